@@ -1,3 +1,0 @@
-#include "platform/guid.h"
-
-// GUID construction is compile-time only; nothing here yet.

@@ -1,0 +1,118 @@
+// POSIX stand-ins for the Windows services the library uses.
+#if !defined(_WIN32)
+
+#include <cpuid.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "platform/cpu_features.h"
+#include "platform/critical_section.h"
+#include "platform/debug_output.h"
+#include "platform/dynamic_library.h"
+
+// --- critical section -------------------------------------------------------
+namespace {
+struct PosixSection {
+    u32 marker;  // non-zero while initialised, so the storage is not all zero
+    std::mutex mutex;
+};
+constexpr u32 kSectionMarker = 0x53435453u;
+static_assert(sizeof(PosixSection) <= sizeof(PlatformCriticalSection::storage), "storage");
+static_assert(alignof(PosixSection) <= 16, "alignment");
+
+PosixSection* AsSection(PlatformCriticalSection* cs) {
+    return std::launder(reinterpret_cast<PosixSection*>(cs->storage));
+}
+}  // namespace
+
+void PlatformInitializeCriticalSection(PlatformCriticalSection* cs) {
+    // Like the platform call, a second initialisation starts a fresh section.
+    PosixSection* s = new (cs->storage) PosixSection;
+    s->marker = kSectionMarker;
+}
+
+void PlatformDeleteCriticalSection(PlatformCriticalSection* cs) {
+    PosixSection* s = AsSection(cs);
+    if (s->marker == kSectionMarker) s->~PosixSection();
+    std::memset(cs->storage, 0, sizeof(cs->storage));
+}
+
+void PlatformEnterCriticalSection(PlatformCriticalSection* cs) { AsSection(cs)->mutex.lock(); }
+void PlatformLeaveCriticalSection(PlatformCriticalSection* cs) { AsSection(cs)->mutex.unlock(); }
+
+// --- debug output -----------------------------------------------------------
+namespace {
+std::atomic<DebugOutputHook> g_debugHook{nullptr};
+}
+
+void PlatformOutputDebugString(const char* text) {
+    DebugOutputHook hook = g_debugHook.load();
+    if (hook != nullptr) hook(text);
+    // Without a debugger attached the platform's output goes nowhere.
+}
+
+DebugOutputHook SetDebugOutputHook(DebugOutputHook hook) { return g_debugHook.exchange(hook); }
+
+// --- processor probe --------------------------------------------------------
+namespace {
+std::atomic<i32> g_featureOverride{-1};
+
+u32 EnvironmentMask() {
+    const char* v = std::getenv("ORVU_TEST_CPU_FEATURES");
+    if (v == nullptr) return CpuFeature_MMX | CpuFeature_SSE | CpuFeature_SSE2;
+    std::string s(v);
+    u32 mask = 0;
+    size_t pos = 0;
+    while (pos <= s.size()) {
+        size_t end = s.find(',', pos);
+        if (end == std::string::npos) end = s.size();
+        std::string word = s.substr(pos, end - pos);
+        if (word == "mmx") mask |= CpuFeature_MMX;
+        if (word == "sse") mask |= CpuFeature_SSE;
+        if (word == "sse2") mask |= CpuFeature_SSE2;
+        pos = end + 1;
+    }
+    return mask;
+}
+
+u32 HardwareMask() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+    u32 mask = 0;
+    if (d & bit_MMX) mask |= CpuFeature_MMX;
+    if (d & bit_SSE) mask |= CpuFeature_SSE;
+    if (d & bit_SSE2) mask |= CpuFeature_SSE2;
+    return mask;
+}
+
+u32 Probe(u32 feature) {
+    i32 forced = g_featureOverride.load();
+    u32 mask = forced >= 0 ? u32(forced) : HardwareMask() & EnvironmentMask();
+    return (mask & feature) ? 1u : 0u;
+}
+}  // namespace
+
+u32 PlatformProbeMMX() { return Probe(CpuFeature_MMX); }
+u32 PlatformProbeSSE() { return Probe(CpuFeature_SSE); }
+u32 PlatformProbeSSE2() { return Probe(CpuFeature_SSE2); }
+void SetCpuFeatureOverride(u32 mask) { g_featureOverride.store(i32(mask & 7u)); }
+void ClearCpuFeatureOverride() { g_featureOverride.store(-1); }
+
+// --- dynamic libraries --------------------------------------------------------
+void* PlatformLoadLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+void* PlatformGetProcAddress(void* library, const char* name) { return dlsym(library, name); }
+void PlatformFreeLibrary(void* library) {
+    if (library != nullptr) dlclose(library);
+}
+std::string PlatformLastLoadError() {
+    const char* e = dlerror();
+    return e ? e : "";
+}
+
+#endif  // !_WIN32

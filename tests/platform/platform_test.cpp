@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/cpu_features.h"
+#include "platform/critical_section.h"
+#include "platform/debug_output.h"
+
+namespace {
+std::string g_captured;
+void Capture(const char* text) { g_captured += text; }
+}  // namespace
+
+TEST(CriticalSection, StorageIsZeroUntilInitialisedAndAfterDelete) {
+    PlatformCriticalSection cs;
+    std::memset(&cs, 0, sizeof cs);
+    PlatformInitializeCriticalSection(&cs);
+    bool anyNonZero = false;
+    for (u8 b : cs.storage) anyNonZero |= (b != 0);
+    EXPECT_TRUE(anyNonZero);
+    PlatformEnterCriticalSection(&cs);
+    PlatformLeaveCriticalSection(&cs);
+    PlatformDeleteCriticalSection(&cs);
+    for (u8 b : cs.storage) EXPECT_EQ(b, 0);
+}
+
+TEST(DebugOutput, HookReceivesText) {
+    g_captured.clear();
+    DebugOutputHook previous = SetDebugOutputHook(&Capture);
+    PlatformOutputDebugString("hello");
+    SetDebugOutputHook(previous);
+    PlatformOutputDebugString("not captured");
+    EXPECT_EQ(g_captured, "hello");
+}
+
+TEST(CpuFeatures, OverrideReportsLess) {
+    SetCpuFeatureOverride(CpuFeature_MMX | CpuFeature_SSE);
+    EXPECT_EQ(PlatformProbeMMX(), 1u);
+    EXPECT_EQ(PlatformProbeSSE(), 1u);
+    EXPECT_EQ(PlatformProbeSSE2(), 0u);
+    SetCpuFeatureOverride(0);
+    EXPECT_EQ(PlatformProbeMMX(), 0u);
+    ClearCpuFeatureOverride();
+    // Every x86-64 processor has all three.
+    EXPECT_EQ(PlatformProbeSSE2(), 1u);
+}
