@@ -1,0 +1,17 @@
+// DCTInputCall_t: the record passed with every input FormatBlocks call.
+#pragma once
+
+#include "platform/types.h"
+
+struct DCTInputCall_t {
+    // Non-zero with padRows non-zero: rows below the picture are not read and
+    // the blocks are first filled with the level shift minus 1.
+    u32 blankFill = 0;
+    u32 noLevelShift = 0;   // non-zero: samples are stored without the level shift
+    // alias: stackedHalves. Non-zero takes the second half of a 16x16 MCU from
+    // the lines below the first, zero from the pixels to the right of it.
+    u32 halvesStacked = 0;
+    const u8* secondPlane = nullptr;  // cursor in the 2-bit plane of a split-plane picture
+    const u8* firstPlane = nullptr;   // cursor in the first plane (the call's source)
+    u32 v210Phase = 0;      // 0, 10 or 20: where the MCU starts in the V210 groups
+};
