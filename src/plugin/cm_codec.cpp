@@ -1,0 +1,224 @@
+#include "plugin/cm_codec.h"
+
+#include <new>
+
+#include "formats/attributes.h"
+#include "raster/transmogrifier.h"
+
+CCMCodec::CCMCodec(ITLKUnknown* outer)
+    : CCMUnknown(outer),
+      transmogrifier(nullptr),
+      operation(CodecOperation_None),
+      capabilities(nullptr) {}
+
+CCMCodec::CCMCodec() : CCMCodec(nullptr) {}
+
+CCMCodec::~CCMCodec() {
+    intermediateBuffer = nullptr;
+    delete transmogrifier;
+    transmogrifier = nullptr;
+}
+
+TLKResult CCMCodec::InitializeInstance(ITLKUnknown* hostObject) {
+    if (hostObject == nullptr) return TLK_E_INVALIDARG;
+    InterfacePtr<IComponentFactory> factory;
+    const TLKResult query = hostObject->QueryInterface(IID_ComponentFactory, factory.Out());
+    if (query != 0) return query;
+    if (factory.IsNull()) return TLK_E_POINTER;
+    host = hostObject;
+    const TLKResult created = factory->CreateInstance(CLSID_IntermediateBuffer, nullptr, IID_Buffer,
+                                                      intermediateBuffer.Out());
+    if (created != 0) return created;
+    return CCMUnknown::InitializeInstance(hostObject);
+}
+
+void CCMCodec::AdoptTransmogrifier(CTransmogrifier* created) {
+    delete transmogrifier;
+    transmogrifier = created;
+}
+
+u32 CCMCodec::SetInputOutputDataFormats(IDataFormat* in, IDataFormat* out) {
+    if (in == nullptr || out == nullptr) return 1;
+    if (in->IsValid() != 1 || out->IsValid() != 1) return 23;
+
+    _tlkBool outMetadata = tlkFalse, inMetadata = tlkFalse;
+    _tlkBool inCompressed = tlkFalse, outCompressed = tlkFalse;
+    out->GetTypedProperty(DFA_IsMetadata, &outMetadata);
+    in->GetTypedProperty(DFA_IsMetadata, &inMetadata);
+    in->GetTypedProperty(DFA_IsCompressed, &inCompressed);
+    out->GetTypedProperty(DFA_IsCompressed, &outCompressed);
+
+    if (outMetadata == 1 || inMetadata == 1) {
+        GUID identity = GUID_NULL_VALUE;
+        const u32 answer = GetCodecID(&identity);
+        if (answer != 0) {
+            DebugMessage(1, answer == 3 ? "Operation not supported\n" : "Invalid parameter\n");
+            return answer;
+        }
+        // No codec of this library has an identity, so no metadata operation
+        // is ever configured.
+        DebugMessage(1, "Operation not supported\n");
+        return 3;
+    }
+
+    const bool inIsCompressed = inCompressed == 1;
+    const bool outIsCompressed = outCompressed == 1;
+    if (inIsCompressed == outIsCompressed) {
+        DebugMessage(1, "SetInputOutputDataFormats: Invalid Codec operation\n");
+        return 1;
+    }
+
+    IDataFormat* compressed;
+    IDataFormat* uncompressed;
+    if (inIsCompressed) {
+        operation = CodecOperation_Decode;
+        compressed = in;
+        uncompressed = out;
+        const u32 r = TranslateDecodeParameters(in, out);
+        if (r != 0) {
+            DebugMessage(1, "Translate Decode Parameters could not be done.\n");
+            return r;
+        }
+    } else {
+        operation = CodecOperation_Encode;
+        compressed = out;
+        uncompressed = in;
+        const u32 r = TranslateEncodeParameters(in, out);
+        if (r != 0) {
+            DebugMessage(1, "Translate Encode Parameters could not be done.\n");
+            return r;
+        }
+    }
+
+    const u32 configured = ConfigureCodec();
+    if (configured != 0) {
+        DebugMessage(1, "Configure Codec Failed.\n");
+        return configured;
+    }
+
+    if (transmogrifier == nullptr) {
+        DebugMessage(1, "Transmogrifier Set Data Formats Failed.\n");
+        return 39;
+    }
+    const u32 formats =
+        transmogrifier->SetDataFormats(compressed, uncompressed, CodecOperation_t(operation));
+    if (formats != 0) {
+        DebugMessage(1, "Transmogrifier Set Data Formats Failed.\n");
+        return formats;
+    }
+    return 0;
+}
+
+u32 CCMCodec::Process(IBuffer* in, IBuffer* out) {
+    try {
+        if (in == nullptr || out == nullptr) {
+            DebugMessage(1, "Invalid buffer descriptors\n");
+            return 1;
+        }
+        const bool coding = operation == CodecOperation_Encode || operation == CodecOperation_Decode;
+        if (coding && transmogrifier == nullptr) {
+            DebugMessage(1, "Transmogrifer not initialized\n");
+            return 39;
+        }
+        // A codec whose last set-up failed refuses the frame in its coding
+        // step; the transmogrifier is not run for it.
+        const bool ready = !coding || IsReadyForFrames();
+        if (operation == CodecOperation_Encode) {
+            if (ready) {
+                const u32 r = transmogrifier->TransformIn(in, intermediateBuffer.Get());
+                if (r != 0) {
+                    DebugMessage(1, "Transform uncompressed to codec input could not be done.\n");
+                    return r;
+                }
+            }
+            const u32 r = EncodeFrame(intermediateBuffer.Get(), out);
+            if (r != 0) {
+                DebugMessage(1, "Encode frame failed.\n");
+                return r;
+            }
+            return 0;
+        }
+        if (operation == CodecOperation_Decode) {
+            if (ready) {
+                const u32 r = transmogrifier->TransformIn(out, intermediateBuffer.Get());
+                if (r != 0) {
+                    DebugMessage(1, "Transform uncompressed to codec input could not be done.\n");
+                    return r;
+                }
+            }
+            const u32 decoded = DecodeFrame(in, intermediateBuffer.Get());
+            if (decoded != 0) {
+                DebugMessage(1, "Decode frame failed.\n");
+                return decoded;
+            }
+            const u32 r = transmogrifier->TransformOut(intermediateBuffer.Get(), out);
+            if (r != 0) {
+                DebugMessage(1, "Transform codec output to uncompressed could not be done.\n");
+                return r;
+            }
+            return 0;
+        }
+        if (operation == CodecOperation_InsertMetadata || operation == CodecOperation_ExtractMetadata) {
+            const bool insert = operation == CodecOperation_InsertMetadata;
+            const u32 r = insert ? InsertMetaData(in, out) : ExtractMetaData(in, out);
+            if (r == 1) {
+                DebugMessage(1, "NULL Buffer passed.\n");
+                return 1;
+            }
+            if (r == 3) {
+                DebugMessage(1, insert ? "Insert Meta Data Not Supported.\n"
+                                       : "Extract Meta Data Not Supported.\n");
+            }
+            return 0;
+        }
+        DebugMessage(1, "Invalid Codec operation\n");
+        return 32;
+    } catch (...) {
+        try {
+            DebugMessage(1, "Codec Operation failed\n");
+        } catch (...) {
+        }
+        return 38;
+    }
+}
+
+u32 CCMCodec::GetDataFormats(IDataFormat**) { return 3; }
+void CCMCodec::CreateCDFList() {}
+
+u32 CCMCodec::Reserved88() { return 3; }
+u32 CCMCodec::Reserved89() { return 3; }
+
+u32 CCMCodec::CheckCodecIdentity() {
+    GUID identity = GUID_NULL_VALUE;
+    const u32 answer = GetCodecID(&identity);
+    if (answer != 0) {
+        DebugMessage(1, "Invalid pointer\n");
+        return answer;
+    }
+    return identity == CODECID_Expected ? 0 : 3;
+}
+
+// The codecs of this library have no identity, so these never go further.
+u32 CCMCodec::VerifyDataFormat(IDataFormat* format) {
+    const u32 identity = CheckCodecIdentity();
+    if (identity != 0) return identity;
+    return VerifyCDF(format);
+}
+
+u32 CCMCodec::SetInputOutputDataFormats(IDataFormat*, IDataFormat*, IDataFormat*) {
+    const u32 identity = CheckCodecIdentity();
+    if (identity != 0) return identity;
+    return 3;
+}
+
+u32 CCMCodec::ProcessFrame(IBuffer*, IBuffer*, IBuffer*) {
+    const u32 identity = CheckCodecIdentity();
+    if (identity != 0) return identity;
+    return 3;
+}
+
+u32 CCMCodec::EncodeFrame(IBuffer* buffer) {
+    const u32 identity = CheckCodecIdentity();
+    if (identity != 0) return identity;
+    return EncodeFrameDirect(buffer);
+}
