@@ -1,7 +1,8 @@
-// Processor feature probe. On the real platform each feature is tested by
-// executing one of its instructions under a structured exception handler;
-// here cpuid answers. A test seam can make the probe report less than the
-// processor has, so that the scalar twins and the general paths run:
+// Processor feature probe. On Windows each feature is tested by executing a
+// short sequence of its instructions under an exception handler (a fault
+// means the feature is missing); the POSIX stand-in asks cpuid. A test seam
+// can make the probe report less than the processor has, so that the scalar
+// twins and the general paths run:
 //  - SetCpuFeatureOverride(mask) inside a process (ClearCpuFeatureOverride
 //    restores the real answer);
 //  - the environment variable ORVU_TEST_CPU_FEATURES for a whole process
@@ -21,6 +22,9 @@ enum CpuFeature : u32 {
 u32 PlatformProbeMMX();
 u32 PlatformProbeSSE();
 u32 PlatformProbeSSE2();
+
+// The platform's own answer (a CpuFeature mask), without the test seam.
+u32 PlatformHardwareFeatures();
 
 void SetCpuFeatureOverride(u32 mask);
 void ClearCpuFeatureOverride();

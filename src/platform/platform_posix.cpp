@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -20,7 +19,7 @@
 namespace {
 struct PosixSection {
     u32 marker;  // non-zero while initialised, so the storage is not all zero
-    std::mutex mutex;
+    std::recursive_mutex mutex;  // the platform's sections are recursive
 };
 constexpr u32 kSectionMarker = 0x53435453u;
 static_assert(sizeof(PosixSection) <= sizeof(PlatformCriticalSection::storage), "storage");
@@ -60,28 +59,7 @@ void PlatformOutputDebugString(const char* text) {
 DebugOutputHook SetDebugOutputHook(DebugOutputHook hook) { return g_debugHook.exchange(hook); }
 
 // --- processor probe --------------------------------------------------------
-namespace {
-std::atomic<i32> g_featureOverride{-1};
-
-u32 EnvironmentMask() {
-    const char* v = std::getenv("ORVU_TEST_CPU_FEATURES");
-    if (v == nullptr) return CpuFeature_MMX | CpuFeature_SSE | CpuFeature_SSE2;
-    std::string s(v);
-    u32 mask = 0;
-    size_t pos = 0;
-    while (pos <= s.size()) {
-        size_t end = s.find(',', pos);
-        if (end == std::string::npos) end = s.size();
-        std::string word = s.substr(pos, end - pos);
-        if (word == "mmx") mask |= CpuFeature_MMX;
-        if (word == "sse") mask |= CpuFeature_SSE;
-        if (word == "sse2") mask |= CpuFeature_SSE2;
-        pos = end + 1;
-    }
-    return mask;
-}
-
-u32 HardwareMask() {
+u32 PlatformHardwareFeatures() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
     u32 mask = 0;
@@ -90,19 +68,6 @@ u32 HardwareMask() {
     if (d & bit_SSE2) mask |= CpuFeature_SSE2;
     return mask;
 }
-
-u32 Probe(u32 feature) {
-    i32 forced = g_featureOverride.load();
-    u32 mask = forced >= 0 ? u32(forced) : HardwareMask() & EnvironmentMask();
-    return (mask & feature) ? 1u : 0u;
-}
-}  // namespace
-
-u32 PlatformProbeMMX() { return Probe(CpuFeature_MMX); }
-u32 PlatformProbeSSE() { return Probe(CpuFeature_SSE); }
-u32 PlatformProbeSSE2() { return Probe(CpuFeature_SSE2); }
-void SetCpuFeatureOverride(u32 mask) { g_featureOverride.store(i32(mask & 7u)); }
-void ClearCpuFeatureOverride() { g_featureOverride.store(-1); }
 
 // --- dynamic libraries --------------------------------------------------------
 void* PlatformLoadLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }

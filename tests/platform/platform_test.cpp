@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/cpu_features.h"
 #include "platform/critical_section.h"
@@ -25,6 +26,38 @@ TEST(CriticalSection, StorageIsZeroUntilInitialisedAndAfterDelete) {
     for (u8 b : cs.storage) EXPECT_EQ(b, 0);
 }
 
+TEST(CriticalSection, ExcludesAnotherThread) {
+    PlatformCriticalSection cs;
+    std::memset(&cs, 0, sizeof cs);
+    PlatformInitializeCriticalSection(&cs);
+    volatile u32 counter = 0;
+    auto work = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            PlatformEnterCriticalSection(&cs);
+            counter = counter + 1;
+            PlatformLeaveCriticalSection(&cs);
+        }
+    };
+    std::thread other(work);
+    work();
+    other.join();
+    EXPECT_EQ(counter, 40000u);
+    PlatformDeleteCriticalSection(&cs);
+}
+
+TEST(CriticalSection, EnteredAgainOnTheSameThread) {
+    // The platform's sections are recursive: the owner may enter again.
+    PlatformCriticalSection cs;
+    std::memset(&cs, 0, sizeof cs);
+    PlatformInitializeCriticalSection(&cs);
+    PlatformEnterCriticalSection(&cs);
+    PlatformEnterCriticalSection(&cs);
+    PlatformLeaveCriticalSection(&cs);
+    PlatformLeaveCriticalSection(&cs);
+    PlatformDeleteCriticalSection(&cs);
+    SUCCEED();
+}
+
 TEST(DebugOutput, HookReceivesText) {
     g_captured.clear();
     DebugOutputHook previous = SetDebugOutputHook(&Capture);
@@ -44,4 +77,10 @@ TEST(CpuFeatures, OverrideReportsLess) {
     ClearCpuFeatureOverride();
     // Every x86-64 processor has all three.
     EXPECT_EQ(PlatformProbeSSE2(), 1u);
+}
+
+TEST(CpuFeatures, ProcessorExecutesAllThree) {
+    EXPECT_EQ(PlatformHardwareFeatures(), u32(CpuFeature_MMX | CpuFeature_SSE | CpuFeature_SSE2));
+    // The probe can run again and gives the same answer.
+    EXPECT_EQ(PlatformHardwareFeatures(), u32(CpuFeature_MMX | CpuFeature_SSE | CpuFeature_SSE2));
 }
