@@ -2,6 +2,7 @@
 // argument rules of the entry points, run in-process on small fakes.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "platform/debug_output.h"
@@ -22,10 +23,12 @@ public:
     TLKResult CreateInstance(const GUID&, ITLKUnknown*, const GUID&, void** out) override {
         ++creations;
         *out = nullptr;
+        if (throwOnCreate) throw std::runtime_error("host failure");
         return TLK_E_FAIL;
     }
     u32 refs = 1;
     int creations = 0;
+    bool throwOnCreate = false;
 };
 
 // A host whose factory query answers a chosen code.
@@ -100,6 +103,8 @@ TEST_F(Module, FailingFactoryQueryIsReturnedUnchanged) {
     EXPECT_EQ(ModuleStartup(&host), 5);
     EXPECT_EQ(ModuleInitialized, 1);
     EXPECT_EQ(host.factory.refs, 2u);
+    ModuleShutdown();  // before the host goes
+    EXPECT_EQ(host.factory.refs, 1u);
 }
 
 TEST_F(Module, LibraryAndModuleFlags) {
@@ -183,4 +188,22 @@ TEST_F(Module, ClassFactoryOfTheCodecClass) {
         EXPECT_EQ(ModuleCanUnloadNow(&host), TLK_OK);
     }
     EXPECT_EQ(host.queries, 0);  // the host is not passed on
+}
+
+TEST_F(Module, RegistrationTurnsOtherExceptionsIntoUnexpected) {
+    StartupHost host;
+    host.factory.throwOnCreate = true;
+    ITLKUnknown* out = reinterpret_cast<ITLKUnknown*>(0x1);
+    EXPECT_EQ(ModuleRegisterPlugin(&host, &out), TLK_E_UNEXPECTED);
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<ITLKUnknown*>(0x1);
+    EXPECT_EQ(ModuleRegisterComponent(&host, 0, &out), TLK_E_UNEXPECTED);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(host.factory.creations, 2);
+    // The factory reference taken for each call was released on the way out.
+    EXPECT_EQ(host.factory.refs, 1u);
+    // A refused creation returns the code with the factory released as well.
+    host.factory.throwOnCreate = false;
+    EXPECT_EQ(ModuleRegisterPlugin(&host, &out), TLK_E_FAIL);
+    EXPECT_EQ(host.factory.refs, 1u);
 }
