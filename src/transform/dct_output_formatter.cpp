@@ -230,3 +230,21 @@ LibraryResult_t CDCTOutputFormatter::UpdateGeometry(const DCTOutputCall_t* call,
     if (mcuLayout == 8 || mcuLayout == 2) secondRows = 0;
     return kLibOk;
 }
+
+void CDCTOutputFormatter::ApplyLastMcuRow(const DCTOutputCall_t* call) {
+    if (call == nullptr || call->lastMcuRow != 1) return;
+    // More pad rows than the MCU row has leave nothing to write.
+    const u16 rows = padRows < 16 ? u16(16 - padRows) : u16(0);
+    if (padRows <= 8) {
+        if (resolution == 1 && call->geometryFlag != 0 && call->halvesSideBySide != 0) {
+            secondRows = u16(rows / 2);
+            firstRows = u16(rows - secondRows);
+        } else {
+            firstRows = 8;
+            secondRows = u16(8 - padRows);
+        }
+    } else {
+        firstRows = rows;
+        secondRows = 0;
+    }
+}

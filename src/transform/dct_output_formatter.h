@@ -46,6 +46,14 @@ public:
     // width of one stored sample of the host picture (1, 2 or 4). Returns 0.
     LibraryResult_t UpdateGeometry(const DCTOutputCall_t* call, u32 bytesPerSample);
 
+    // For the FormatBlocks of the families, after UpdateGeometry: when the
+    // call's lastMcuRow is 1, sets firstRows and secondRows so that only the
+    // 16 - padRows rows of the MCU row that lie in the picture are written
+    // (padRows up to 8: 8 and 8 - padRows, except at full size with the
+    // call's geometryFlag and halvesSideBySide both set, where the larger
+    // half comes first; above 8: 16 - padRows and 0; 16 and above: none).
+    void ApplyLastMcuRow(const DCTOutputCall_t* call);
+
     // Test seam: the reallocation that Init uses for the line buffers
     // (std::realloc when null).
     using ReallocFn = void* (*)(void* block, std::size_t bytes);

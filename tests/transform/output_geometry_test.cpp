@@ -298,3 +298,47 @@ TEST(OutputGeometry, ZeroBytesPerSampleAndNullRecordAreSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OutputGeometry, LastMcuRowKeepsTheRowsInThePicture) {
+    struct Case {
+        u16 padRows;
+        u32 resolution, geometryFlag;
+        u8 sideBySide;
+        u16 first, second;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, 8, 8},  {3, 1, 0, 0, 8, 5},  {8, 2, 0, 0, 8, 0},   {12, 1, 0, 0, 4, 0},
+        {9, 4, 1, 1, 7, 0},  {3, 1, 1, 1, 7, 6},  {0, 1, 1, 1, 8, 8},   {5, 1, 1, 0, 8, 3},
+        {3, 2, 1, 1, 8, 5},  {16, 1, 0, 0, 0, 0}, {40, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CDCTOutputFormatter f;
+        FormatterInfo_t info;
+        info.padRows = c.padRows;
+        info.resolution = c.resolution;
+        info.mcuLayout = 3;
+        info.fieldOrder = 1;
+        f.Init(info);
+        DCTOutputCall_t call{};
+        call.lastMcuRow = 1;
+        call.geometryFlag = c.geometryFlag;
+        call.halvesSideBySide = c.sideBySide;
+        f.UpdateGeometry(&call, 1);
+        f.ApplyLastMcuRow(&call);
+        EXPECT_EQ(f.firstRows, c.first) << "pad " << c.padRows;
+        EXPECT_EQ(f.secondRows, c.second) << "pad " << c.padRows;
+        // Not the last row: the geometry's counts stand.
+        call.lastMcuRow = 0;
+        f.UpdateGeometry(&call, 1);
+        f.ApplyLastMcuRow(&call);
+        EXPECT_EQ(f.firstRows, 8u);
+        EXPECT_EQ(f.secondRows, 8u);
+    }
+    CDCTOutputFormatter f;
+    f.ApplyLastMcuRow(nullptr);  // no record: nothing changes
+    EXPECT_EQ(f.firstRows, 0u);
+}
+
+}  // namespace
