@@ -22,7 +22,9 @@ public:
 
     // Slot 1. Sets the parameters, then (re)sizes the line buffers to
     // width + 80, width / 2 + 80 and width / 2 + 80 bytes. Returns 0, or -4
-    // when a buffer cannot be had; the formatter is then not ready.
+    // when a buffer cannot be had; the formatter is then not ready (the
+    // buffer that failed is absent, those resized before it remain).
+    // Overrides that run this Init pass its -4 on and leave ready 0.
     virtual LibraryResult_t Init(const FormatterInfo_t& info);
     // Slot 2. Writes mcuCount MCUs of decoded samples (the 8-bit value times
     // 64) as pixels at `dst`. Concrete classes answer -1 while not ready and
