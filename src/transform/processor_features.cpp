@@ -49,3 +49,9 @@ void ResetProcessorFeaturesForTest() {
     g_checked.store(false, std::memory_order_release);
     ProcessorFeatureFlags = {0, 0, 0, 0, 0};
 }
+
+void ForceScalarTwinsForTest(bool force) {
+    if (force) SetCpuFeatureOverride(0);
+    else ClearCpuFeatureOverride();
+    ResetProcessorFeaturesForTest();
+}

@@ -28,3 +28,8 @@ i32 QueryProcessorVendorAndFeatures(u32* featureWord);
 // again (combine with SetCpuFeatureOverride of platform/cpu_features.h to
 // run the scalar twins). Not for use while other threads run the check.
 void ResetProcessorFeaturesForTest();
+
+// Test seam: makes the next check see a processor without MMX, SSE and SSE2
+// (force true: every factory then creates the scalar twins and the SSE2
+// colour conversions run their scalar forms) or the real one (force false).
+void ForceScalarTwinsForTest(bool force);

@@ -386,6 +386,16 @@ TEST(TransformFactory, UnservedNamesAreNotAvailable) {
     EXPECT_FALSE(CTransformFactory::IsClassAvailable("CNoSuchFormatter"));
 }
 
+TEST_F(ProcessorCheck, ForcedScalarTwins) {
+    ForceScalarTwinsForTest(true);
+    EXPECT_FALSE(CheckProcessorFeatures());
+    EXPECT_EQ(ProcessorFeatureFlags.sse2, 0);
+    EXPECT_STREQ(CTransformFactory().SelectInverseDCT8(1), "CBaseIDCT_8Bit_FullRes_IEEE");
+    ForceScalarTwinsForTest(false);
+    EXPECT_EQ(ProcessorFeatureFlags.done, 0);
+    EXPECT_EQ(CheckProcessorFeatures(), PlatformProbeMMX() != 0 && PlatformProbeSSE() != 0);
+}
+
 TEST_F(ProcessorCheck, SetUseBaseSwitchesEveryCreation) {
     Recheck(CpuFeature_MMX | CpuFeature_SSE | CpuFeature_SSE2);
     CTransformFactory f;
