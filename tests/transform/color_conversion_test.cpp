@@ -439,3 +439,22 @@ TEST(ColorConversion, MembersStartWithTheFormatterDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ColorConversion, DispatchFollowsTheProcessorCheck) {
+    // Width 14: the SSE2 form converts a whole step of 16, the scalar form 14.
+    for (bool scalar : {true, false}) {
+        ForceScalarTwinsForTest(scalar);
+        CheckProcessorFeatures();
+        std::vector<u16> y(16, 400), cb(8, 0), cr(8, 0);
+        OptWith(8, 14).ConvertLines10(y.data(), cb.data(), cr.data(), y.data(), cb.data(), cr.data());
+        const bool sse2 = ProcessorFeatureFlags.sse2 != 0;
+        EXPECT_EQ(y[13], 566);
+        EXPECT_EQ(y[14], sse2 ? 566 : 400) << "scalar forced " << scalar;
+        EXPECT_EQ(cb[7], 0);
+    }
+    ForceScalarTwinsForTest(false);
+}
+
+}  // namespace
