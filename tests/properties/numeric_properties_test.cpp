@@ -86,7 +86,7 @@ TEST(IsNumericTypeConvertible, EdgeCases) {
     // Char properties and types outside the nine accept only their own type.
     EXPECT_EQ(0u, IsNumericTypeConvertible(N<uchar>(), N<schar>()));
     for (const std::string& other : {N<DF_ColorSpace_t>(), N<_tlkBool>(), N<void*>(), N<char*>(),
-                                     std::string("x"), std::string()}) {
+                                     std::string("no such type"), std::string()}) {
         EXPECT_EQ(1u, IsNumericTypeConvertible(other, other));
         ForEachNumericType([&](auto value) {
             using V = typename decltype(value)::type;
