@@ -1,6 +1,7 @@
 #include "plugin/jpeg_codec_component.h"
 
 #include "formats/attributes.h"
+#include "formats/engine_errors.h"
 #include "plugin/module.h"
 #include "plugin/registration.h"
 #include "raster/transmogrifier.h"
@@ -15,13 +16,17 @@ CCMOrvuJPEGCodec::CCMOrvuJPEGCodec(ITLKUnknown* outer)
       value9D9F7D11(0xFFFF),
       valueC4D47A33(1),
       value174C05E3(1),
-      format(nullptr),
+      format(new UncompressedFormat_t{}),
       record(nullptr),
-      codecHost(nullptr) {}
+      codecHost(nullptr) {
+    for (const EngineErrorEntry_t& entry : EngineErrorTable)
+        ErrorMap.emplace(entry.engineCode, entry.codecResult);  // the first pair of a code wins
+}
 
 CCMOrvuJPEGCodec::~CCMOrvuJPEGCodec() {
     delete implementor;
     implementor = nullptr;
+    format.reset();
     ErrorMap.clear();
 }
 
@@ -213,8 +218,10 @@ u32 CCMOrvuJPEGCodec::EncodeFrameDirect(IBuffer*) { return 3; }
 u32 CCMOrvuJPEGCodec::GetCodecID(GUID*) { return 3; }
 
 u32 CCMOrvuJPEGCodec::MapEngineError(i32 engineCode) const {
+    if (engineCode == 0) return 0;
     const auto found = ErrorMap.find(engineCode);
-    if (found != ErrorMap.end()) return found->second;
-    // A code without a pair still reaches the host as a failure.
-    return engineCode == 0 ? 0 : 36;
+    // A failure of the engine reaches the host as a failure, also for a code
+    // that has no pair.
+    if (found == ErrorMap.end() || found->second == 0) return 36;
+    return found->second;
 }

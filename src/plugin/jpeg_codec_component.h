@@ -5,11 +5,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <new>
 #include <type_traits>
 
 #include "platform/interfaces.h"
 #include "plugin/cm_codec.h"
+#include "formats/accepted_formats.h"
 #include "plugin/codec_interface.h"
 
 // The primary view: ICodec's 93 slots, then the component's slots 93 to 99.
@@ -162,6 +164,11 @@ private:
             return CCMUnknown::GetTypedProperty<T>(property, out);
     }
 
+    // The translate steps of both directions (they differ only in the
+    // operation they choose).
+    u32 TranslateParameters(IDataFormat* uncompressed, IDataFormat* compressed, u32 chosenOperation);
+    void ReadUncompressedFormat(IDataFormat* uncompressed);
+
     bool OperationChosen() const {
         return codecOperation == CodecOperation_Encode || codecOperation == CodecOperation_Decode;
     }
@@ -174,7 +181,7 @@ private:
     u32 valueC4D47A33;                 // CP_C4D47A33
     u32 value174C05E3;                 // CP_174C05E3
     std::map<i32, u32> ErrorMap;       // engine code -> host result
-    UncompressedFormat_t* format;      // owned; refilled by each translation
+    std::unique_ptr<UncompressedFormat_t> format;  // zeroed at creation; refilled by each translation
     const CompInfo_t* record;          // the selected capability record, or null
     ITLKUnknown* codecHost;            // the host given to InitializeInstance; no reference
 };

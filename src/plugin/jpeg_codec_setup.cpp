@@ -1,5 +1,10 @@
 // The JPEG codec's steps of a format set-up and of one frame.
+#include "formats/accepted_formats.h"
 #include "formats/attributes.h"
+#include "formats/codec_capabilities.h"
+#include "formats/comp_info.h"
+#include "plugin/module.h"
+#include "plugin/registration.h"
 #include "plugin/jpeg_codec_component.h"
 #include "raster/transmogrifier.h"
 
@@ -41,7 +46,7 @@ u32 CCMOrvuJPEGCodec::ConfigureCodec() {
             return 25;
         }
     }
-    const i32 r = implementor->Initialize(format, record, codecOperation);
+    const i32 r = implementor->Initialize(format.get(), record, codecOperation);
     if (r != 0) return MapEngineError(r);
     ready = 1;
     if (!HasTransmogrifier()) {
@@ -116,14 +121,74 @@ u32 CCMOrvuJPEGCodec::DecodeFrame(IBuffer* src, IBuffer* dst) {
     return MapEngineError(r);
 }
 
-u32 CCMOrvuJPEGCodec::TranslateEncodeParameters(IDataFormat*, IDataFormat*) {
-    codecOperation = CodecOperation_Encode;
-    return 3;
+namespace {
+// Reads one attribute of a data format into a field of the format block
+// through the getter of the attribute's type. The getter's answer is not
+// used: an attribute that is not read leaves the field as it was.
+template <class T>
+void ReadFormatField(IDataFormat* dataFormat, const GUID& attribute, u32* field) {
+    T value = T(*field);
+    dataFormat->GetTypedProperty(attribute, &value);
+    *field = u32(value);
+}
+}  // namespace
+
+void CCMOrvuJPEGCodec::ReadUncompressedFormat(IDataFormat* uncompressed) {
+    UncompressedFormat_t& f = *format;
+    ReadFormatField<DF_ColorSpace_t>(uncompressed, DFA_ColorSpace, &f.colorSpace);
+    ReadFormatField<DF_ColorComponentOrder_t>(uncompressed, DFA_ColorComponentOrder, &f.componentOrder);
+    ReadFormatField<DF_ChromaSubSampling_t>(uncompressed, DFA_ChromaSubSampling, &f.chromaSubSampling);
+    ReadFormatField<DF_Resolution_t>(uncompressed, DFA_Resolution, &f.resolution);
+    ReadFormatField<DF_SignalStandard_t>(uncompressed, DFA_SignalStandard, &f.signalStandard);
+    ReadFormatField<DF_ComponentType_t>(uncompressed, DFA_ComponentType, &f.componentType);
+    ReadFormatField<DF_ComponentRangeType_t>(uncompressed, DFA_ComponentRangeType, &f.componentRange);
+    ReadFormatField<DF_BufferFieldOrder_t>(uncompressed, DFA_BufferFieldOrder, &f.fieldOrder);
+    ReadFormatField<DF_BufferLineOrientation_t>(uncompressed, DFA_BufferLineOrientation,
+                                                &f.lineOrientation);
+    ReadFormatField<DF_RasterGeometryType_t>(uncompressed, DFA_RasterGeometryType, &f.rasterGeometry);
+    ReadFormatField<_tlkBool>(uncompressed, DFA_6572968B, &f.attr6572968B);
+    ReadFormatField<tlk_ulong>(uncompressed, DFA_57D0A982, &f.attr57D0A982);
+    ReadFormatField<_tlkBool>(uncompressed, DFA_53CFF8DB, &f.attr53CFF8DB);
 }
 
-u32 CCMOrvuJPEGCodec::TranslateDecodeParameters(IDataFormat*, IDataFormat*) {
-    codecOperation = CodecOperation_Decode;
-    return 3;
+u32 CCMOrvuJPEGCodec::TranslateParameters(IDataFormat* uncompressed, IDataFormat* compressed,
+                                          u32 chosenOperation) {
+    codecOperation = chosenOperation;
+    if (ModuleInitialized == 0) {
+        DebugMessage(1, "HDCodec:Codec not initialized\n");
+        return 30;
+    }
+    ReadUncompressedFormat(uncompressed);
+    const bool accepted = IsAcceptedUncompressedFormat(*format);
+
+    tlk_ulong vcId = 0;
+    DF_SignalStandard_t signalStandard = DF_SignalStandard_t(0);
+    compressed->GetTypedProperty(DFA_VcId, &vcId);
+    compressed->GetTypedProperty(DFA_SignalStandard, &signalStandard);
+    const CompInfo_t* matching = FindCompInfoRecord(vcId, signalStandard);
+    if (matching == nullptr) return 23;  // the previously selected record stays
+    record = matching;
+    return accepted ? 0 : 23;
 }
 
-u32 CCMOrvuJPEGCodec::GetCapabilities(CodecCapabilities_t*) { return 3; }
+u32 CCMOrvuJPEGCodec::TranslateEncodeParameters(IDataFormat* uncompressed, IDataFormat* compressed) {
+    return TranslateParameters(uncompressed, compressed, CodecOperation_Encode);
+}
+
+u32 CCMOrvuJPEGCodec::TranslateDecodeParameters(IDataFormat* compressed, IDataFormat* uncompressed) {
+    return TranslateParameters(uncompressed, compressed, CodecOperation_Decode);
+}
+
+u32 CCMOrvuJPEGCodec::GetCapabilities(CodecCapabilities_t* out) {
+    if (out == nullptr) return 1;
+    out->classId = CLASSID_JPEGCodecComponent;
+    out->compInfoCount = kCompInfoCount;
+    out->formatCount = kAcceptedFormatCount;
+    out->encodeRangeCount = kEncodeCapabilityRangeCount;
+    out->decodeRangeCount = kDecodeCapabilityRangeCount;
+    out->compInfoTable = CompInfoTable;
+    out->formatTable = AcceptedFormatTable;
+    out->encodeRanges = EncodeCapabilityRanges;
+    out->decodeRanges = DecodeCapabilityRanges;
+    return 0;
+}

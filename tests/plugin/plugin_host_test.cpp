@@ -193,6 +193,8 @@ struct RegistrationFailure {
     TLKResult code;
 };
 
+void PrintTo(const RegistrationFailure& c, std::ostream* os) { *os << c.label; }
+
 class PluginRegistrationFailure : public PluginHost,
                                   public ::testing::WithParamInterface<RegistrationFailure> {};
 
