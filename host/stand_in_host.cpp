@@ -58,10 +58,10 @@ IBuffer* StandInHost::NewBuffer() {
 IBuffer* StandInHost::NewMemoryBuffer(void* data, u32 size, u32 rowBytes, u32 fieldOffset) {
     IBuffer* b = NewBuffer();
     AttributeStore* s = StoreOf(HostObject::FromView(b));
-    s->Set(buffer_attribute::DataPointer, ValueType::Pointer, data);
-    s->Set(buffer_attribute::DataSize, ValueType::ULong, tlk_ulong(size));
-    s->Set(buffer_attribute::RowBytes, ValueType::ULong, tlk_ulong(rowBytes));
-    s->Set(buffer_attribute::FieldOffset, ValueType::ULong, tlk_ulong(fieldOffset));
+    s->Set(BDA_DataPointer, ValueType::Pointer, data);
+    s->Set(BDA_DataSize, ValueType::ULong, tlk_ulong(size));
+    s->Set(BDA_RowBytes, ValueType::ULong, tlk_ulong(rowBytes));
+    s->Set(BDA_FieldOffset, ValueType::ULong, tlk_ulong(fieldOffset));
     return b;
 }
 

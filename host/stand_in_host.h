@@ -22,6 +22,7 @@
 //   h.NewMemoryBuffer(data, size, rowBytes, fieldOffset)
 //                                       // buffer with BDA_DataPointer (void*), BDA_DataSize,
 //                                       // BDA_RowBytes, BDA_FieldOffset (unsigned long)
+//                                       // (formats/attributes.h names the attributes)
 //   Ref<T>                              // tiny owning holder that releases on destruction
 //
 // Data-format and buffer objects keep a typed attribute store (attribute_store.h):
@@ -72,6 +73,7 @@
 #include <vector>
 
 #include "attribute_store.h"
+#include "formats/attributes.h"
 #include "platform/guid.h"
 #include "platform/interfaces.h"
 #include "platform/types.h"
@@ -90,14 +92,6 @@ enum class ObjectKind : u8 {
 };
 inline constexpr size_t kObjectKindCount = 8;
 const char* ObjectKindName(ObjectKind kind);
-
-// Buffer attributes that NewMemoryBuffer fills.
-namespace buffer_attribute {
-inline constexpr GUID DataPointer = MakeGuid("37842E6C-2E9C-4816-AF7E-5CD16E0C51CD");  // void*
-inline constexpr GUID DataSize = MakeGuid("08196E30-2B73-4D95-8E52-C82B08CED66E");     // unsigned long
-inline constexpr GUID RowBytes = MakeGuid("A4A58495-16B0-4F86-B444-63B092743512");     // unsigned long
-inline constexpr GUID FieldOffset = MakeGuid("DB223540-7701-4B4B-B333-47E0B59BE5BA");  // unsigned long
-}  // namespace buffer_attribute
 
 struct CallRecord {
     ObjectKind kind;

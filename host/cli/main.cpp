@@ -2,12 +2,15 @@
 //
 //   orvu-host [--plugin PATH] COMMAND
 //
-// Without --plugin the plug-in file is looked for next to this program.
+// Without --plugin the plug-in file is looked for next to this program. On a
+// failing step the program names the step and the code in hex, writes what
+// the plug-in wrote to the host's debug channels, and exits with the code's
+// low byte (1 when that is 0).
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "formats/attributes.h"
 #include "plugin_loader.h"
 #include "stand_in_host.h"
 
@@ -18,44 +21,105 @@
 namespace {
 
 using standin::GuidText;
+using standin::Ref;
 using standin::ToUtf8;
 
 constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
-
-// A failing step: its name and the code, reported once.
-struct Failure {
-    std::string step;
-    TLKResult code;
-};
-
-int ExitCodeFor(TLKResult code) {
-    int low = int(u32(code) & 0xFFu);
-    return low != 0 ? low : 1;
-}
-
-int Report(const Failure& f) {
-    std::fprintf(stderr, "orvu-host: %s failed: 0x%08X\n", f.step.c_str(), u32(f.code));
-    return ExitCodeFor(f.code);
-}
+constexpr CodecResult_t kNoMoreDataFormats = 29;
 
 std::string Text(const std::optional<std::u16string>& t) {
     return t ? "\"" + ToUtf8(*t) + "\"" : std::string("(null)");
 }
 std::string Id(const std::optional<GUID>& g) { return g ? GuidText(*g) : std::string("(null)"); }
 
+// One run of the plug-in in a fresh host; shuts the plug-in down when it was
+// started, whatever happens after.
+class Session {
+public:
+    explicit Session(std::string pluginPath) : path_(std::move(pluginPath)) {}
+    ~Session() {
+        if (started_) plugin.Shutdown();
+    }
+
+    // Load and PLG2Startup.
+    bool Start() {
+        if (!plugin.Load(path_)) {
+            std::fprintf(stderr, "orvu-host: %s\n", plugin.Error().c_str());
+            exitCode_ = 1;
+            return false;
+        }
+        std::printf("plug-in: %s\n", path_.c_str());
+        if (!Check("PLG2Startup", plugin.Startup(host.Host()))) return false;
+        started_ = true;
+        return true;
+    }
+
+    // PLG2CanUnloadNow must answer 0, PLG2Shutdown too, and the plug-in must
+    // have let go of every host object.
+    bool Finish() {
+        if (!Expect("PLG2CanUnloadNow", plugin.CanUnloadNow(host.Host()), TLK_OK)) return false;
+        started_ = false;
+        if (!Expect("PLG2Shutdown", plugin.Shutdown(), TLK_OK)) return false;
+        if (host.LiveObjects() != 0 || host.OutstandingReferences() != 0) {
+            std::fprintf(stderr, "orvu-host: host objects still held after shutdown:\n%s",
+                         host.DescribeLiveObjects().c_str());
+            return Fail("release of host objects", TLK_E_FAIL);
+        }
+        std::printf("plug-in may unload; shut down\n");
+        return true;
+    }
+
+    // A negative framework result fails the step.
+    bool Check(const char* step, TLKResult r) { return r >= 0 || Fail(step, r); }
+    bool Expect(const char* step, TLKResult r, TLKResult wanted) {
+        return r == wanted || Fail(step, r);
+    }
+    bool Fail(const char* step, TLKResult code) {
+        std::fprintf(stderr, "orvu-host: %s failed: 0x%08X\n", step, u32(code));
+        std::string debug = host.DebugLog();
+        if (!debug.empty()) std::fprintf(stderr, "debug output:\n%s", debug.c_str());
+        int low = int(u32(code) & 0xFFu);
+        exitCode_ = low != 0 ? low : 1;
+        return false;
+    }
+
+    // The codec's class factory and one codec component.
+    bool CreateCodec(Ref<ICodec>* codec) {
+        Ref<ITLKClassFactory> factory;
+        TLKResult r = plugin.GetClassFactory(host.Host(), kCodecClass, IID_ITLKClassFactory,
+                                             factory.OutVoid());
+        if (!Check("PLG2GetClassFactory", r)) return false;
+        if (!factory) return Fail("PLG2GetClassFactory", TLK_E_POINTER);
+        r = factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec->OutVoid());
+        if (!Check("CreateInstance", r)) return false;
+        if (!*codec) return Fail("CreateInstance", TLK_E_POINTER);
+        return true;
+    }
+
+    int ExitCode() const { return exitCode_; }
+
+    standin::PluginModule plugin;  // declared first: unloaded after the host is gone
+    standin::StandInHost host;
+
+private:
+    std::string path_;
+    bool started_ = false;
+    int exitCode_ = 0;
+};
+
 void PrintPluginDefinition(const standin::PluginDefinitionRecord& rec) {
     std::printf("plug-in definition\n");
     for (const auto& d : rec.describe) {
-        std::printf("  file name:      %s\n", Text(d.fileName).c_str());
-        std::printf("  company:        %s\n", Text(d.company).c_str());
-        std::printf("  plug-in id:     %s\n", Id(d.pluginId).c_str());
-        std::printf("  vendor id:      %s\n", Id(d.vendorId).c_str());
-        std::printf("  values:         %u, %u, %u\n", d.value1, d.value2, d.value3);
+        std::printf("  file name:       %s\n", Text(d.fileName).c_str());
+        std::printf("  company:         %s\n", Text(d.company).c_str());
+        std::printf("  plug-in id:      %s\n", Id(d.pluginId).c_str());
+        std::printf("  vendor id:       %s\n", Id(d.vendorId).c_str());
+        std::printf("  values:          %u, %u, %u\n", d.value1, d.value2, d.value3);
     }
     for (const auto& n : rec.names) {
-        std::printf("  plug-in name:   %s\n", Text(n.name).c_str());
-        std::printf("  name ids:       %s, %s\n", Id(n.firstId).c_str(), Id(n.secondId).c_str());
-        std::printf("  name value:     0x%08X\n", n.value);
+        std::printf("  plug-in name:    %s\n", Text(n.name).c_str());
+        std::printf("  name ids:        %s, %s\n", Id(n.firstId).c_str(), Id(n.secondId).c_str());
+        std::printf("  name value:      0x%08X\n", n.value);
     }
 }
 
@@ -70,66 +134,71 @@ void PrintComponentDefinition(const standin::ComponentDefinitionRecord& rec) {
     }
 }
 
-// Loads, starts, registers and creates one codec component, then unloads.
+// Start, register the plug-in and its component, create and release one
+// codec component, unload.
 int CommandInfo(const std::string& pluginPath) {
-    standin::PluginModule plugin;
-    if (!plugin.Load(pluginPath)) {
-        std::fprintf(stderr, "orvu-host: %s\n", plugin.Error().c_str());
-        return 1;
-    }
-    std::printf("plug-in: %s\n", pluginPath.c_str());
-
-    standin::StandInHost host;
-    TLKResult r = plugin.Startup(host.Host());
-    if (r < 0) return Report({"PLG2Startup", r});
-
-    // Every failure after a successful start still shuts the plug-in down.
-    auto fail = [&](const char* step, TLKResult code) {
-        plugin.Shutdown();
-        return Report({step, code});
-    };
-
+    Session s(pluginPath);
+    if (!s.Start()) return s.ExitCode();
     {
-        standin::Ref<ITLKUnknown> definition;
-        r = plugin.RegisterPlugin(host.Host(), definition.Out());
-        if (r < 0) return fail("PLG2RegisterPlugin", r);
-        auto defs = host.PluginDefinitions();
-        u32 id = standin::IdOf(definition.Get());
-        for (const auto& d : defs)
-            if (d.object == id) PrintPluginDefinition(d);
+        Ref<ITLKUnknown> definition;
+        if (!s.Check("PLG2RegisterPlugin", s.plugin.RegisterPlugin(s.host.Host(), definition.Out())))
+            return s.ExitCode();
+        for (const auto& d : s.host.PluginDefinitions())
+            if (d.object == standin::IdOf(definition.Get())) PrintPluginDefinition(d);
     }
     {
-        standin::Ref<ITLKUnknown> definition;
-        r = plugin.RegisterComponent(host.Host(), 0, definition.Out());
-        if (r < 0) return fail("PLG2RegisterComponent", r);
-        auto defs = host.ComponentDefinitions();
-        u32 id = standin::IdOf(definition.Get());
-        for (const auto& d : defs)
-            if (d.object == id) PrintComponentDefinition(d);
+        Ref<ITLKUnknown> definition;
+        if (!s.Check("PLG2RegisterComponent",
+                     s.plugin.RegisterComponent(s.host.Host(), 0, definition.Out())))
+            return s.ExitCode();
+        for (const auto& d : s.host.ComponentDefinitions())
+            if (d.object == standin::IdOf(definition.Get())) PrintComponentDefinition(d);
     }
     {
-        standin::Ref<ITLKClassFactory> factory;
-        r = plugin.GetClassFactory(host.Host(), kCodecClass, IID_ITLKClassFactory,
-                                   factory.OutVoid());
-        if (r < 0) return fail("PLG2GetClassFactory", r);
-        if (!factory) return fail("PLG2GetClassFactory", TLK_E_POINTER);
-        standin::Ref<ICodec> codec;
-        r = factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec.OutVoid());
-        if (r < 0) return fail("CreateInstance", r);
-        if (!codec) return fail("CreateInstance", TLK_E_POINTER);
+        Ref<ICodec> codec;
+        if (!s.CreateCodec(&codec)) return s.ExitCode();
         std::printf("codec component: created and released\n");
     }
-    r = plugin.CanUnloadNow(host.Host());
-    if (r != TLK_OK) return fail("PLG2CanUnloadNow", r);
-    r = plugin.Shutdown();
-    if (r != TLK_OK) return Report({"PLG2Shutdown", r});
-    if (host.LiveObjects() != 0 || host.OutstandingReferences() != 0) {
-        std::fprintf(stderr, "orvu-host: host objects still held after shutdown:\n%s",
-                     host.DescribeLiveObjects().c_str());
-        return Report({"release of host objects", TLK_E_FAIL});
+    return s.Finish() ? 0 : s.ExitCode();
+}
+
+void PrintDataFormat(u32 index, IDataFormat* df) {
+    tlk_ulong vcId = 0, width = 0, height = 0;
+    DF_SignalStandard_t standard{};
+    char name[256] = "";
+    u32 length = sizeof name;
+    df->GetTypedProperty(DFA_VcId, &vcId);
+    df->GetTypedProperty(DFA_SignalStandard, &standard);
+    df->GetTypedProperty(DFA_BufferWidth, &width);
+    df->GetTypedProperty(DFA_BufferHeight, &height);
+    if (df->GetTypedProperty(DFA_Name, name, &length) != 0) name[0] = '\0';
+    std::printf("%3u  id %3u  %-8s  standard %4u  %4u x %-4u\n", index, vcId, name,
+                u32(standard), width, height);
+}
+
+// Start, create a codec component and list the data formats it offers.
+int CommandFormats(const std::string& pluginPath) {
+    Session s(pluginPath);
+    if (!s.Start()) return s.ExitCode();
+    {
+        Ref<ICodec> codec;
+        if (!s.CreateCodec(&codec)) return s.ExitCode();
+        Ref<IDataFormat> df;  // the codec copies each next format into this one object
+        u32 count = 0;
+        for (;;) {
+            IDataFormat* p = df.Detach();
+            CodecResult_t r = codec->GetDataFormats(&p);
+            df.Reset(p);
+            if (r == kNoMoreDataFormats) break;
+            if (r != 0 || !df) {
+                s.Fail("GetDataFormats", r != 0 ? TLKResult(r) : TLK_E_POINTER);
+                return s.ExitCode();
+            }
+            PrintDataFormat(++count, df.Get());
+        }
+        std::printf("%u data formats\n", count);
     }
-    std::printf("plug-in may unload; shut down\n");
-    return 0;
+    return s.Finish() ? 0 : s.ExitCode();
 }
 
 struct Command {
@@ -140,6 +209,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"info", "load the plug-in, register it, create and release a codec component", &CommandInfo},
+    {"formats", "list the compressed data formats a codec component offers", &CommandFormats},
 };
 
 void Usage(const char* program) {

@@ -287,10 +287,10 @@ TEST(StandInAttributes, MemoryBufferDescribesItsBlock) {
     Ref<IBuffer> b(h.NewMemoryBuffer(block, sizeof block, 16, 32));
     void* p = nullptr;
     tlk_ulong size = 0, row = 0, offset = 0;
-    EXPECT_EQ(b->GetTypedProperty(buffer_attribute::DataPointer, &p), 0u);
-    EXPECT_EQ(b->GetTypedProperty(buffer_attribute::DataSize, &size), 0u);
-    EXPECT_EQ(b->GetTypedProperty(buffer_attribute::RowBytes, &row), 0u);
-    EXPECT_EQ(b->GetTypedProperty(buffer_attribute::FieldOffset, &offset), 0u);
+    EXPECT_EQ(b->GetTypedProperty(BDA_DataPointer, &p), 0u);
+    EXPECT_EQ(b->GetTypedProperty(BDA_DataSize, &size), 0u);
+    EXPECT_EQ(b->GetTypedProperty(BDA_RowBytes, &row), 0u);
+    EXPECT_EQ(b->GetTypedProperty(BDA_FieldOffset, &offset), 0u);
     EXPECT_EQ(p, block);
     EXPECT_EQ(size, 64u);
     EXPECT_EQ(row, 16u);
