@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -28,6 +29,12 @@ struct CountedRule {
     u32 seen;
 };
 
+// A rule for one method, for every call or only for calls with one GUID.
+struct CallRule {
+    std::optional<GUID> guid;
+    CountedRule counted;
+};
+
 class HostObject;
 
 // State shared by one host and every object it made; objects keep it alive.
@@ -43,7 +50,7 @@ struct Context {
              bool (*)(const std::pair<ObjectKind, GUID>&, const std::pair<ObjectKind, GUID>&)>
         queryRules{&KindGuidLess};
     std::map<GUID, CountedRule, GuidLess> creationRules;
-    std::map<std::pair<ObjectKind, std::string>, CountedRule> callRules;
+    std::map<std::pair<ObjectKind, std::string>, std::vector<CallRule>> callRules;
     std::set<HostObject*> objects;
     std::atomic<u32> live[kObjectKindCount] = {};
     std::atomic<u32> created[kObjectKindCount] = {};
@@ -56,8 +63,11 @@ struct Context {
 
     void Log(ObjectKind kind, u32 object, u32 slot, const char* method, const GUID& guid,
              std::string args, i64 result);
-    // True (and the code) when a rule makes this call fail.
-    bool CallFails(ObjectKind kind, const char* method, u32* code);
+    // True (and the code) when a rule makes this call fail; `guid` is the
+    // call's GUID argument, null when it has none.
+    bool CallFails(ObjectKind kind, const char* method, const GUID* guid, u32* code);
+    void AddCallRule(ObjectKind kind, const std::string& method, std::optional<GUID> guid,
+                     u32 code, u32 succeedFirst);
     bool CreationFails(const GUID& classId, TLKResult* code);
     bool QueryRuleFor(ObjectKind kind, const GUID& iid, QueryRule* rule);
     u32 NewId();
@@ -92,7 +102,9 @@ public:
     void Log(u32 slot, const char* method, const GUID& guid, std::string args, i64 result) const {
         ctx_->Log(kind_, id_, slot, method, guid, std::move(args), result);
     }
-    bool Fails(const char* method, u32* code) const { return ctx_->CallFails(kind_, method, code); }
+    bool Fails(const char* method, u32* code, const GUID* guid = nullptr) const {
+        return ctx_->CallFails(kind_, method, guid, code);
+    }
 
     // Every interface address of the object becomes known to the inspection
     // functions (call from the derived constructor, once per view).

@@ -40,6 +40,11 @@ std::string Hex(u32 v) {
     return buf;
 }
 std::string Pointer(const void* p) { return ValueText(p); }
+size_t BoundedLength(const char* t, u32 limit) {
+    size_t n = 0;
+    while (n < limit && t[n] != '\0') ++n;
+    return n;
+}
 }  // namespace
 
 // --- context -----------------------------------------------------------------
@@ -50,16 +55,37 @@ void Context::Log(ObjectKind kind, u32 object, u32 slot, const char* method, con
     calls.push_back(CallRecord{kind, object, slot, method, guid, std::move(args), result});
 }
 
-bool Context::CallFails(ObjectKind kind, const char* method, u32* code) {
+bool Context::CallFails(ObjectKind kind, const char* method, const GUID* guid, u32* code) {
     std::lock_guard<std::mutex> lock(mutex);
     auto it = callRules.find({kind, method});
     if (it == callRules.end()) return false;
-    if (it->second.seen < it->second.succeedFirst) {
-        ++it->second.seen;
+    // A rule for the call's GUID comes before the rule for every call.
+    CountedRule* rule = nullptr;
+    for (CallRule& r : it->second)
+        if (r.guid && guid != nullptr && *r.guid == *guid) rule = &r.counted;
+    if (rule == nullptr)
+        for (CallRule& r : it->second)
+            if (!r.guid) rule = &r.counted;
+    if (rule == nullptr) return false;
+    if (rule->seen < rule->succeedFirst) {
+        ++rule->seen;
         return false;
     }
-    *code = it->second.code;
+    *code = rule->code;
     return true;
+}
+
+void Context::AddCallRule(ObjectKind kind, const std::string& method, std::optional<GUID> guid,
+                          u32 code, u32 succeedFirst) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& rules = callRules[{kind, method}];
+    for (CallRule& r : rules) {
+        if (r.guid.has_value() == guid.has_value() && (!guid || *r.guid == *guid)) {
+            r.counted = CountedRule{code, succeedFirst, 0};
+            return;
+        }
+    }
+    rules.push_back(CallRule{guid, CountedRule{code, succeedFirst, 0}});
 }
 
 bool Context::CreationFails(const GUID& classId, TLKResult* code) {
@@ -170,7 +196,7 @@ protected:
     template <class T>
     CodecResult_t AttrSet(u32 slot, const char* method, const GUID& p, ValueType type, T v) {
         u32 code;
-        if (Fails(method, &code)) {
+        if (Fails(method, &code, &p)) {
             Log(slot, method, p, GuidText(p) + ", " + ValueText(v), code);
             return code;
         }
@@ -181,7 +207,7 @@ protected:
     template <class T>
     CodecResult_t AttrGet(u32 slot, const char* method, const GUID& p, ValueType type, T* o) {
         u32 code;
-        if (Fails(method, &code)) {
+        if (Fails(method, &code, &p)) {
             Log(slot, method, p, GuidText(p), code);
             return code;
         }
@@ -193,10 +219,10 @@ protected:
         const char* method = "SetTypedProperty_Text";
         std::string args = GuidText(p) + ", " +
                            (t == nullptr ? std::string("null")
-                                         : "\"" + std::string(t, strnlen(t, n)) + "\"") +
+                                         : "\"" + std::string(t, BoundedLength(t, n)) + "\"") +
                            ", " + ValueText(n);
         u32 code;
-        if (Fails(method, &code)) {
+        if (Fails(method, &code, &p)) {
             Log(slot, method, p, args, code);
             return code;
         }
@@ -208,7 +234,7 @@ protected:
         const char* method = "GetTypedProperty_Text";
         std::string args = GuidText(p) + ", " + (n == nullptr ? "null" : ValueText(*n));
         u32 code;
-        if (Fails(method, &code)) {
+        if (Fails(method, &code, &p)) {
             Log(slot, method, p, args, code);
             return code;
         }
@@ -393,6 +419,7 @@ private:
     // Attributes, class ids and list position of `source`.
     void TakeDescription(const DataFormatObject& source) {
         store = source.store;
+        validity = source.validity;
         encoder = source.encoder;
         decoder = source.decoder;
         IDataFormatList* next = source.next_;
@@ -411,7 +438,7 @@ private:
     }
     TLKResult SetId(u32 slot, const char* method, const GUID& id, GUID* field) {
         u32 code;
-        if (Fails(method, &code)) {
+        if (Fails(method, &code, &id)) {
             Log(slot, method, id, GuidText(id), TLKResult(code));
             return TLKResult(code);
         }
@@ -701,7 +728,7 @@ private:
         if (out == nullptr) return TLK_E_INVALIDARG;
         *out = nullptr;
         u32 code;
-        if (Fails("CreateInstance", &code)) return TLKResult(code);
+        if (Fails("CreateInstance", &code, &classId)) return TLKResult(code);
         TLKResult injected;
         if (Ctx()->CreationFails(classId, &injected)) return injected;
         if (outer != nullptr) return TLK_E_NOAGGREGATION;

@@ -57,8 +57,11 @@ void PluginModule::Unload() {
 }
 
 std::string PluginPathForTests(const char* builtIn) {
-    const char* env = std::getenv("ORVU_PLUGIN_PATH");
-    if (env != nullptr && env[0] != '\0') return env;
+    return PluginPathFrom(std::getenv("ORVU_PLUGIN_PATH"), builtIn);
+}
+
+std::string PluginPathFrom(const char* environment, const char* builtIn) {
+    if (environment != nullptr && environment[0] != '\0') return environment;
     return builtIn != nullptr ? builtIn : "";
 }
 

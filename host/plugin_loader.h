@@ -48,6 +48,8 @@ private:
 // Path of the plug-in for tests: the environment variable ORVU_PLUGIN_PATH
 // when set and not empty, else `builtIn` (the build's path of the plug-in).
 std::string PluginPathForTests(const char* builtIn);
+// The rule itself: `environment` (the variable's value or null) before `builtIn`.
+std::string PluginPathFrom(const char* environment, const char* builtIn);
 
 // Path of the plug-in for a program: the file `fileName` in the directory of
 // the program as named by `argv0` (the current directory when argv0 has none).

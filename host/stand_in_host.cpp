@@ -1,5 +1,6 @@
 #include "stand_in_host.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host_internal.h"
@@ -167,8 +168,24 @@ void StandInHost::FailCreation(const GUID& classId, TLKResult code, u32 succeedF
 }
 
 void StandInHost::FailCall(ObjectKind kind, const std::string& method, u32 code, u32 succeedFirst) {
+    ctx_->AddCallRule(kind, method, std::nullopt, code, succeedFirst);
+}
+
+void StandInHost::FailCallFor(ObjectKind kind, const std::string& method, const GUID& guid,
+                              u32 code, u32 succeedFirst) {
+    ctx_->AddCallRule(kind, method, guid, code, succeedFirst);
+}
+
+std::vector<ITLKUnknown*> StandInHost::Objects(ObjectKind kind) const {
     std::lock_guard<std::mutex> lock(ctx_->mutex);
-    ctx_->callRules[{kind, method}] = CountedRule{code, succeedFirst, 0};
+    std::vector<std::pair<u32, ITLKUnknown*>> found;
+    for (HostObject* o : ctx_->objects)
+        if (o->Kind() == kind) found.push_back({o->Id(), o->View(IID_ITLKUnknown)});
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ITLKUnknown*> out;
+    for (const auto& f : found) out.push_back(f.second);
+    return out;
 }
 
 void StandInHost::ClearFailures() {

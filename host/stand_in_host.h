@@ -30,7 +30,8 @@
 //   type answers 43, a missing one 42 (out value untouched), a null out 1; text
 //   set (text, size) / get (buffer, *length: capacity in, characters out; 45 when
 //   the text and its terminator do not fit). Data formats also: Clone, CopyTo,
-//   IsValid (1 once an attribute is written, see SetValidity), SetNext/GetNext
+//   IsValid (1 once an attribute is written, see SetValidity; Clone and CopyTo
+//   carry the source's marking), SetNext/GetNext
 //   (the link holds a reference; GetNext answers 1 without successor), encoder
 //   and decoder class ids (null GUID when unset), BeginUpdate/EndUpdate (counted).
 //
@@ -54,6 +55,11 @@
 //   h.FailCall(kind, "method", code, succeedFirst)  // any other slot by method name
 //       ("SetNames", "Describe", "Clone" (gives null), "IsValid" (answers code),
 //        "GetNext", "GetTypedProperty_ULong", "CreateInstance", "WriteText", ...)
+//   h.FailCallFor(kind, "method", guid, code, succeedFirst)
+//       only the calls with that GUID argument (attribute id, class id); comes
+//       before a FailCall rule of the same method
+//   succeedFirst: that many matching calls succeed before the rule bites.
+//   A rule on QueryInterface does not affect creation through the factory.
 //
 // Counters (atomic reference counts):
 //   h.LiveObjects()               // objects alive besides the three fixed ones
@@ -61,6 +67,7 @@
 //   h.OutstandingReferences()     // references held on this host's objects by others
 //   h.References(kind)            // on a fixed object (Host, ComponentFactory, DebugSinkA)
 //   h.DescribeLiveObjects()       // text for failure messages
+//   h.Objects(kind)               // live objects of a kind (no reference added)
 //   TotalLiveObjects()            // every stand-in object of the process
 //
 // Texts: GuidText(g) "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", ToUtf8(u16string).
@@ -199,6 +206,8 @@ public:
     void DisableInterface(ObjectKind kind, const GUID& iid);
     void FailCreation(const GUID& classId, TLKResult code, u32 succeedFirst = 0);
     void FailCall(ObjectKind kind, const std::string& method, u32 code, u32 succeedFirst = 0);
+    void FailCallFor(ObjectKind kind, const std::string& method, const GUID& guid, u32 code,
+                     u32 succeedFirst = 0);
     void ClearFailures();
 
     // Counters.
@@ -208,6 +217,10 @@ public:
     u32 OutstandingReferences() const;
     u32 References(ObjectKind fixedKind) const;
     std::string DescribeLiveObjects() const;
+
+    // The live objects of a kind in creation order (no reference added), for
+    // instance the buffer a codec component had the factory create.
+    std::vector<ITLKUnknown*> Objects(ObjectKind kind) const;
 
 private:
     std::shared_ptr<Context> ctx_;

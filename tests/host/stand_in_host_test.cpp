@@ -640,3 +640,60 @@ TEST(StandInTexts, GuidAndUtf8) {
               "{98E874E8-EA40-42A1-90CF-7304D141B5FF}");
     EXPECT_EQ(ToUtf8(u"Orvu \u00e9\u20ac\U0001F600"), "Orvu \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
+
+TEST(StandInDataFormat, FailuresForOneAttributeLeaveTheOthersAlone) {
+    StandInHost h;
+    Ref<IDataFormat> df(h.NewDataFormat());
+    df->SetNumericProperty(kAttrA, tlk_ulong(2048));
+    df->SetNumericProperty(kAttrB, tlk_ulong(1080));
+    h.FailCall(ObjectKind::DataFormat, "GetTypedProperty_ULong", 99);
+    h.FailCallFor(ObjectKind::DataFormat, "GetTypedProperty_ULong", kAttrB, 42, 1);
+    tlk_ulong v = 0;
+    EXPECT_EQ(df->GetTypedProperty(kAttrA, &v), 99u);  // the general rule
+    EXPECT_EQ(df->GetTypedProperty(kAttrB, &v), 0u);   // its own rule lets one through
+    EXPECT_EQ(v, 1080u);
+    v = 0;
+    EXPECT_EQ(df->GetTypedProperty(kAttrB, &v), 42u);
+    EXPECT_EQ(v, 0u);
+    // A rule for an attribute of the setter.
+    h.FailCallFor(ObjectKind::DataFormat, "SetNumericProperty_ULong", kAttrA, 7);
+    EXPECT_EQ(df->SetNumericProperty(kAttrA, tlk_ulong(1)), 7u);
+    EXPECT_EQ(df->SetNumericProperty(kAttrB, tlk_ulong(1)), 0u);
+    h.ClearFailures();
+    EXPECT_EQ(df->GetTypedProperty(kAttrA, &v), 0u);
+    EXPECT_EQ(v, 2048u);  // the refused write changed nothing
+}
+
+TEST(StandInDataFormat, CopiesCarryTheValidityMarking) {
+    StandInHost h;
+    Ref<IDataFormat> source(h.NewDataFormat());
+    source->SetNumericProperty(kAttrA, tlk_ulong(1));
+    Ref<IDataFormat> walker(h.NewDataFormat());
+    SetValidity(walker.Get(), Validity::Invalid);
+    EXPECT_EQ(walker->IsValid(), 0u);
+    EXPECT_EQ(source->CopyTo(walker.Get()), TLK_OK);
+    EXPECT_EQ(walker->IsValid(), 1u);  // it now describes the source's format
+    SetValidity(source.Get(), Validity::Invalid);
+    Ref<IDataFormat> clone(source->Clone());
+    EXPECT_EQ(clone->IsValid(), 0u);
+}
+
+TEST(StandInHostObject, ObjectsOfAKindAreListedInCreationOrder) {
+    StandInHost h;
+    Ref<IBuffer> a(h.NewBuffer());
+    Ref<IDataFormat> df(h.NewDataFormat());
+    Ref<IBuffer> b(h.NewBuffer());
+    auto buffers = h.Objects(ObjectKind::Buffer);
+    ASSERT_EQ(buffers.size(), 2u);
+    EXPECT_EQ(IdOf(buffers[0]), IdOf(a.Get()));
+    EXPECT_EQ(IdOf(buffers[1]), IdOf(b.Get()));
+    EXPECT_EQ(RefCountOf(buffers[0]), 1u);
+    EXPECT_EQ(h.Objects(ObjectKind::Host).size(), 1u);
+}
+
+TEST(StandInLoader, EnvironmentNamesThePluginForTests) {
+    EXPECT_EQ(PluginPathFrom("/elsewhere/p.plg", "/built/p.plg"), "/elsewhere/p.plg");
+    EXPECT_EQ(PluginPathFrom("", "/built/p.plg"), "/built/p.plg");
+    EXPECT_EQ(PluginPathFrom(nullptr, "/built/p.plg"), "/built/p.plg");
+    EXPECT_EQ(PluginPathFrom(nullptr, nullptr), "");
+}
