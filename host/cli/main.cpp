@@ -162,18 +162,21 @@ int CommandInfo(const std::string& pluginPath) {
     return s.Finish() ? 0 : s.ExitCode();
 }
 
+// One line per format: its place in the list, name, compression id, signal
+// standard, field count, stored width and height.
 void PrintDataFormat(u32 index, IDataFormat* df) {
-    tlk_ulong vcId = 0, width = 0, height = 0;
+    tlk_ulong vcId = 0, fieldCount = 0, width = 0, height = 0;
     DF_SignalStandard_t standard{};
     char name[256] = "";
     u32 length = sizeof name;
+    if (df->GetTypedProperty(DFA_Name, name, &length) != 0) name[0] = '\0';
     df->GetTypedProperty(DFA_VcId, &vcId);
     df->GetTypedProperty(DFA_SignalStandard, &standard);
-    df->GetTypedProperty(DFA_BufferWidth, &width);
-    df->GetTypedProperty(DFA_BufferHeight, &height);
-    if (df->GetTypedProperty(DFA_Name, name, &length) != 0) name[0] = '\0';
-    std::printf("%3u  id %3u  %-8s  standard %4u  %4u x %-4u\n", index, vcId, name,
-                u32(standard), width, height);
+    df->GetTypedProperty(DFA_FieldCount, &fieldCount);
+    df->GetTypedProperty(DFA_StoredWidth, &width);
+    df->GetTypedProperty(DFA_StoredHeight, &height);
+    std::printf("%3u  %-8s  id %3u  standard %4u  fields %u  stored %4u x %-4u\n", index, name,
+                vcId, u32(standard), fieldCount, width, height);
 }
 
 // Start, create a codec component and list the data formats it offers.

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "formats/attributes.h"
+#include "formats/codec_capabilities.h"
+#include "formats/compression_capabilities.h"
 #include "raster/transmogrifier.h"
 
 CCMCodec::CCMCodec(ITLKUnknown* outer)
@@ -14,6 +16,8 @@ CCMCodec::CCMCodec(ITLKUnknown* outer)
 CCMCodec::CCMCodec() : CCMCodec(nullptr) {}
 
 CCMCodec::~CCMCodec() {
+    delete capabilities;
+    capabilities = nullptr;
     intermediateBuffer = nullptr;
     delete transmogrifier;
     transmogrifier = nullptr;
@@ -182,8 +186,39 @@ u32 CCMCodec::Process(IBuffer* in, IBuffer* out) {
     }
 }
 
-u32 CCMCodec::GetDataFormats(IDataFormat**) { return 3; }
-void CCMCodec::CreateCDFList() {}
+u32 CCMCodec::BuildCapabilities() {
+    CodecCapabilities_t description{};
+    GetCapabilities(&description);
+    InterfacePtr<IComponentFactory> factory;
+    const TLKResult query =
+        host != nullptr ? host->QueryInterface(IID_ComponentFactory, factory.Out()) : TLK_E_POINTER;
+    if (query != 0 || factory.IsNull()) {
+        DebugMessage(1, "CMCodec : Error getting component factory\n");
+        return 1;  // nothing built; the next call tries again
+    }
+    try {
+        capabilities = new compression_capabilities(
+            factory.Get(), description.compInfoTable, description.compInfoCount, description.classId,
+            description.decodeRangeCount > 0, description.encodeRangeCount > 0);
+    } catch (const std::bad_alloc&) {
+        return 2;
+    }
+    factory = nullptr;
+    if (!capabilities->CreateCDFList()) DebugMessage(1, "CMCodec : Error creating CDF list\n");
+    return 0;
+}
+
+u32 CCMCodec::GetDataFormats(IDataFormat** io) {
+    if (capabilities == nullptr) {
+        const u32 built = BuildCapabilities();
+        if (built != 0) return built;
+    }
+    return capabilities->GetDataFormats(io);
+}
+
+void CCMCodec::CreateCDFList() {
+    if (capabilities == nullptr) BuildCapabilities();
+}
 
 u32 CCMCodec::Reserved88() { return 3; }
 u32 CCMCodec::Reserved89() { return 3; }

@@ -75,4 +75,8 @@ private:
     // 0 when GetCodecID answers 0 with CODECID_Expected; otherwise its answer,
     // written as "Invalid pointer\n".
     u32 CheckCodecIdentity();
+    // The first GetDataFormats: the capabilities object from the derived
+    // codec's description and the host's component factory, and its list.
+    // 0, or 1 without a factory (nothing built), 2 without memory.
+    u32 BuildCapabilities();
 };
