@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct Recorder {
     u32 encodedBytes = 1234;
     i32 lastError = -7;
     bool throwOnEncode = false;
+    int throwOnInitialize = 0;  // 1 out of memory, 2 another exception
     UncompressedFormat_t format{};
     const CompInfo_t* record = nullptr;
     u32 operation = 0;
@@ -82,6 +84,8 @@ public:
     i32 Initialize(UncompressedFormat_t* format, const CompInfo_t* compInfo, u32 operation) override {
         Recorder& r = *g_recorder;
         r.calls.push_back("Initialize");
+        if (r.throwOnInitialize == 1) throw std::bad_alloc();
+        if (r.throwOnInitialize == 2) throw std::runtime_error("engine");
         r.format = *format;
         r.record = compInfo;
         r.operation = operation;
@@ -546,4 +550,16 @@ TEST(CodecComponentCreation, AggregatedComponentHandsOutItsPrivateUnknown) {
     inner.Reset();
     EXPECT_EQ(GetLiveObjectCount(), before);
     ModuleShutdown();
+}
+
+TEST_F(CodecComponent, ExceptionsInASetUpBecomeCodes) {
+    recorder.throwOnInitialize = 1;
+    EXPECT_EQ(SetUpEncode(), 2u);
+    recorder.throwOnInitialize = 2;
+    EXPECT_EQ(SetUpEncode(), 38u);
+    u32 last = 0;
+    EXPECT_EQ(debug->GetLastError(&last), 30u);
+    recorder.throwOnInitialize = 0;
+    EXPECT_EQ(SetUpEncode(), 0u);
+    EXPECT_EQ(debug->GetLastError(&last), 0u);
 }
