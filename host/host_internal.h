@@ -87,7 +87,10 @@ public:
     u32 AddRefImpl() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
     u32 ReleaseImpl() {
         u32 n = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (n == 0) delete this;
+        if (n == 0) {
+            Retire();
+            delete this;
+        }
         return n;
     }
     u32 Refs() const { return refs_.load(); }
@@ -112,7 +115,12 @@ public:
 
     static HostObject* FromView(const void* view);  // null for foreign pointers
 
+    // Leaves the registry and the host's list of objects, before destruction
+    // begins, so that no inspection reaches a half-destroyed object.
+    void Retire();
+
 private:
+    bool retired_ = false;
     std::shared_ptr<Context> ctx_;
     ObjectKind kind_;
     u32 id_;

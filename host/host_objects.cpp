@@ -125,16 +125,20 @@ HostObject::HostObject(std::shared_ptr<Context> ctx, ObjectKind kind)
     TheRegistry().total.fetch_add(1);
 }
 
-HostObject::~HostObject() {
+void HostObject::Retire() {
+    if (retired_) return;
+    retired_ = true;
     {
         Registry& r = TheRegistry();
         std::lock_guard<std::mutex> lock(r.mutex);
         for (const void* v : views_) r.views.erase(v);
     }
-    {
-        std::lock_guard<std::mutex> lock(ctx_->mutex);
-        ctx_->objects.erase(this);
-    }
+    std::lock_guard<std::mutex> lock(ctx_->mutex);
+    ctx_->objects.erase(this);
+}
+
+HostObject::~HostObject() {
+    Retire();
     ctx_->live[size_t(kind_)].fetch_sub(1);
     TheRegistry().total.fetch_sub(1);
 }
@@ -735,7 +739,10 @@ private:
         HostObject* object = CreateHostObject(Ctx(), classId);
         if (object == nullptr) return TLK_E_CLASSNOTAVAILABLE;
         TLKResult r = object->QueryImpl(iid, out, false);
-        if (r != TLK_OK) delete object;  // never referenced
+        if (r != TLK_OK) {  // never referenced
+            object->Retire();
+            delete object;
+        }
         return r;
     }
 };

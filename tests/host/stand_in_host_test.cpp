@@ -3,6 +3,8 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "plugin_loader.h"
 #include "stand_in_host.h"
@@ -592,6 +594,24 @@ TEST(StandInCounters, LiveObjectsAndReferencesFollowEveryRelease) {
         EXPECT_EQ(h.Created(ObjectKind::Buffer), 1u);
     }
     EXPECT_EQ(TotalLiveObjects(), before);
+}
+
+TEST(StandInCounters, ReferencesCountedFromManyThreadsAtOnce) {
+    StandInHost h;
+    IDataFormat* df = h.NewDataFormat();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([df] {
+            for (int i = 0; i < 20000; ++i) {
+                df->AddRef();
+                df->Release();
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(RefCountOf(df), 1u);
+    EXPECT_EQ(df->Release(), 0u);
+    EXPECT_EQ(h.LiveObjects(), 0u);
 }
 
 TEST(StandInCounters, ObjectsOutliveTheirHostWhileReferenced) {
