@@ -1,0 +1,66 @@
+// Inverse 8x8 DCT of 8-bit samples at full size: the scalar class and its
+// SSE2 twin.
+//
+// Per block: optional dequantisation, a separable fixed-point fast inverse
+// DCT of Lee's type, the level shift of 128 and a clamp to 0..255; each
+// sample is stored as the 8-bit value times 64 (natural row order). The
+// transform works on the bit-reversed coefficient layout (BitReversedIndex):
+// the SSE2 class takes coefficients and quantisers in that layout (or in
+// zigzag / natural order with reorderInput / transposeInput), the scalar
+// class dequantises natural-order blocks with natural-order tables.
+//
+// Differences between the twins (all other arithmetic is identical):
+//  - the SSE2 class alone skips blocks whose code (componentIds[i mod
+//    blocksPerMcu]) is 0, takes zigzag input, saturates coefficients to
+//    -1024..1023 (clampCoefficients), scales by 8 or 16 and has mismatch
+//    control; the scalar class always scales by 16;
+//  - dequantisation saturates to 16 bits (SSE2) or keeps the low 16 bits;
+//  - input-scaling constants differ (a sample can come out 1 apart);
+//  - the SSE2 class wraps sums and saturates products at 16 bits, the scalar
+//    class multiplies exact sums and forms the last sums exactly;
+//  - unclamped output: SSE2 mode 1 (y + 16 / 15) >> 5, modes 2 and up the
+//    level-shifted value times 64 unclamped; scalar any non-zero mode
+//    (y + 32 / 31) >> 6;
+//  - direct mode with unclampedOutput: the SSE2 class writes the planes, the
+//    scalar class the block output; the six-block arrangement is SSE2 only.
+//
+// Direct mode (directMode 1): the output is three planes of 16-bit samples
+// laid end to end (Y with planeGeometry[1] samples per line, then Cb and Cr
+// with half as many, planeGeometry[0] lines each); each sample is stored as
+// the clamped value times 4. With wideMcu and alternateLines both set both
+// classes use the 32 x 8 arrangement.
+//
+// With blocksPerMcu below 1 the SSE2 skip test reads componentIds[i mod 8].
+// A null componentIds reads as code 1 for every block; a null quantiser
+// table dequantises with 1; a null call record reads as three zeros.
+#pragma once
+
+#include "transform/dct/inverse_dct.h"
+
+class CBaseIDCT_8Bit_FullRes_IEEE : public CInverseDCT {
+public:
+    LibraryResult_t Transform(const i16* in, u16* out, u16 blockCount, const u8* componentIds,
+                              const InverseDCTCall_t* call) override;
+};
+
+class COptIDCT_8Bit_FullRes_IEEE : public CInverseDCT {
+public:
+    LibraryResult_t Transform(const i16* in, u16* out, u16 blockCount, const u8* componentIds,
+                              const InverseDCTCall_t* call) override;
+};
+
+namespace idct_detail {
+
+// Where block row 0 of each block number (i mod 8) of a direct-mode call
+// goes, and how far apart the rows of the block are.
+struct DirectTarget {
+    u16* row0[8];
+    std::size_t rowStride[8];
+};
+
+// Prepares the destinations of a direct-mode call. swapSixBlock: blocks 5 and
+// 6 exchange destinations (the SSE2 class does so for a six-block MCU).
+void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds,
+                          const InverseDCTCall_t& call, bool swapSixBlock, DirectTarget& target);
+
+}  // namespace idct_detail

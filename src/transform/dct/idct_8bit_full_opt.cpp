@@ -1,0 +1,168 @@
+// SSE2 inverse DCT, 8-bit samples, full size. A block stays in eight
+// registers (one row of eight 16-bit lanes each) from load to store.
+#include <cstring>
+
+#include "transform/dct/dct_tables.h"
+#include "transform/dct/idct_8bit_full.h"
+#include "transform/dct/sse2_util.h"
+
+using namespace dct_sse2;
+
+namespace {
+
+struct Constants {
+    __m128i k4, k2, k6, k1, k3, k5, k7;
+    __m128i scaleLow, scaleHigh;  // input scaling of rows 0, 1 and of rows 2..7
+    __m128i lo1024, hi1023;
+    Constants()
+        : k4(Pair(23170, 16384)), k2(Pair(17734, 16384)), k6(Pair(21407, 8192)),
+          k1(Pair(16705, 16384)), k3(Pair(19705, 16384)), k5(Pair(29490, 16384)),
+          k7(Pair(20995, 4096)),
+          scaleLow(_mm_setr_epi16(32767, 32767, 19200, 19200, 19200, 19200, 19200, 19200)),
+          scaleHigh(_mm_setr_epi16(19200, 19200, 8, 8, 8, 8, 8, 8)), lo1024(Set16(-1024)),
+          hi1023(Set16(1023)) {}
+};
+
+// The 8-point network lane by lane on r[0..7] into y[0..7]; sums wrap at 16
+// bits, products saturate.
+inline void Network(const Constants& k, const __m128i* r, __m128i* y) {
+    const __m128i a = MulAdd16(_mm_add_epi16(r[2], r[3]), k.k4, 15);
+    const __m128i m2 = MulAdd16(_mm_add_epi16(r[2], a), k.k2, 15);
+    const __m128i m6 = MulAdd16(_mm_sub_epi16(r[2], a), k.k6, 14);
+    const __m128i sum = _mm_add_epi16(r[0], r[1]), dif = _mm_sub_epi16(r[0], r[1]);
+    const __m128i E0 = _mm_add_epi16(sum, m2), E3 = _mm_sub_epi16(sum, m2);
+    const __m128i E1 = _mm_add_epi16(dif, m6), E2 = _mm_sub_epi16(dif, m6);
+    const __m128i b = MulAdd16(_mm_add_epi16(r[5], r[6]), k.k4, 15);
+    const __m128i s = _mm_add_epi16(r[4], r[6]);
+    const __m128i c = MulAdd16(_mm_add_epi16(s, _mm_add_epi16(r[5], r[7])), k.k4, 15);
+    const __m128i p = _mm_add_epi16(r[4], b), q = _mm_sub_epi16(r[4], b);
+    const __m128i ks = MulAdd16(_mm_add_epi16(s, c), k.k2, 15);
+    const __m128i kc = MulAdd16(_mm_sub_epi16(s, c), k.k6, 14);
+    const __m128i O0 = _mm_add_epi16(p, ks), O3 = _mm_sub_epi16(p, ks);
+    const __m128i O1 = _mm_add_epi16(q, kc), O2 = _mm_sub_epi16(q, kc);
+    const __m128i n0 = MulAdd16(O0, k.k1, 15), n1 = MulAdd16(O1, k.k3, 15);
+    const __m128i n2 = MulAdd16(O2, k.k5, 15), n3 = MulAdd16(O3, k.k7, 13);
+    y[0] = _mm_add_epi16(E0, n0);
+    y[7] = _mm_sub_epi16(E0, n0);
+    y[1] = _mm_add_epi16(E1, n1);
+    y[6] = _mm_sub_epi16(E1, n1);
+    y[2] = _mm_add_epi16(E2, n2);
+    y[5] = _mm_sub_epi16(E2, n2);
+    y[3] = _mm_add_epi16(E3, n3);
+    y[4] = _mm_sub_epi16(E3, n3);
+}
+
+// Permutes a block held in registers: S[s] = old[index[s]].
+void Permute(__m128i* r, const u8* index) {
+    alignas(16) i16 from[64], to[64];
+    for (int a = 0; a < 8; ++a) Store(from + 8 * a, r[a]);
+    for (int s = 0; s < 64; ++s) to[s] = from[index[s]];
+    for (int a = 0; a < 8; ++a) r[a] = Load(to + 8 * a);
+}
+
+struct Orders {
+    u8 zigzag[64] = {};     // scan position of bitrev6(s)
+    u8 transpose[64] = {};  // natural index bitrev6(s)
+    constexpr Orders() {
+        for (int s = 0; s < 64; ++s) {
+            transpose[s] = static_cast<u8>(BitReversedIndex[s]);
+            zigzag[s] = kNaturalToZigzag[BitReversedIndex[s]];
+        }
+    }
+};
+
+constexpr Orders kOrders{};
+
+}  // namespace
+
+LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u16 blockCount,
+                                                      const u8* componentIds,
+                                                      const InverseDCTCall_t* call) {
+    if (ready == 0) return kLibNotReady;
+    if (in == nullptr || out == nullptr) return kLibNullBuffer;
+    const InverseDCTCall_t record = call != nullptr ? *call : InverseDCTCall_t{};
+    const bool direct = directMode == 1;
+    idct_detail::DirectTarget target{};
+    if (direct) idct_detail::PrepareDirectTargets(*this, out, componentIds, record, true, target);
+    if (blockCount == 0) return kLibOk;
+
+    const Constants k;
+    const u32 period = blocksPerMcu >= 1 ? static_cast<u32>(blocksPerMcu) : 8u;
+    const int scaleShift = unclampedOutput == 1 ? 3 : 4;
+    const __m128i zero = _mm_setzero_si128(), max255 = Set16(255);
+
+    for (u32 i = 0; i < blockCount; ++i) {
+        const u8 skipCode = componentIds != nullptr ? componentIds[i % period] : 1;
+        if (skipCode == 0) continue;
+        const u8 code = componentIds != nullptr ? componentIds[i % 8] : 1;
+        const u16* table = quantTable[code == 1 ? 0 : 1];
+        const i16* coef = in + 64 * static_cast<std::size_t>(i);
+
+        // Input stage.
+        __m128i r[8];
+        for (int a = 0; a < 8; ++a) {
+            r[a] = Load(coef + 8 * a);
+            if (dequantize == 1 && table != nullptr) {
+                const __m128i q = Load(table + 8 * a);
+                const __m128i lo = _mm_mullo_epi16(r[a], q), hi = _mm_mulhi_epi16(r[a], q);
+                r[a] = _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+            }
+        }
+        if (reorderInput == 1) Permute(r, kOrders.zigzag);
+        if (transposeInput == 1) Permute(r, kOrders.transpose);
+        if (clampCoefficients == 1) {
+            const __m128i shift = _mm_cvtsi32_si128(scaleShift);
+            for (int a = 0; a < 8; ++a)
+                r[a] = _mm_sll_epi16(_mm_min_epi16(_mm_max_epi16(r[a], k.lo1024), k.hi1023), shift);
+        }
+        if (mismatchControl == 1) {
+            __m128i sum = r[0];
+            for (int a = 1; a < 8; ++a) sum = _mm_add_epi16(sum, r[a]);
+            alignas(16) i16 lanes[8];
+            Store(lanes, sum);
+            i32 total = 0;
+            for (int b = 0; b < 8; ++b) total += lanes[b];
+            const i32 magnitude = total < 0 ? -total : total;
+            if ((magnitude & 16) == 0) r[7] = _mm_xor_si128(r[7], _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 16));
+        }
+        // Input scaling: y = 2x, t = y - high half of y C, result t >> 1.
+        for (int a = 0; a < 8; ++a) {
+            const __m128i y = _mm_add_epi16(r[a], r[a]);
+            const __m128i t = _mm_sub_epi16(y, _mm_mulhi_epi16(y, a < 2 ? k.scaleLow : k.scaleHigh));
+            r[a] = _mm_srai_epi16(t, 1);
+        }
+
+        __m128i y[8];
+        Network(k, r, y);  // pass 1: lane b, output k in register k
+        Transpose8x8(y);
+        Network(k, y, r);  // pass 2: register m is spatial row m
+
+        if (direct) {
+            const u32 n = i % 8;
+            for (int m = 0; m < 8; ++m) {
+                __m128i v;
+                if (unclampedOutput == 1) {
+                    v = _mm_srai_epi16(_mm_add_epi16(r[m], Set16((m & 1) != 0 ? 15 : 16)), 5);
+                } else {
+                    v = _mm_srai_epi16(_mm_add_epi16(r[m], Set16((m & 1) != 0 ? 8223 : 8224)), 6);
+                    if (unclampedOutput == 0) v = _mm_min_epi16(_mm_max_epi16(v, zero), max255);
+                }
+                Store(target.row0[n] + m * target.rowStride[n], _mm_slli_epi16(v, 2));
+            }
+            continue;
+        }
+        u16* dst = out + 64 * static_cast<std::size_t>(i);
+        for (int m = 0; m < 8; ++m) {
+            __m128i v;
+            if (unclampedOutput == 1) {
+                v = _mm_srai_epi16(_mm_add_epi16(r[m], Set16((m & 1) != 0 ? 15 : 16)), 5);
+            } else {
+                v = _mm_srai_epi16(_mm_add_epi16(r[m], Set16((m & 1) != 0 ? 8223 : 8224)), 6);
+                if (unclampedOutput == 0) v = _mm_min_epi16(_mm_max_epi16(v, zero), max255);
+                v = _mm_slli_epi16(v, 6);
+            }
+            Store(dst + 8 * m, v);
+        }
+    }
+    return kLibOk;
+}

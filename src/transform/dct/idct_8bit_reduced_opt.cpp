@@ -1,0 +1,151 @@
+// SSE2 inverse DCT, 8-bit samples, half and quarter size. One row (first
+// pass: lanes are vertical frequencies) or one kept row of samples (second
+// pass: lanes are the kept columns) per register; every product is the high
+// half of a signed 16-bit multiplication.
+#include "transform/dct/dct_tables.h"
+#include "transform/dct/idct_8bit_reduced.h"
+#include "transform/dct/sse2_util.h"
+
+using namespace dct_sse2;
+using namespace reduced_detail;
+
+namespace {
+
+constexpr i32 C4 = 23170, C2 = 17734, C6 = 21407, C1 = 8352, C3 = 9852, C5 = 14745, C7 = 20995;
+
+inline __m128i M(__m128i a, i32 K) { return _mm_mulhi_epi16(a, Set16(K)); }
+inline __m128i Two(__m128i a) { return _mm_add_epi16(a, a); }
+inline __m128i Four(__m128i a) { return _mm_slli_epi16(a, 2); }
+inline __m128i Add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+inline __m128i Sub(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+
+inline void Even(__m128i r0, __m128i r1, __m128i e0, __m128i e1, __m128i* g) {
+    g[0] = Add(Add(r0, r1), e0);
+    g[3] = Sub(Add(r0, r1), e0);
+    g[1] = Add(Sub(r0, r1), e1);
+    g[2] = Sub(Sub(r0, r1), e1);
+}
+
+inline void Odd(const __m128i* r, __m128i b, __m128i* h) {
+    const __m128i c = M(Add(Add(r[4], r[5]), Add(r[6], r[7])), C4);
+    const __m128i s = Add(r[4], r[6]);
+    const __m128i f0 = M(Add(s, Two(c)), C2);
+    const __m128i f1 = M(Sub(Two(s), Four(c)), C6);
+    h[0] = Add(Add(r[4], b), Two(f0));
+    h[3] = Sub(Add(r[4], b), Two(f0));
+    h[1] = Add(Sub(r[4], b), Two(f1));
+    h[2] = Sub(Sub(r[4], b), Two(f1));
+}
+
+// Dequantised coefficients of one block, rows of the bit-reversed layout.
+void Dequantise(const CInverseDCT& dct, const i16* coef, const u16* table, __m128i* d) {
+    const u32 dq = dct.dequantize;
+    const bool zigzag = dq == 1 && dct.reorderInput == 1;
+    const bool supported = dq == 0 || (dq == 1 && (zigzag || dct.clampCoefficients <= 1));
+    if (!supported) {
+        for (int a = 0; a < 8; ++a) d[a] = _mm_setzero_si128();
+        return;
+    }
+    alignas(16) i16 c[64];
+    alignas(16) u16 q[64];
+    for (int s = 0; s < 64; ++s) {
+        int from = s;
+        if (zigzag) from = kNaturalToZigzag[BitReversedIndex[s]];
+        else if (dq == 0 && dct.transposeInput != 0) from = BitReversedIndex[s];
+        c[s] = coef[from];
+        q[s] = table != nullptr ? table[from] : 1;
+    }
+    for (int a = 0; a < 8; ++a) {
+        const __m128i v = Load(c + 8 * a);
+        if (dq == 0) {
+            d[a] = _mm_slli_epi16(v, 4);
+            continue;
+        }
+        const __m128i qq = Load(q + 8 * a);
+        const __m128i lo = _mm_mullo_epi16(v, qq), hi = _mm_mulhi_epi16(v, qq);
+        __m128i p = _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+        if (!zigzag && dct.clampCoefficients == 1)
+            p = _mm_slli_epi16(_mm_min_epi16(_mm_max_epi16(p, Set16(-1024)), Set16(1023)), 4);
+        d[a] = p;
+    }
+}
+
+void Block(const CInverseDCT& dct, bool luma, const i16* coef, const u16* table, PassResult& res) {
+    __m128i r[8];
+    Dequantise(dct, coef, table, r);
+    const i16* K = luma ? kPrescale.luma : kPrescale.chroma;
+    for (int a = 0; a < 8; ++a) {
+        const __m128i p = _mm_mulhi_epi16(r[a], Load(K + 8 * a));
+        r[a] = luma ? _mm_slli_epi16(p, 3) : Two(p);
+    }
+
+    __m128i X[8];  // X[j]: kept column j, lanes b (vertical frequency positions)
+    if (luma) {
+        const __m128i r0 = r[0], r1 = r[2], r2 = r[4], r3 = r[6];  // u = 0, 2, 1, 3
+        const __m128i a = M(Two(Add(r2, r3)), C4);
+        const __m128i e0 = Two(M(Add(r2, a), C2));
+        const __m128i e1 = Two(M(Two(Sub(r2, a)), C6));
+        X[0] = Add(Add(r0, r1), e0);
+        X[1] = Add(Sub(r0, r1), e1);
+        X[2] = Sub(Sub(r0, r1), e1);
+        X[3] = Sub(Add(r0, r1), e0);
+    } else {
+        const __m128i a = M(Two(Add(r[2], r[3])), C4);
+        const __m128i e0 = M(Two(Add(r[2], a)), C2);
+        const __m128i e1 = Two(M(Two(Sub(r[2], a)), C6));
+        __m128i g[4], h[4];
+        Even(r[0], r[1], e0, e1, g);
+        Odd(r, M(Two(Add(r[5], r[6])), C4), h);
+        X[0] = Add(g[0], Four(M(h[0], C1)));        // x = 0
+        X[1] = Add(g[2], Two(M(Two(h[2]), C5)));    // x = 2
+        X[2] = Sub(g[3], Two(M(Four(h[3]), C7)));   // x = 4
+        X[3] = Sub(g[1], Four(M(h[1], C3)));        // x = 6
+    }
+    for (int j = 4; j < 8; ++j) X[j] = _mm_setzero_si128();
+    Transpose8x8(X);  // X[b]: vertical frequency position b, lanes j
+
+    const __m128i* q = X;
+    const __m128i a = luma ? Two(M(Add(q[2], q[3]), C4)) : M(Two(Add(q[2], q[3])), C4);
+    const __m128i e0 = Two(M(Add(q[2], a), C2));
+    const __m128i e1 = Two(M(Two(Sub(q[2], a)), C6));
+    __m128i g[4], h[4];
+    Even(q[0], q[1], e0, e1, g);
+    Odd(q, M(Two(Add(q[5], q[6])), C4), h);
+    const __m128i k0 = Four(M(h[0], C1)), k1 = Four(M(h[1], C3));
+    const __m128i k2 = Four(M(h[2], C5)), k3 = Four(M(Two(h[3]), C7));
+    const __m128i Y[8] = {Add(g[0], k0), Add(g[1], k1), Add(g[2], k2), Add(g[3], k3),
+                          Sub(g[3], k3), Sub(g[2], k2), Sub(g[1], k1), Sub(g[0], k0)};
+    for (int y = 0; y < 8; ++y) {
+        alignas(16) i16 lanes[8];
+        Store(lanes, Y[y]);
+        for (int j = 0; j < 4; ++j) res.Y[y][j] = lanes[j];
+    }
+}
+
+}  // namespace
+
+LibraryResult_t COptIDCT_8Bit_Half_QuartRes_IEEE::Transform(const i16* in, u16* out, u16 blockCount,
+                                                            const u8* componentIds,
+                                                            const InverseDCTCall_t* call) {
+    if (ready == 0) return kLibNotReady;
+    if (in == nullptr || out == nullptr) return kLibNullBuffer;
+    const InverseDCTCall_t record = call != nullptr ? *call : InverseDCTCall_t{};
+    const bool quarter = resolution != 2;
+    const bool alternate = record.alternateLines != 0;
+    DirectTarget target{};
+    if (directMode == 1)
+        PrepareDirectTargets(*this, out, componentIds, record, quarter, alternate || singleField == 0,
+                             target);
+    if (blockCount == 0) return kLibOk;
+    const TwinTraits twin{false};
+    for (u32 i = 0; i < blockCount; ++i) {
+        const u8 code = componentIds != nullptr ? componentIds[i % 8] : 1;
+        if (code == 0) continue;
+        const bool luma = code == 1;
+        PassResult res;
+        Block(*this, luma, in + 64 * static_cast<std::size_t>(i), quantTable[luma ? 0 : 1], res);
+        StoreBlock(*this, twin, quarter, luma, res, out + 64 * static_cast<std::size_t>(i),
+                   target.row0[i % 8], target.pitch[i % 8], alternate);
+    }
+    return kLibOk;
+}

@@ -1,0 +1,105 @@
+// Helpers of the block-transform tests: a double-precision DCT written from
+// its definition, buffers with guard zones, and coefficient layouts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace dcttest {
+
+constexpr double kPi = 3.14159265358979323846;
+
+inline double C(int k) { return k == 0 ? 1.0 / std::sqrt(2.0) : 1.0; }
+
+// F[8v + u] = 1/4 C(u) C(v) sum s(y, x) cos((2x+1) u pi/16) cos((2y+1) v pi/16).
+inline void RefForward(const i16* s, double* F) {
+    for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u) {
+            double sum = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    sum += s[8 * y + x] * std::cos((2 * x + 1) * u * kPi / 16) *
+                           std::cos((2 * y + 1) * v * kPi / 16);
+            F[8 * v + u] = 0.25 * C(u) * C(v) * sum;
+        }
+}
+
+// s(y, x) at any real position (x, y) from natural-order coefficients,
+// optionally only horizontal frequencies below uLimit.
+inline double RefInverseAt(const double* F, double x, double y, int uLimit = 8) {
+    double sum = 0;
+    for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < uLimit; ++u)
+            sum += C(u) * C(v) * F[8 * v + u] * std::cos((2 * x + 1) * u * kPi / 16) *
+                   std::cos((2 * y + 1) * v * kPi / 16);
+    return 0.25 * sum;
+}
+
+// The reference decoded sample: level shift, rounding, clamp.
+inline int RefSample(double v) {
+    const double s = std::floor(v + 128.0 + 0.5);
+    return s < 0 ? 0 : (s > 255 ? 255 : static_cast<int>(s));
+}
+
+inline int BitRev6(int i) {
+    int r = 0;
+    for (int b = 0; b < 6; ++b)
+        if ((i >> b) & 1) r |= 1 << (5 - b);
+    return r;
+}
+
+// Natural order to the bit-reversed layout.
+template <class T>
+std::vector<T> ToBitReversed(const T* natural, std::size_t blocks = 1) {
+    std::vector<T> out(64 * blocks);
+    for (std::size_t b = 0; b < blocks; ++b)
+        for (int n = 0; n < 64; ++n) out[64 * b + BitRev6(n)] = natural[64 * b + n];
+    return out;
+}
+
+// A buffer of `count` values with guard zones on both sides, filled with a
+// pattern that a correct kernel never writes outside the buffer.
+template <class T>
+class Guarded {
+public:
+    explicit Guarded(std::size_t count, T fill = T(0x5A5A)) : count_(count), buf_(count + 2 * kGuard) {
+        for (std::size_t i = 0; i < buf_.size(); ++i) buf_[i] = static_cast<T>(kPattern + i * 7);
+        for (std::size_t i = 0; i < count_; ++i) data()[i] = fill;
+    }
+    T* data() { return buf_.data() + kGuard; }
+    const T* data() const { return buf_.data() + kGuard; }
+    T& operator[](std::size_t i) { return data()[i]; }
+    std::size_t size() const { return count_; }
+    bool GuardsIntact() const {
+        for (std::size_t i = 0; i < kGuard; ++i) {
+            if (buf_[i] != static_cast<T>(kPattern + i * 7)) return false;
+            const std::size_t j = kGuard + count_ + i;
+            if (buf_[j] != static_cast<T>(kPattern + j * 7)) return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kGuard = 32;
+    static constexpr unsigned kPattern = 0xA5C3;
+    std::size_t count_;
+    std::vector<T> buf_;
+};
+
+// A fixed-seed generator per test, so that no test depends on another.
+class Random {
+public:
+    explicit Random(u32 seed) : gen_(seed) {}
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen_); }
+
+private:
+    std::mt19937 gen_;
+};
+
+}  // namespace dcttest
