@@ -11,6 +11,9 @@
 // includes its headers here, in its own block.
 // -----------------------------------------------------------------------------
 // Block transforms (transform/dct):
+#include "transform/dct/fdct_8bit.h"
+#include "transform/dct/idct_8bit_full.h"
+#include "transform/dct/idct_8bit_reduced.h"
 // YCbCr 8-bit formatters (transform/yuv8):
 // YCbCr 16-bit and float formatters (transform/yuv16):
 // YCbCr 10-bit formatters (transform/yuv10):
@@ -44,12 +47,17 @@ namespace {
 // -----------------------------------------------------------------------------
 const Creator<CForwardDCT> kForwardTransforms[] = {
     // --- Block transforms (transform/dct) ---
-    // ORVU_CREATOR(CForwardDCT, CBaseFDCT_8Bit_FullRes_IEEE),
+    ORVU_CREATOR(CForwardDCT, CBaseFDCT_8Bit_FullRes_IEEE),
+    ORVU_CREATOR(CForwardDCT, COptFDCT_8Bit_FullRes_IEEE),
     {nullptr, nullptr},
 };
 
 const Creator<CInverseDCT> kInverseTransforms[] = {
     // --- Block transforms (transform/dct) ---
+    ORVU_CREATOR(CInverseDCT, CBaseIDCT_8Bit_FullRes_IEEE),
+    ORVU_CREATOR(CInverseDCT, COptIDCT_8Bit_FullRes_IEEE),
+    ORVU_CREATOR(CInverseDCT, CBaseIDCT_8Bit_Half_QuartRes_IEEE),
+    ORVU_CREATOR(CInverseDCT, COptIDCT_8Bit_Half_QuartRes_IEEE),
     {nullptr, nullptr},
 };
 
