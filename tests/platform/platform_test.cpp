@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -75,8 +76,14 @@ TEST(CpuFeatures, OverrideReportsLess) {
     SetCpuFeatureOverride(0);
     EXPECT_EQ(PlatformProbeMMX(), 0u);
     ClearCpuFeatureOverride();
-    // Every x86-64 processor has all three.
-    EXPECT_EQ(PlatformProbeSSE2(), 1u);
+    // Without the override the probe answers for the processor (every x86-64
+    // processor has all three), less what the process-wide seam takes away.
+    const char* forced = std::getenv("ORVU_TEST_CPU_FEATURES");
+    if (forced == nullptr) {
+        EXPECT_EQ(PlatformProbeSSE2(), 1u);
+    } else {
+        EXPECT_EQ(PlatformProbeSSE2(), std::strstr(forced, "sse2") ? 1u : 0u);
+    }
 }
 
 TEST(CpuFeatures, ProcessorExecutesAllThree) {
