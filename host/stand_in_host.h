@@ -6,6 +6,9 @@
 // ---------------------------------------------------------------------------
 // Test-facing API in brief (namespace standin)
 //
+//   PluginModule m; m.Load(TestPluginPath());   // plugin_loader.h: the six exports as
+//   m.Startup(h.Host()); ... m.Shutdown();      // m.Startup, m.RegisterPlugin, ...
+//
 //   StandInHost h;                      // one host: host object, component factory, channel A
 //   h.Host()                            // ITLKUnknown* to pass to the exports (no reference added)
 //   h.Factory(), h.DebugA()             // the fixed objects (no reference added)
@@ -28,8 +31,9 @@
 // Data-format and buffer objects keep a typed attribute store (attribute_store.h):
 //   each attribute remembers the type it was written with; a read through another
 //   type answers 43, a missing one 42 (out value untouched), a null out 1; text
-//   set (text, size) / get (buffer, *length: capacity in, characters out; 45 when
-//   the text and its terminator do not fit). Data formats also: Clone, CopyTo,
+//   set (text, size: at most size - 1 characters kept; null text 1, size 0 45) /
+//   get (buffer, *length: capacity in, characters out; 45 when the text and its
+//   terminator do not fit). Numeric setters store with the setter's own type. Data formats also: Clone, CopyTo,
 //   IsValid (1 once an attribute is written, see SetValidity; Clone and CopyTo
 //   carry the source's marking), SetNext/GetNext
 //   (the link holds a reference; GetNext answers 1 without successor), encoder
@@ -45,6 +49,8 @@
 //       every call into a host object except AddRef/Release: kind, object id,
 //       slot, method name, the GUID argument, the arguments as text, the result
 //   h.DebugTexts(), h.DebugTexts('A'), h.DebugLog()     // texts of both channels
+//       (channel A slots 3 and 7, B slots 3 and 4; a format slot formats the
+//       given argument list with vsnprintf on a copy, leaving the caller's unread)
 //   h.PluginDefinitions(), h.ComponentDefinitions()     // the description calls,
 //       arguments copied (GUID values, numbers, UTF-16 texts), kept after release
 //
