@@ -196,6 +196,49 @@ TEST(CompInfoTable, PointsThatStandAsListed) {
     EXPECT_EQ(first.compressionFactor, 20u);
 }
 
+// Lookups take the first equal record, so the order of the records matters:
+// the 525-line full-width resolutions (ratio-named two-field, ratio-named
+// full-frame, TQS-named two-field), the same in 625 lines, the narrow
+// ratio-named resolutions in 525 and then 625 lines, then the one-field
+// TQS-named resolutions in 525 and then 625 lines. Each 625-line group repeats
+// its 525-line group resolution by resolution.
+TEST(CompInfoTable, RecordGroupsInOrder) {
+    struct Group {
+        u32 first, last;   // 525-line rows
+        u32 first625;      // the same resolutions in 625 lines
+    };
+    const Group groups[] = {{0, 16, 17}, {34, 40, 41}, {48, 57, 58}};
+    for (const Group& g : groups) {
+        for (u32 i = g.first; i <= g.last; ++i) {
+            const CompInfo_t& r525 = CompInfoTable[i];
+            const CompInfo_t& r625 = CompInfoTable[g.first625 + (i - g.first)];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r525.signalStandard, 2u);
+            EXPECT_EQ(r625.signalStandard, 8u);
+            EXPECT_EQ(r625.vcId, r525.vcId);
+            EXPECT_STREQ(r625.name, r525.name);
+            EXPECT_EQ(r625.fieldCount, r525.fieldCount);
+            EXPECT_EQ(r625.frameLayout, r525.frameLayout);
+            EXPECT_EQ(r625.storedWidth, r525.storedWidth);
+            EXPECT_EQ(r625.compressionFactor, r525.compressionFactor);
+            const bool ratio = r525.vcId >= 75;
+            if (i <= 16) {
+                // Full width: ratio-named two-field (0-3), full-frame (4-8), TQS-named two-field.
+                EXPECT_EQ(r525.storedWidth, 720u);
+                EXPECT_EQ(ratio, i <= 8);
+                EXPECT_EQ(r525.fieldCount, (i >= 4 && i <= 8) ? 1u : 2u);
+            } else if (i <= 40) {
+                EXPECT_TRUE(ratio);
+                EXPECT_LT(r525.storedWidth, 720u);
+            } else {
+                EXPECT_FALSE(ratio);
+                EXPECT_EQ(r525.fieldCount, 1u);
+            }
+        }
+    }
+    EXPECT_EQ(17u + 17u + 7u + 7u + 10u + 10u, kCompInfoCount);
+}
+
 TEST(CompInfoRecord, ConstructorCutsTextsAndZeroesTheTail) {
     const std::string longName(300, 'n');
     constexpr CompInfo_t sample(1, "abc", 2, 3, 4, DF_CompressedFrameType_t(5), "fam", 6, 7, 8, 9,
