@@ -51,6 +51,9 @@ struct Recorder {
     IDataFormat* compressed = nullptr;
     IDataFormat* uncompressed = nullptr;
     ITLKUnknown* transmogrifierHost = nullptr;
+    IBuffer* transformInHost = nullptr;   // the host buffer TransformIn was given
+    IBuffer* transformOutHost = nullptr;  // the host buffer TransformOut was given
+    IBuffer* transformIntermediate = nullptr;
     int transmogrifiersCreated = 0;
     int transmogrifiersAlive = 0;
     bool refuseTransmogrifier = false;
@@ -134,7 +137,10 @@ public:
     // Describes the host frame itself on the intermediate buffer.
     u32 TransformIn(IBuffer* hostBuffer, IBuffer* intermediate) override {
         g_recorder->calls.push_back("TransformIn");
+        g_recorder->transformInHost = hostBuffer;
+        g_recorder->transformIntermediate = intermediate;
         if (g_recorder->transformInResult != 0) return g_recorder->transformInResult;
+        if (intermediate == nullptr) return 1;
         void* data = nullptr;
         tlk_ulong size = 0, rowBytes = 0, fieldOffset = 0;
         hostBuffer->GetTypedProperty(BDA_DataPointer, &data);
@@ -147,8 +153,10 @@ public:
         intermediate->SetNumericProperty(BDA_FieldOffset, fieldOffset);
         return 0;
     }
-    u32 TransformOut(IBuffer*, IBuffer*) override {
+    u32 TransformOut(IBuffer* intermediate, IBuffer* hostBuffer) override {
         g_recorder->calls.push_back("TransformOut");
+        g_recorder->transformOutHost = hostBuffer;
+        EXPECT_EQ(intermediate, g_recorder->transformIntermediate);
         return g_recorder->transformOutResult;
     }
     u32 SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
@@ -428,6 +436,13 @@ TEST_F(CodecComponent, DecodeFrame) {
     EXPECT_EQ(recorder.dstBytes, 220u);
     EXPECT_EQ(recorder.rowBytes, 44u);
     EXPECT_EQ(recorder.fieldOffset, 110u);
+    // The uncompressed host buffer goes to both raster steps; the compressed
+    // one is read by the engine step alone.
+    EXPECT_EQ(recorder.transformInHost, out.Get());
+    EXPECT_EQ(recorder.transformOutHost, out.Get());
+    EXPECT_NE(recorder.transformIntermediate, nullptr);
+    EXPECT_NE(recorder.transformIntermediate, in.Get());
+    ExpectTexts({});
 
     recorder.calls.clear();
     recorder.decodeResult = -3;
@@ -438,6 +453,19 @@ TEST_F(CodecComponent, DecodeFrame) {
     recorder.transformOutResult = 41;
     EXPECT_EQ(codec->Process(in.Get(), out.Get()), 41u);
     ExpectTexts({"Transform codec output to uncompressed could not be done.\n"});
+    // A compressed buffer without data: refused before the engine runs.
+    recorder.transformOutResult = 0;
+    recorder.calls.clear();
+    Ref<IBuffer> empty(host.NewBuffer());
+    EXPECT_EQ(codec->Process(empty.Get(), out.Get()), 1u);
+    ExpectTexts({"JPEG: Invalid parameter to decode frame\n", "Decode frame failed.\n"});
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"TransformIn"});
+    // A raster step that fails before the engine.
+    recorder.calls.clear();
+    recorder.transformInResult = 26;
+    EXPECT_EQ(codec->Process(in.Get(), out.Get()), 26u);
+    ExpectTexts({"Transform uncompressed to codec input could not be done.\n"});
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"TransformIn"});
 }
 
 TEST_F(CodecComponent, FrameAfterAFailedSetUpIsRefusedBeforeAnyRasterWork) {

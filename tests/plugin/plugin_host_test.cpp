@@ -291,6 +291,28 @@ TEST_F(PluginHost, CreationFailsWithTheHostCodeWithoutDebugInterface) {
     EXPECT_EQ(plugin.CanUnloadNow(host.Host()), TLK_OK);
 }
 
+TEST_F(PluginHost, RefusedDebugInterfaceCodeReachesTheCaller) {
+    // The host's own code, whatever it is, and nothing of the attempt stays
+    // alive while the factory does.
+    host.SetQueryResult(ObjectKind::Host, IID_DebugSinkA, TLKResult(0x80006543u));
+    Ref<ITLKClassFactory> factory = Factory();
+    ASSERT_TRUE(factory);
+    const u32 liveHostObjects = host.LiveObjects();
+    void* out = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICMDebug, &out),
+              TLKResult(0x80006543u));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(host.LiveObjects(), liveHostObjects) << host.DescribeLiveObjects();
+    host.ClearFailures();
+    // The next creation through the same factory succeeds.
+    Ref<ICMDebug> debug;
+    ASSERT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICMDebug, debug.OutVoid()), TLK_OK);
+    factory.Reset();
+    EXPECT_EQ(plugin.CanUnloadNow(host.Host()), TLK_E_FAIL);
+    debug.Reset();
+    EXPECT_EQ(plugin.CanUnloadNow(host.Host()), TLK_OK);
+}
+
 TEST_F(PluginHost, CreationFailsWhenTheIntermediateBufferIsRefused) {
     host.FailCreation(CLSID_IntermediateBuffer, TLKResult(0x80000002u));
     Ref<ITLKClassFactory> factory = Factory();
