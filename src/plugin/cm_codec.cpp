@@ -27,7 +27,11 @@ TLKResult CCMCodec::InitializeInstance(ITLKUnknown* hostObject) {
     if (hostObject == nullptr) return TLK_E_INVALIDARG;
     InterfacePtr<IComponentFactory> factory;
     const TLKResult query = hostObject->QueryInterface(IID_ComponentFactory, factory.Out());
-    if (query != 0) return query;
+    // A positive answer is one of the host's success codes: returning it here
+    // would leave a living component without its intermediate buffer and its
+    // debug channels, whose first frame would reach the transmogrifier with
+    // no buffer to describe the coded raster on.
+    if (query < 0) return query;
     if (factory.IsNull()) return TLK_E_POINTER;
     host = hostObject;
     const TLKResult created = factory->CreateInstance(CLSID_IntermediateBuffer, nullptr, IID_Buffer,

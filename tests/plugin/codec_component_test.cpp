@@ -591,3 +591,26 @@ TEST_F(CodecComponent, ExceptionsInASetUpBecomeCodes) {
     EXPECT_EQ(SetUpEncode(), 0u);
     EXPECT_EQ(debug->GetLastError(&last), 0u);
 }
+
+TEST_F(CodecComponent, PositiveAnswerOfTheFactoryQueryIsASuccess) {
+    // A host may answer its factory query with a positive success code: the
+    // component is then set up as fully as after an answer of 0.
+    host.SetQueryResult(ObjectKind::Host, IID_ComponentFactory, 1, true);
+    const u32 buffersBefore = host.Created(ObjectKind::Buffer);
+    Ref<ICodec> other;
+    ASSERT_EQ(CCMOrvuJPEGCodec::CreateInstance(host.Host(), nullptr, IID_ICodec, other.OutVoid()),
+              TLK_OK);
+    ASSERT_TRUE(other);
+    host.ClearFailures();
+    EXPECT_EQ(host.Created(ObjectKind::Buffer), buffersBefore + 1);  // its intermediate buffer
+    host.ClearDebugTexts();
+    uncompressed.Reset(NewUncompressedFormat(host));
+    compressed.Reset(NewCompressedFormat(host));
+    ASSERT_EQ(other->SetInputOutputDataFormats(uncompressed.Get(), compressed.Get()), 0u);
+    Ref<IBuffer> in(host.NewMemoryBuffer(frameIn, 200)), out(host.NewMemoryBuffer(frameOut, 150));
+    EXPECT_EQ(other->Process(in.Get(), out.Get()), 0u);
+    EXPECT_NE(recorder.transformIntermediate, nullptr);
+    // Its diagnostics reach the host's debug interface.
+    EXPECT_EQ(other->Process(nullptr, nullptr), 1u);
+    EXPECT_EQ(Texts(host, 'A'), std::vector<std::string>{"Invalid buffer descriptors\n"});
+}
