@@ -36,7 +36,9 @@ TLKResult CCMCodec::InitializeInstance(ITLKUnknown* hostObject) {
     host = hostObject;
     const TLKResult created = factory->CreateInstance(CLSID_IntermediateBuffer, nullptr, IID_Buffer,
                                                       intermediateBuffer.Out());
-    if (created != 0) return created;
+    if (created < 0) return created;
+    // Every frame needs the buffer; a success without one counts as a null pointer.
+    if (intermediateBuffer.IsNull()) return TLK_E_POINTER;
     return CCMUnknown::InitializeInstance(hostObject);
 }
 

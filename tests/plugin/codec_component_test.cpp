@@ -614,3 +614,17 @@ TEST_F(CodecComponent, PositiveAnswerOfTheFactoryQueryIsASuccess) {
     EXPECT_EQ(other->Process(nullptr, nullptr), 1u);
     EXPECT_EQ(Texts(host, 'A'), std::vector<std::string>{"Invalid buffer descriptors\n"});
 }
+
+TEST(CodecComponentCreation, IntermediateBufferAnsweredWithoutObjectFailsTheCreation) {
+    // A factory that answers success without a buffer object: no component
+    // is left whose frames would have nowhere to describe the coded raster.
+    StandInHost host;
+    const u32 before = GetLiveObjectCount();
+    host.FailCreation(CLSID_IntermediateBuffer, TLK_OK);
+    void* out = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(CCMOrvuJPEGCodec::CreateInstance(host.Host(), nullptr, IID_ICodec, &out), TLK_E_POINTER);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(GetLiveObjectCount(), before);
+    EXPECT_EQ(host.LiveObjects(), 0u) << host.DescribeLiveObjects();
+    ModuleShutdown();
+}
