@@ -15,6 +15,8 @@
 #include "transform/dct/idct_8bit_full.h"
 #include "transform/dct/idct_8bit_reduced.h"
 // YCbCr 8-bit formatters (transform/yuv8):
+#include "transform/yuv8/yuv8_input_formatter.h"
+#include "transform/yuv8/yuv8_output_formatter.h"
 // YCbCr 16-bit and float formatters (transform/yuv16):
 // YCbCr 10-bit formatters (transform/yuv10):
 // RGB source formatters (transform/rgb_in):
@@ -63,6 +65,8 @@ const Creator<CInverseDCT> kInverseTransforms[] = {
 
 const Creator<CDCTInputFormatter> kInputFormatters[] = {
     // --- YCbCr 8-bit (transform/yuv8) ---
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_YUV_UCHAR),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_YUV_UCHAR),
     // --- YCbCr 16-bit and float (transform/yuv16) ---
     // --- YCbCr 10-bit (transform/yuv10) ---
     // --- RGB source (transform/rgb_in) ---
@@ -71,6 +75,8 @@ const Creator<CDCTInputFormatter> kInputFormatters[] = {
 
 const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     // --- YCbCr 8-bit (transform/yuv8) ---
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_YUV_UCHAR),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_YUV_UCHAR),
     // --- YCbCr 16-bit and float (transform/yuv16) ---
     // --- YCbCr 10-bit (transform/yuv10) ---
     // --- RGB 8-bit output (transform/rgb8_out) ---

@@ -1,0 +1,299 @@
+// Decoded MCU sample blocks into packed 8-bit YCbCr 4:2:2 pictures.
+#include "transform/yuv8/yuv8_output_formatter.h"
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+
+#include "transform/yuv8/clamp_table.h"
+
+namespace {
+
+constexpr std::size_t kSlot = 512;  // samples per MCU in the buffer
+
+inline i32 Signed(u16 s) { return static_cast<i16>(s); }
+
+// Output bytes of a sample, rounding halves up: scalar 0..255, SSE2 1..254.
+inline u8 ByteScalar(u16 s) { return ClampByte(static_cast<i32>((static_cast<u32>(s) + 32) >> 6)); }
+inline u8 ByteSse2(u16 s) {
+    const i32 v = Signed(static_cast<u16>(s + 32)) >> 6;
+    return static_cast<u8>(v < 1 ? 1 : (v > 254 ? 254 : v));
+}
+
+// The chroma pre-step of chroma codes 32 (halved horizontally) and 8 (from
+// alternate lines): the two chroma blocks (Cr at blockStart[6], Cb 128
+// samples after it, each with a free block after it) are widened to full
+// size, re-quantised through the clamp table.
+void WidenChroma(const CDCTOutputFormatter& f, u16* slot, const DCTOutputCall_t& call) {
+    const u32 code = f.chromaSubSampling;
+    if (code != 32 && code != 8) return;
+    const std::size_t cr = 8u * f.blockStart[6];
+    if (cr + 256 > kSlot) return;  // the blocks would not lie inside the MCU
+    auto q = [](u16 s) { return static_cast<u16>(ClampByte(Signed(s) >> 6) * 64); };
+    auto avg = [](u16 a, u16 b) { return static_cast<u16>(ClampByte((Signed(a) + Signed(b)) >> 7) * 64); };
+    for (std::size_t start : {cr, cr + 128}) {
+        u16* blk = slot + start;
+        u16* next = blk + 64;
+        if (f.resolution != 1) {
+            // Reduced sizes: the samples are re-quantised where they are.
+            for (int i = 0; i < 64; ++i) blk[i] = q(blk[i]);
+            continue;
+        }
+        if (code == 32) {
+            for (int y = 0; y < 8; ++y) {
+                u16 t[8], w[16];
+                std::memcpy(t, blk + 8 * y, sizeof t);
+                if (call.widenChroma != 0) {
+                    for (int h = 0; h < 2; ++h) {  // each half row on its own
+                        const u16* s = t + 4 * h;
+                        u16* o = w + 8 * h;
+                        for (int i = 0; i < 4; ++i) {
+                            o[2 * i] = q(s[i]);
+                            o[2 * i + 1] = i < 3 ? avg(s[i], s[i + 1]) : q(s[3]);
+                        }
+                    }
+                } else {
+                    for (int i = 0; i < 8; ++i) {
+                        w[2 * i] = q(t[i]);
+                        w[2 * i + 1] = i < 7 ? avg(t[i], t[i + 1]) : q(t[7]);
+                    }
+                }
+                std::memcpy(blk + 8 * y, w, 8 * sizeof(u16));
+                std::memcpy(next + 8 * y, w + 8, 8 * sizeof(u16));
+            }
+        } else {
+            // t0, t1, avg(t0, t2), avg(t1, t3), t2, t3, ... t6, t7, t6, t7:
+            // interpolation within each field (even and odd rows).
+            u16 t[8][8], o[16][8];
+            std::memcpy(t, blk, sizeof t);
+            for (int k = 0; k < 8; ++k) {
+                const int pair = k / 2, parity = k % 2;
+                const int a = 2 * pair + parity, b = a + 2;
+                for (int x = 0; x < 8; ++x) {
+                    o[4 * pair + parity][x] = q(t[a][x]);
+                    o[4 * pair + 2 + parity][x] = b < 8 ? avg(t[a][x], t[b][x]) : q(t[a][x]);
+                }
+            }
+            std::memcpy(blk, o[0], 64 * sizeof(u16));
+            std::memcpy(next, o[8], 64 * sizeof(u16));
+        }
+    }
+}
+
+// One output row: the sample cursors and where its bytes go.
+struct Row {
+    u8* out;
+    const u16* luma0;
+    const u16* luma1;  // the second luma block, taken from pair 4 on
+    const u16* cb;
+    const u16* cr;
+};
+
+inline bool InSlot(const u16* slot, const u16* p, std::size_t count) {
+    return p >= slot && p + count <= slot + kSlot;
+}
+
+void WriteRowScalar(const CDCTOutputFormatter& f, const Row& row, bool sse2) {
+    const u16 step = f.columnStep != 0 ? f.columnStep : 1;
+    const u16* y = row.luma0;
+    const u16* cb = row.cb;
+    const u16* cr = row.cr;
+    u8* o = row.out;
+    const u16* pos = f.componentPos;
+    for (u32 c = 0; c < 8; c += step) {
+        if (c == 4) y = row.luma1;
+        o[pos[0]] = sse2 ? ByteSse2(y[0]) : ByteScalar(y[0]);
+        o[pos[1]] = sse2 ? ByteSse2(*cb) : ByteScalar(*cb);
+        o[pos[2]] = sse2 ? ByteSse2(y[1]) : ByteScalar(y[1]);
+        o[pos[3]] = sse2 ? ByteSse2(*cr) : ByteScalar(*cr);
+        y += 2;
+        ++cb;
+        ++cr;
+        o += 4;
+    }
+}
+
+// SSE2 row of 8, 4 or 2 pixel pairs (column step 1, 2 or 4).
+void WriteRowSse2(const CDCTOutputFormatter& f, const Row& row) {
+    const u32 step = f.columnStep;
+    const u32 n = 8 / step;  // pairs, and chroma samples
+    alignas(16) u16 L[16] = {}, Cb[8] = {}, Cr[8] = {};
+    std::memcpy(L, row.luma0, n * sizeof(u16));
+    std::memcpy(L + n, row.luma1, n * sizeof(u16));
+    std::memcpy(Cb, row.cb, n * sizeof(u16));
+    std::memcpy(Cr, row.cr, n * sizeof(u16));
+    const __m128i l0 = _mm_load_si128(reinterpret_cast<const __m128i*>(L));
+    const __m128i l1 = _mm_load_si128(reinterpret_cast<const __m128i*>(L + 8));
+    const __m128i cb = _mm_load_si128(reinterpret_cast<const __m128i*>(Cb));
+    const __m128i cr = _mm_load_si128(reinterpret_cast<const __m128i*>(Cr));
+    const __m128i cLo = _mm_unpacklo_epi16(cb, cr), cHi = _mm_unpackhi_epi16(cb, cr);
+    const bool cbFirst = f.componentPos[1] == 0;
+    __m128i w[4];
+    if (cbFirst) {
+        w[0] = _mm_unpacklo_epi16(cLo, l0);
+        w[1] = _mm_unpackhi_epi16(cLo, l0);
+        w[2] = _mm_unpacklo_epi16(cHi, l1);
+        w[3] = _mm_unpackhi_epi16(cHi, l1);
+    } else {
+        w[0] = _mm_unpacklo_epi16(l0, cLo);
+        w[1] = _mm_unpackhi_epi16(l0, cLo);
+        w[2] = _mm_unpacklo_epi16(l1, cHi);
+        w[3] = _mm_unpackhi_epi16(l1, cHi);
+    }
+    const __m128i round = _mm_set1_epi16(32), hi = _mm_set1_epi16(254), lo = _mm_set1_epi16(1);
+    for (__m128i& v : w) v = _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_add_epi16(v, round), 6), hi), lo);
+    const __m128i first = _mm_packus_epi16(w[0], w[1]);
+    const __m128i second = _mm_packus_epi16(w[2], w[3]);
+    if (n == 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.out), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.out + 16), second);
+    } else if (n == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.out), first);
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row.out), first);
+    }
+}
+
+// Writes one MCU from its slot to `out` by the geometry members.
+void WriteMcu(const CDCTOutputFormatter& f, const u16* slot, u8* out, const DCTOutputCall_t& call,
+              bool sse2) {
+    const u16* bs = f.blockStart;
+    const u32 upper = f.firstRows, total = static_cast<u32>(f.firstRows) + f.secondRows;
+    const u32 rowStep = f.rowStep != 0 ? f.rowStep : 1;
+    const u32 divisor = f.rowDivisor != 0 ? f.rowDivisor : 1;
+    const u32 shift = f.rowShift < 16 ? f.rowShift : 15;
+    const std::size_t lineBytes = static_cast<std::size_t>(f.linePitch) * f.lineMultiplier;
+    const std::size_t field = f.secondFieldOffset;
+    const bool side = f.skipFirstPart == 1;
+    const bool vector = sse2 && (f.columnStep == 1 || f.columnStep == 2 || f.columnStep == 4);
+    // Samples each cursor of a row reads.
+    const u32 step = f.columnStep != 0 ? f.columnStep : 1;
+    const u32 pairs = (8 + step - 1) / step;
+    const bool switches = 4 % step == 0;
+    const u32 firstHalf = switches ? 4 / step : pairs;
+    const std::size_t luma0Count = 2u * firstHalf, luma1Count = 2u * (pairs - firstHalf);
+    for (u32 h = 0; h <= f.extraPasses; ++h) {
+        const u16* base = slot + (16 / divisor) * h;
+        for (u32 r = f.firstRow; r < total; r += rowStep) {
+            Row row;
+            if (r < upper) {
+                const std::size_t fieldPart = call.geometryFlag != 0 ? f.firstPartInSecondField
+                                                                     : (f.parityBase + r) % 2;
+                row.out = out + (r / divisor + h) * lineBytes + field * fieldPart;
+                const std::size_t off = (8u * r) >> shift;
+                const std::size_t lumaSide = side ? upper * 16u : 0, chromaSide = side ? upper * 8u : 0;
+                row.luma0 = base + 8u * bs[0] + off + lumaSide;
+                row.luma1 = base + 8u * bs[1] + (((r % 8) * 8u) >> shift) + lumaSide;
+                row.cb = base + 8u * bs[4] + off + chromaSide;
+                row.cr = base + 8u * bs[6] + off + chromaSide;
+            } else {
+                // Lower rows are numbered from 8, however many upper rows
+                // were written, so that none addresses above the strip.
+                const u32 lr = 8 + (r - upper);
+                const std::size_t parity = (lr + f.parityBase - 8) % 2;
+                if (call.geometryFlag != 0) {
+                    row.out = out + (lr - 8) * lineBytes + field * f.secondPartInSecondField +
+                              (field == 0 ? f.linePitch : 0);
+                } else if (call.halvesSideBySide == 0) {
+                    row.out = out + ((8 / divisor) + h + (lr - 8) / divisor) * lineBytes + field * parity;
+                } else {
+                    row.out = out + ((lr - 8) / divisor) * lineBytes + field * parity + f.mcuStep;
+                }
+                const std::size_t off = (8u * lr - 64) >> shift;
+                row.luma0 = base + 8u * bs[2] + off;
+                row.luma1 = base + 8u * bs[3] + (((lr % 8) * 8u) >> shift);
+                row.cb = base + 8u * bs[5] + off;
+                row.cr = base + 8u * bs[7] + off;
+            }
+            // A row whose samples would lie outside the MCU's slot is not written.
+            if (!InSlot(slot, row.luma0, luma0Count) || !InSlot(slot, row.luma1, luma1Count) ||
+                !InSlot(slot, row.cb, pairs) || !InSlot(slot, row.cr, pairs))
+                continue;
+            if (vector) WriteRowSse2(f, row);
+            else WriteRowScalar(f, row, sse2);
+        }
+    }
+}
+
+LibraryResult_t Format(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount,
+                       DCTOutputCall_t* callIn, const OptColorConversion* conversion) {
+    if (f.ready == 0) return kLibNotReady;
+    if (src == nullptr || dst == nullptr) return kLibNullBuffer;
+    const bool sse2 = conversion != nullptr;
+    DCTOutputCall_t local{};
+    DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
+    f.componentsPerPixel = 2;
+    call.splitPlanes = 0;
+    f.UpdateGeometry(&call, 1);
+    if (f.resolution != 1 && call.geometryFlag == 0) {
+        // Half and quarter size: 8 x 4 or 4 x 2 pixels per field on
+        // consecutive lines, whatever the field order.
+        const u16 s = f.resolution == 2 ? 2 : 4;
+        f.secondFieldOffset = 0;
+        f.rowStep = s;
+        f.columnStep = s;
+        f.rowShift = s;
+        f.firstRow = 0;
+        f.lineMultiplier = 1;
+        f.skipFirstPart = 0;
+        if (f.singleField == 1) {
+            f.rowDivisor = s;
+            f.extraPasses = 0;
+        } else {
+            f.rowDivisor = f.resolution == 2 ? 1 : 2;
+            f.extraPasses = 1;
+        }
+    }
+
+    for (u32 m = 0; m < mcuCount; ++m) WidenChroma(f, src + kSlot * m, call);
+    if (sse2 && f.colorConvertEnable != 0)
+        for (u32 m = 0; m < mcuCount; ++m)
+            conversion->ConvertBlocks(src + kSlot * m, src + kSlot * m, 1, &call);
+
+    f.ApplyLastMcuRow(&call);
+    if (f.mcuLayout == 2 || f.mcuLayout == 8) f.secondRows = 0;  // an 8-line MCU has no lower rows
+
+    const bool cbFirst = f.componentOrder == 2;
+    f.componentPos[0] = cbFirst ? 1 : 0;  // Y0
+    f.componentPos[1] = cbFirst ? 0 : 1;  // Cb
+    f.componentPos[2] = cbFirst ? 3 : 2;  // Y1
+    f.componentPos[3] = cbFirst ? 2 : 3;  // Cr
+
+    u8* out = static_cast<u8*>(dst);
+    for (u32 m = 0; m < mcuCount; ++m) WriteMcu(f, src + kSlot * m, out + std::size_t(f.mcuStep) * m, call, sse2);
+    return kLibOk;
+}
+
+}  // namespace
+
+LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::Init(const FormatterInfo_t& info) {
+    Formatter::SetParameters(info);
+    baseConversion.SetParameters(info);
+    CDCTOutputFormatter::Init(info);  // line buffers; these classes do not read them
+    ready = 1;
+    return kLibOk;
+}
+
+LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::FormatBlocks(u16* src, void* dst, u32, u32 mcuCount,
+                                                                DCTOutputCall_t* call) {
+    return Format(*this, src, dst, mcuCount, call, nullptr);
+}
+
+LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::ReservedOperation() { return kLibOk; }
+
+LibraryResult_t COptDCTOutputFormatter_YUV_UCHAR::Init(const FormatterInfo_t& info) {
+    Formatter::SetParameters(info);
+    optConversion.SetParameters(info);
+    CDCTOutputFormatter::Init(info);
+    ready = 1;
+    return kLibOk;
+}
+
+LibraryResult_t COptDCTOutputFormatter_YUV_UCHAR::FormatBlocks(u16* src, void* dst, u32, u32 mcuCount,
+                                                               DCTOutputCall_t* call) {
+    return Format(*this, src, dst, mcuCount, call, &optConversion);
+}
+
+LibraryResult_t COptDCTOutputFormatter_YUV_UCHAR::ReservedOperation() { return kLibOk; }

@@ -1,0 +1,47 @@
+// Decoded MCU sample blocks (the 8-bit value times 64) into packed 8-bit
+// YCbCr 4:2:2 host pictures: the scalar output formatter and its SSE2 twin.
+//
+// The rows of each MCU are placed on the picture's lines by the geometry
+// that CDCTOutputFormatter::UpdateGeometry derives from the field order,
+// singleField, resolution and the call record. At half and quarter size
+// (without the call's geometryFlag) an MCU becomes 8 x 4 or 4 x 2 pixels per
+// field on consecutive lines, whatever the field order; two-field pictures
+// take a second set of reduced rows (block words 16..31 at half size, 8..11
+// at quarter size) on the lines between.
+//
+// Differences between the twins: output bytes 0..255 (scalar, through the
+// clamp table) or 1..254 (SSE2); the SSE2 twin first converts the samples of
+// a Rec. 709 picture (colorConvertEnable) with its OptColorConversion
+// member. Component orders other than 1 and 2 are written as order 1 by both.
+// Neither twin needs aligned memory.
+#pragma once
+
+#include "transform/color_conversion.h"
+#include "transform/dct_output_formatter.h"
+
+class CBaseDCTOutputFormatter_YUV_UCHAR : public CDCTOutputFormatter {
+public:
+    ~CBaseDCTOutputFormatter_YUV_UCHAR() override = default;
+
+    // Parameters on the object and on baseConversion, the line buffers, ready.
+    // Always 0.
+    LibraryResult_t Init(const FormatterInfo_t& info) override;
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;
+
+    BaseColorConversion baseConversion;
+};
+
+class COptDCTOutputFormatter_YUV_UCHAR : public CBaseDCTOutputFormatter_YUV_UCHAR {
+public:
+    ~COptDCTOutputFormatter_YUV_UCHAR() override = default;
+
+    // As the scalar Init, with optConversion in place of baseConversion.
+    LibraryResult_t Init(const FormatterInfo_t& info) override;
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;
+
+    OptColorConversion optConversion;
+};
