@@ -179,7 +179,8 @@ u32 CCMCodec::Process(IBuffer* in, IBuffer* out) {
                 DebugMessage(1, insert ? "Insert Meta Data Not Supported.\n"
                                        : "Extract Meta Data Not Supported.\n");
             }
-            return 0;
+            // A step that is not supported or fails is no success.
+            return r;
         }
         DebugMessage(1, "Invalid Codec operation\n");
         return 32;
