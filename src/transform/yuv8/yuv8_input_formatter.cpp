@@ -60,8 +60,8 @@ struct Conversion {
 };
 
 // Pointer to a block of the slot, or null when the table places it outside.
-inline i16* Block(i16* slot, long start) {
-    return start >= 0 && start + 64 <= static_cast<long>(kSlot) ? slot + start : nullptr;
+inline i16* Block(i16* slot, i64 start) {
+    return start >= 0 && start + 64 <= static_cast<i64>(kSlot) ? slot + start : nullptr;
 }
 
 // One row of 8 pairs (chroma code 1) with SSE2: luma into y0 (pairs 0..3) and
@@ -165,10 +165,10 @@ LibraryResult_t Format(CDCTInputFormatter& f, const void* source, i16* dst, u32 
             for (int r = 0; r < 16; ++r) {
                 if ((r >= 8 && !sixteen) || !rowRead(r)) continue;
                 const int half = r < 8 ? 0 : 1, br = r % 8;
-                i16* y0 = At(Block(slot, 8L * bs[0 + 2 * half]), br);
-                i16* y1 = At(Block(slot, 8L * bs[1 + 2 * half]), br);
-                i16* cb = At(Block(slot, 8L * bs[4 + half]), br);
-                i16* cr = At(Block(slot, 8L * bs[6 + half]), br);
+                i16* y0 = At(Block(slot, i64{8} * bs[0 + 2 * half]), br);
+                i16* y1 = At(Block(slot, i64{8} * bs[1 + 2 * half]), br);
+                i16* cb = At(Block(slot, i64{8} * bs[4 + half]), br);
+                i16* cr = At(Block(slot, i64{8} * bs[6 + half]), br);
                 const u8* p = line(r);
                 if (sse2) {
                     RowSse2(p, cbFirst, cv, y0, y1, cb, cr);
@@ -185,10 +185,10 @@ LibraryResult_t Format(CDCTInputFormatter& f, const void* source, i16* dst, u32 
                 }
             }
         } else if (code == 32) {
-            i16* crBlock = Block(slot, 8L * bs[6]);
-            i16* cbBlock = Block(slot, 8L * bs[4] - 64);
-            i16* cbLeft = sse2 ? Block(slot, 8L * bs[4]) : nullptr;
-            i16* cbRight = sse2 ? Block(slot, 8L * bs[5]) : nullptr;
+            i16* crBlock = Block(slot, i64{8} * bs[6]);
+            i16* cbBlock = Block(slot, i64{8} * bs[4] - 64);
+            i16* cbLeft = sse2 ? Block(slot, i64{8} * bs[4]) : nullptr;
+            i16* cbRight = sse2 ? Block(slot, i64{8} * bs[5]) : nullptr;
             for (int r = 0; r < 8; ++r) {
                 for (int k = 0; k < 16; ++k) {
                     const u8* p;
@@ -199,7 +199,7 @@ LibraryResult_t Format(CDCTInputFormatter& f, const void* source, i16* dst, u32 
                         if (!rowRead(r)) continue;
                         p = line(r) + 4 * k;
                     }
-                    i16* y = At(Block(slot, 8L * bs[k / 4]), r);
+                    i16* y = At(Block(slot, i64{8} * bs[k / 4]), r);
                     if (y) {
                         y[(2 * k) % 8] = cv.Luma(p[posY0]);
                         y[(2 * k) % 8 + 1] = cv.Luma(p[posY1]);
@@ -213,13 +213,13 @@ LibraryResult_t Format(CDCTInputFormatter& f, const void* source, i16* dst, u32 
                 }
             }
         } else if (code == 8) {
-            i16* crBlock = Block(slot, 8L * bs[6]);
-            i16* cbBlock = Block(slot, 8L * bs[4] - 64);
+            i16* crBlock = Block(slot, i64{8} * bs[6]);
+            i16* cbBlock = Block(slot, i64{8} * bs[4] - 64);
             for (int r = 0; r < 16; ++r) {
                 if (!rowRead(r)) continue;
                 const int half = r < 8 ? 0 : 1, br = r % 8;
-                i16* y0 = At(Block(slot, 8L * bs[0 + 2 * half]), br);
-                i16* y1 = At(Block(slot, 8L * bs[1 + 2 * half]), br);
+                i16* y0 = At(Block(slot, i64{8} * bs[0 + 2 * half]), br);
+                i16* y1 = At(Block(slot, i64{8} * bs[1 + 2 * half]), br);
                 // Cr takes rows 0, 1, 4, 5, 8, ...; Cb rows 2, 3, 6, 7, 10, ...
                 const bool takesCr = (r % 4) < 2;
                 i16* c = At(takesCr ? crBlock : cbBlock, (r / 4) * 2 + r % 2);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <xmmintrin.h>
 
 #include "dct_test_util.h"
 #include "transform/dct/dct_tables.h"
@@ -293,4 +294,18 @@ TEST(ForwardDct8, SamplesOutsideTheRangeStayInsideTheBuffers) {
                 auto dct = Make(twin, kernel, flagA);
                 for (int trial = 0; trial < 20; ++trial) RunDct(*dct, RandomBlocks(rnd, 4, -32768, 32767), 1, tables);
             }
+}
+
+TEST(ForwardDct8, QuantisationRoundsToNearestWhateverTheCallersRoundingMode) {
+    float q16[64];
+    for (float& q : q16) q = 16;
+    const float* tables[2] = {q16, q16};
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr((saved & ~0x6000u) | 0x2000u);  // round down
+    auto dct = Make(Twin::Opt, Kernel::Lee, 2);
+    const auto out = RunDct(*dct, std::vector<i16>(256, 3), 1, tables);  // 24 / 16 = 1.5
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(saved);
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(after & 0x6000u, 0x2000u);  // the caller's mode is back
 }
