@@ -63,6 +63,7 @@ struct SetUpCase {
     u32 vcId;
     CodecResult_t result;
     std::vector<std::string> texts;
+    CodecResult_t frame;  // Process afterwards: 32 while no operation was chosen, else 39
 };
 
 void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.label; }
@@ -103,31 +104,34 @@ TEST_P(CodecSetUpTable, ResultAndTextOnBothChannels) {
     ExpectTexts(c.texts);
     if (c.pair == Pair::InvalidIn || c.pair == Pair::InvalidOut) {
         // Nothing is read from either format.
-        EXPECT_EQ(host.CountCalls(ObjectKind::DataFormat, "GetTypedProperty_Bool"), 0u);
+        for (const auto& call : host.Calls(ObjectKind::DataFormat))
+            EXPECT_NE(call.method.rfind("GetTypedProperty_", 0), 0u) << call.method;
     }
     // The component is not ready: a frame is refused.
+    host.ClearDebugTexts();
     Ref<IBuffer> a(host.NewBuffer()), b(host.NewBuffer());
-    EXPECT_NE(codec->Process(a.Get(), b.Get()), 0u);
+    EXPECT_EQ(codec->Process(a.Get(), b.Get()), c.frame);
+    ExpectTexts({c.frame == 32 ? "Invalid Codec operation\n" : "Transmogrifer not initialized\n"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CodecSetUpTable,
     ::testing::Values(
-        SetUpCase{"TwoCompressed", Pair::TwoCompressed, {}, 82, 1, {kInvalidOperation}},
-        SetUpCase{"TwoUncompressed", Pair::TwoUncompressed, {}, 82, 1, {kInvalidOperation}},
-        SetUpCase{"InvalidIn", Pair::InvalidIn, {}, 82, 23, {}},
-        SetUpCase{"InvalidOut", Pair::InvalidOut, {}, 82, 23, {}},
-        SetUpCase{"MetadataIn", Pair::MetadataIn, {}, 82, 3, {"Operation not supported\n"}},
-        SetUpCase{"MetadataOut", Pair::MetadataOut, {}, 82, 3, {"Operation not supported\n"}},
+        SetUpCase{"TwoCompressed", Pair::TwoCompressed, {}, 82, 1, {kInvalidOperation}, 32},
+        SetUpCase{"TwoUncompressed", Pair::TwoUncompressed, {}, 82, 1, {kInvalidOperation}, 32},
+        SetUpCase{"InvalidIn", Pair::InvalidIn, {}, 82, 23, {}, 32},
+        SetUpCase{"InvalidOut", Pair::InvalidOut, {}, 82, 23, {}, 32},
+        SetUpCase{"MetadataIn", Pair::MetadataIn, {}, 82, 3, {"Operation not supported\n"}, 32},
+        SetUpCase{"MetadataOut", Pair::MetadataOut, {}, 82, 3, {"Operation not supported\n"}, 32},
         SetUpCase{"NoRowAccepts", Pair::Refused, With([](Uncompressed& u) { u.fieldOrder = 1; }),
-                  82, 23, {kTranslateEncode}},
+                  82, 23, {kTranslateEncode}, 39},
         SetUpCase{"ColourSpaceZero", Pair::Refused, With([](Uncompressed& u) { u.colorSpace = 0; }),
-                  82, 23, {kTranslateEncode}},
-        SetUpCase{"UnknownCompressionId", Pair::UnknownId, {}, 81, 23, {kTranslateEncode}},
-        SetUpCase{"MissingIn", Pair::MissingIn, {}, 82, 1, {}},
-        SetUpCase{"MissingOut", Pair::MissingOut, {}, 82, 1, {}},
+                  82, 23, {kTranslateEncode}, 39},
+        SetUpCase{"UnknownCompressionId", Pair::UnknownId, {}, 81, 23, {kTranslateEncode}, 39},
+        SetUpCase{"MissingIn", Pair::MissingIn, {}, 82, 1, {}, 32},
+        SetUpCase{"MissingOut", Pair::MissingOut, {}, 82, 1, {}, 32},
         SetUpCase{"ModuleStopped", Pair::Stopped, {}, 82, 30,
-                  {"HDCodec:Codec not initialized\n", kTranslateEncode}}),
+                  {"HDCodec:Codec not initialized\n", kTranslateEncode}, 39}),
     [](const ::testing::TestParamInfo<SetUpCase>& info) { return std::string(info.param.label); });
 
 TEST_F(CodecOnHost, DecodeDirectionTranslatesTheSamePair) {
