@@ -72,7 +72,7 @@ public:
     u16 parityBase = 0;       // aliases: fieldParity, fieldPhase
     u16 rowDivisor = 1;       // aliases: rowsPerLine, lineDivisor
     u16 firstRow = 0;
-    u16 lineMultiplier = 0;   // aliases: lineStep, lineSpacing (piece of geometry)
+    u16 lineMultiplier = 0;   // aliases: lineStep, lineSpacing (as a geometry member)
     u16 rowShift = 0;         // aliases: blockRowShift, reducedRowShift
     u16 mcuStep = 0;          // alias: mcuBytes
     // Positions of the components within a pixel group (aliases: posY0, posCb,
