@@ -271,7 +271,9 @@ LibraryResult_t Format(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount
 LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::Init(const FormatterInfo_t& info) {
     Formatter::SetParameters(info);
     baseConversion.SetParameters(info);
-    CDCTOutputFormatter::Init(info);  // line buffers; these classes do not read them
+    // Line buffers; a formatter whose buffers could not be had stays not ready.
+    const LibraryResult_t result = CDCTOutputFormatter::Init(info);
+    if (result != kLibOk) return result;
     ready = 1;
     return kLibOk;
 }
@@ -286,7 +288,9 @@ LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::ReservedOperation() { return 
 LibraryResult_t COptDCTOutputFormatter_YUV_UCHAR::Init(const FormatterInfo_t& info) {
     Formatter::SetParameters(info);
     optConversion.SetParameters(info);
-    CDCTOutputFormatter::Init(info);
+    // Line buffers; a formatter whose buffers could not be had stays not ready.
+    const LibraryResult_t result = CDCTOutputFormatter::Init(info);
+    if (result != kLibOk) return result;
     ready = 1;
     return kLibOk;
 }

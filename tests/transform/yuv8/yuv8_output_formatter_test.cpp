@@ -123,6 +123,35 @@ TEST(Yuv8OutputFormatter, EntryChecksAndInit) {
     }
 }
 
+namespace {
+void* NoMemory(void*, std::size_t) { return nullptr; }
+struct NoLineBuffers {
+    NoLineBuffers() { CDCTOutputFormatter::SetLineBufferReallocForTest(&NoMemory); }
+    ~NoLineBuffers() { CDCTOutputFormatter::SetLineBufferReallocForTest(nullptr); }
+};
+}  // namespace
+
+TEST(Yuv8OutputFormatter, InitWithoutLineBuffersReportsAndStaysNotReady) {
+    for (Twin twin : kTwins) {
+        std::unique_ptr<CDCTOutputFormatter> f;
+        if (twin == Twin::Base) f = std::make_unique<CBaseDCTOutputFormatter_YUV_UCHAR>();
+        else f = std::make_unique<COptDCTOutputFormatter_YUV_UCHAR>();
+        {
+            NoLineBuffers hook;
+            EXPECT_EQ(f->Init(EngineInfo(720, 288)), -4);
+        }
+        EXPECT_EQ(f->ready, 0u);
+        EXPECT_EQ(f->lineY, nullptr);
+        std::vector<u16> s(512, 0);
+        u8 pic[64] = {};
+        DCTOutputCall_t call;
+        EXPECT_EQ(f->FormatBlocks(s.data(), pic, 0, 1, &call), -1);
+        // Once memory is there again the formatter becomes ready.
+        EXPECT_EQ(f->Init(EngineInfo(720, 288)), 0);
+        EXPECT_EQ(f->ready, 1u);
+    }
+}
+
 TEST(Yuv8OutputFormatter, OutputBytesRoundHalvesUpWithinEachTwinsRange) {
     // sample -> scalar byte, SSE2 byte
     const int cases[][3] = {{16 * 64, 16, 16}, {240 * 64, 240, 240}, {0, 0, 1}, {255 * 64, 255, 254},
