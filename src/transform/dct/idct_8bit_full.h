@@ -58,9 +58,10 @@ struct DirectTarget {
     std::size_t rowStride[8];
 };
 
-// Prepares the destinations of a direct-mode call. swapSixBlock: blocks 5 and
-// 6 exchange destinations (the SSE2 class does so for a six-block MCU).
-void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds,
+// Prepares the destinations of a direct-mode call of blockCount blocks.
+// swapSixBlock: blocks 5 and 6 exchange destinations (the SSE2 class does so
+// for a six-block MCU). Only the codes of the call's own blocks are read.
+void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds, u16 blockCount,
                           const InverseDCTCall_t& call, bool swapSixBlock, DirectTarget& target);
 
 }  // namespace idct_detail

@@ -7,7 +7,7 @@
 
 namespace idct_detail {
 
-void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds,
+void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds, u16 blockCount,
                           const InverseDCTCall_t& call, bool swapSixBlock, DirectTarget& target) {
     const std::size_t lines = dct.planeGeometry[0];
     const std::size_t lumaPitch = dct.planeGeometry[1];
@@ -36,13 +36,17 @@ void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentI
                             {1, 0, 0}, {1, lower, 0}, {2, 0, 0}, {2, lower, 0}};
         std::memcpy(place, p, sizeof p);
     }
-    if (swapSixBlock && componentIds != nullptr && componentIds[4] == 2 && componentIds[5] == 3) {
+    // The exchange matters only to a call that reaches block 5; such a call
+    // has codes 4 and 5.
+    if (swapSixBlock && componentIds != nullptr && blockCount > 5 && componentIds[4] == 2 &&
+        componentIds[5] == 3) {
         const Place t = place[5];
         place[5] = place[6];
         place[6] = t;
     }
     for (int n = 0; n < 8; ++n) {
-        const bool lumaRows = componentIds == nullptr || componentIds[n] == 1;
+        // Blocks beyond the call are never written: their code is not read.
+        const bool lumaRows = componentIds == nullptr || n >= blockCount || componentIds[n] == 1;
         const std::size_t pitch = lumaRows ? lumaPitch : chromaPitch;
         const Place& p = place[n];
         u16* base = p.plane == 0 ? planeY : (p.plane == 1 ? planeCb : planeCr);
@@ -109,7 +113,8 @@ LibraryResult_t CBaseIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, 
     const InverseDCTCall_t record = call != nullptr ? *call : InverseDCTCall_t{};
     const bool direct = directMode == 1;
     idct_detail::DirectTarget target{};
-    if (direct) idct_detail::PrepareDirectTargets(*this, out, componentIds, record, false, target);
+    if (direct)
+        idct_detail::PrepareDirectTargets(*this, out, componentIds, blockCount, record, false, target);
     if (blockCount == 0) return kLibOk;
 
     for (u32 i = 0; i < blockCount; ++i) {

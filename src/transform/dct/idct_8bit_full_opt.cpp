@@ -83,7 +83,8 @@ LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u
     const InverseDCTCall_t record = call != nullptr ? *call : InverseDCTCall_t{};
     const bool direct = directMode == 1;
     idct_detail::DirectTarget target{};
-    if (direct) idct_detail::PrepareDirectTargets(*this, out, componentIds, record, true, target);
+    if (direct)
+        idct_detail::PrepareDirectTargets(*this, out, componentIds, blockCount, record, true, target);
     if (blockCount == 0) return kLibOk;
 
     const Constants k;

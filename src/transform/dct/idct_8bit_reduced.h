@@ -106,7 +106,8 @@ struct DirectTarget {
     u8* row0[8];
     std::size_t pitch[8];
 };
-void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds,
+// Only the codes of the call's own blockCount blocks are read.
+void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds, u16 blockCount,
                           const InverseDCTCall_t& call, bool quarter, bool twoSets,
                           DirectTarget& target);
 

@@ -117,7 +117,7 @@ void StoreBlock(const CInverseDCT& dct, const TwinTraits& twin, bool quarter, bo
     }
 }
 
-void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds,
+void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds, u16 blockCount,
                           const InverseDCTCall_t& call, bool quarter, bool twoSets,
                           DirectTarget& target) {
     const std::size_t lines = dct.planeGeometry[0];
@@ -148,7 +148,8 @@ void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentI
         const std::size_t planePitch = plane == 0 ? lumaPitch : chromaPitch;
         const std::size_t x = plane == 0 ? call.lineOffset : call.lineOffset / 2;
         target.row0[n] = base + line * planePitch + x + column;
-        const bool lumaRows = componentIds == nullptr || componentIds[n] == 1;
+        // Blocks beyond the call are never written: their code is not read.
+        const bool lumaRows = componentIds == nullptr || n >= blockCount || componentIds[n] == 1;
         target.pitch[n] = lumaRows ? lumaPitch : chromaPitch;
     }
 }

@@ -134,8 +134,8 @@ LibraryResult_t COptIDCT_8Bit_Half_QuartRes_IEEE::Transform(const i16* in, u16* 
     const bool alternate = record.alternateLines != 0;
     DirectTarget target{};
     if (directMode == 1)
-        PrepareDirectTargets(*this, out, componentIds, record, quarter, alternate || singleField == 0,
-                             target);
+        PrepareDirectTargets(*this, out, componentIds, blockCount, record, quarter,
+                             alternate || singleField == 0, target);
     if (blockCount == 0) return kLibOk;
     const TwinTraits twin{false};
     for (u32 i = 0; i < blockCount; ++i) {

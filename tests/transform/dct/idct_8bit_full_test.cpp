@@ -503,3 +503,31 @@ TEST(InverseDct8Full, Sse2DirectModeSixBlockMcuPutsCrOnItsFirstLine) {
     EXPECT_EQ(planes[cr], 136 * 4);             // Cr line 0
     EXPECT_EQ(planes[16 * 16], 128 * 4);        // Cb line 0 (block 4)
 }
+
+TEST(InverseDct8Full, DirectModeReadsTheCodesOfItsOwnBlocksOnly) {
+    // The engine's code list has five entries; a direct-mode call of four
+    // blocks reads none beyond them (the sanitizer build reports any read
+    // past the list's heap block).
+    for (Twin twin : {Twin::Base, Twin::Opt}) {
+        auto dct = Make(twin);
+        dct->directMode = 1;
+        dct->planeGeometry[0] = 16;
+        dct->planeGeometry[1] = 16;
+        const std::unique_ptr<u8[]> ids(new u8[5]{1, 1, 2, 3, 0});
+        std::vector<i16> coef(4 * 64, 0);
+        coef[0] = 64;  // block 0: sample 136
+        Guarded<i16> in(coef.size());
+        std::memcpy(in.data(), coef.data(), coef.size() * sizeof(i16));
+        Guarded<u16> planes(16 * 16 * 2, 0xFFFF);
+        InverseDCTCall_t call;
+        ASSERT_EQ(dct->Transform(in.data(), planes.data(), 4, ids.get(), &call), 0);
+        ASSERT_TRUE(planes.GuardsIntact());
+        EXPECT_EQ(planes[0], 136 * 4);
+        EXPECT_EQ(planes[8 * 16], 128 * 4);  // block 2 on luma line 8
+        for (int i = 16 * 16; i < 16 * 16 * 2; ++i) ASSERT_EQ(planes[i], 0xFFFF);  // no chroma block
+        // Fewer blocks still: one block, one code.
+        const std::unique_ptr<u8[]> one(new u8[1]{1});
+        ASSERT_EQ(dct->Transform(in.data(), planes.data(), 1, one.get(), &call), 0);
+        EXPECT_EQ(planes[0], 136 * 4);
+    }
+}

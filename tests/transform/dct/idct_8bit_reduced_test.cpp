@@ -565,3 +565,25 @@ TEST(InverseDct8Reduced, DirectModeWritesReducedRowsAsBytes) {
                     }
             }
 }
+
+TEST(InverseDct8Reduced, DirectModeReadsTheCodesOfItsOwnBlocksOnly) {
+    // A call of one block with a list of one code: nothing beyond it is read
+    // (the sanitizer build reports any read past the list's heap block).
+    for (Twin twin : {Twin::Base, Twin::Opt}) {
+        auto dct = Make(twin, Options());
+        dct->directMode = 1;
+        dct->planeGeometry[0] = 8;
+        dct->planeGeometry[1] = 16;
+        const std::unique_ptr<u8[]> ids(new u8[1]{1});
+        Guarded<i16> in(64, 0);
+        in[0] = 64;  // DC (first in either order): sample 136
+        Guarded<u16> planes(8 * 16, 0xFFFF);
+        InverseDCTCall_t call;
+        ASSERT_EQ(dct->Transform(in.data(), planes.data(), 1, ids.get(), &call), 0);
+        ASSERT_TRUE(planes.GuardsIntact());
+        const u8* p = reinterpret_cast<const u8*>(planes.data());
+        EXPECT_EQ(p[0], 136);
+        EXPECT_EQ(p[16 * 3 + 3], 136);  // half size: 4 rows of 4
+        EXPECT_EQ(p[4], 0xFF);
+    }
+}
