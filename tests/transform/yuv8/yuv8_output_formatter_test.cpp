@@ -434,3 +434,119 @@ TEST(Yuv8OutputFormatter, ConcurrentFirstCallsAgree) {
     for (auto& th : threads) th.join();
     for (const auto& g : got) EXPECT_EQ(g, want);
 }
+
+namespace {
+
+// A 16-line MCU (layout 4: Y0, Y1, Y2, Y3, Cb upper, Cb lower, Cr upper, Cr
+// lower at 0, 64, ..., 448) whose MCU row R (0..15) writes the luma bytes
+// 20 + 10 R (left 8 pixels) and 25 + 10 R (right 8), Cb 30 + R and Cr 60 + 3 R.
+std::vector<u16> SixteenLineMcu() {
+    std::vector<u16> s(512, 0);
+    for (int R = 0; R < 16; ++R) {
+        const int lower = R / 8, r = R % 8;
+        for (int c = 0; c < 8; ++c) {
+            s[128 * lower + 8 * r + c] = u16((20 + 10 * R) * 64);
+            s[128 * lower + 64 + 8 * r + c] = u16((25 + 10 * R) * 64);
+            s[256 + 64 * lower + 8 * r + c] = u16((30 + R) * 64);
+            s[384 + 64 * lower + 8 * r + c] = u16((60 + 3 * R) * 64);
+        }
+    }
+    return s;
+}
+
+// The 32 bytes of MCU row R of SixteenLineMcu() (component order 1).
+std::vector<u8> SixteenLineRow(int R) {
+    std::vector<u8> line;
+    for (int k = 0; k < 8; ++k) {
+        const u8 y = u8((k < 4 ? 20 : 25) + 10 * R);
+        line.insert(line.end(), {y, u8(30 + R), y, u8(60 + 3 * R)});
+    }
+    return line;
+}
+
+}  // namespace
+
+TEST(Yuv8OutputFormatter, FieldSelectAndLowerHalfRightPlacements) {
+    struct Case {
+        u32 fieldOrder, singleField, geometryFlag;
+        u8 halvesSideBySide;
+        // Byte offset of MCU row R (0..15) from the strip's start: line and
+        // column, the line 100 + n being line n of the second field.
+        int line[16];
+        int column[16];
+    };
+    const int left[16] = {};
+    const int rightLower[16] = {0, 0, 0, 0, 0, 0, 0, 0, 32, 32, 32, 32, 32, 32, 32, 32};
+    const Case cases[] = {
+        // fieldSelect: frames put the upper rows on even, the lower rows on odd lines.
+        {1, 1, 1, 0, {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15}, {}},
+        {64, 0, 1, 0, {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15}, {}},
+        // Fields stored one after the other: one half in each field.
+        {4, 1, 1, 0, {0, 1, 2, 3, 4, 5, 6, 7, 100, 101, 102, 103, 104, 105, 106, 107}, {}},
+        {8, 0, 1, 0, {100, 101, 102, 103, 104, 105, 106, 107, 0, 1, 2, 3, 4, 5, 6, 7}, {}},
+        // lowerHalfRight: the lower rows beside the upper ones, on the same lines.
+        {1, 1, 0, 1, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7}, {}},
+        // Without either: the lower rows below the upper ones.
+        {1, 1, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {}},
+    };
+    const u32 stride = 128;
+    for (Twin twin : kTwins)
+        for (const Case& c : cases) {
+            auto info = EngineInfo(64, 32);  // second field: (32 / 2) x 128 + 640 = line 21
+            info.mcuLayout = 4;
+            info.fieldOrder = c.fieldOrder;
+            info.singleField = c.singleField;
+            auto f = Make(twin, info, stride);
+            f->SetFieldOffset(640);
+            DCTOutputCall_t call;
+            call.geometryFlag = c.geometryFlag;
+            call.halvesSideBySide = c.halvesSideBySide;
+            const auto pic = RunOutput(*f, SixteenLineMcu(), stride * 40, 1, call);
+            const int* column = c.halvesSideBySide ? rightLower : left;
+            std::vector<bool> written(stride * 40, false);
+            for (int R = 0; R < 16; ++R) {
+                const int line = c.line[R] >= 100 ? 21 + c.line[R] - 100 : c.line[R];
+                const std::size_t at = std::size_t(stride) * line + column[R];
+                EXPECT_EQ(Slice(pic, at, 32), SixteenLineRow(R))
+                    << (twin == Twin::Base ? "scalar" : "SSE2") << " fieldOrder " << c.fieldOrder << " flag "
+                    << c.geometryFlag << " right " << int(c.halvesSideBySide) << " row " << R;
+                for (std::size_t i = 0; i < 32; ++i) written[at + i] = true;
+            }
+            for (std::size_t i = 0; i < pic.size(); ++i)
+                if (!written[i]) {
+                    ASSERT_EQ(pic[i], kUntouched) << "byte " << i << " fieldOrder " << c.fieldOrder;
+                }
+        }
+}
+
+TEST(Yuv8OutputFormatter, ChromaPreStepWidensEachHalfRowOnItsOwn) {
+    // Code 32 with separateHalves: t0..t3 give t0, avg(t0, t1), t1, avg(t1, t2),
+    // t2, avg(t2, t3), t3, t3 in the block, t4..t7 the same in the next block.
+    std::vector<u16> s(512, 0);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            s[256 + 8 * r + c] = u16((40 + 10 * c + r) * 64);
+            s[384 + 8 * r + c] = u16((120 + 10 * c + 2 * r) * 64);
+        }
+    for (Twin twin : kTwins) {
+        auto info = EngineInfo(16, 16);
+        info.chromaSubSampling = 32;
+        info.mcuLayout = 3;
+        auto f = Make(twin, info, 32);
+        std::vector<u16> copy = s;
+        DCTOutputCall_t call;
+        call.widenChroma = 1;
+        Guarded<u8> pic(32 * 16);
+        ASSERT_EQ(f->FormatBlocks(copy.data(), pic.data(), 0, 1, &call), 0);
+        EXPECT_TRUE(pic.GuardsIntact());
+        for (int base : {256, 384})
+            for (int r = 0; r < 8; ++r)
+                for (int i = 0; i < 16; ++i) {
+                    const int half = i / 8, t = 4 * half + (i % 8) / 2;
+                    const int u = i % 2 == 1 && (i % 8) < 7 ? t + 1 : t;
+                    const auto value = [&](int col) { return base == 256 ? 40 + 10 * col + r : 120 + 10 * col + 2 * r; };
+                    const u16 got = copy[base + (half == 0 ? 0 : 64) + 8 * r + i % 8];
+                    ASSERT_EQ(got, (value(t) + value(u)) / 2 * 64) << "block " << base << " row " << r << " i " << i;
+                }
+    }
+}
