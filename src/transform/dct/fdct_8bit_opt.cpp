@@ -227,13 +227,17 @@ void StoreZigzag(const i16* F, i16* out) {
 }
 
 // Divides the 64 zigzag-ordered coefficients by the table in IEEE single
-// precision and rounds to nearest, ties to even.
+// precision and rounds to nearest, ties to even, saturating to 16 bits. The
+// quotients are limited to the 16-bit range before the conversion, so that
+// one beyond the 32-bit range (a quantiser close to 0) saturates as well.
 void Quantise(i16* z, const float* table) {
+    const __m128 top = _mm_set1_ps(32767.0f), bottom = _mm_set1_ps(-32768.0f);
+    auto limit = [&](__m128 q) { return _mm_max_ps(_mm_min_ps(q, top), bottom); };
     for (int k = 0; k < 64; k += 8) {
         const __m128i c = Load(z + k);
         const __m128 lo = _mm_div_ps(_mm_cvtepi32_ps(Widen16Lo(c)), _mm_loadu_ps(table + k));
         const __m128 hi = _mm_div_ps(_mm_cvtepi32_ps(Widen16Hi(c)), _mm_loadu_ps(table + k + 4));
-        Store(z + k, _mm_packs_epi32(_mm_cvtps_epi32(lo), _mm_cvtps_epi32(hi)));
+        Store(z + k, _mm_packs_epi32(_mm_cvtps_epi32(limit(lo)), _mm_cvtps_epi32(limit(hi))));
     }
 }
 

@@ -309,3 +309,28 @@ TEST(ForwardDct8, QuantisationRoundsToNearestWhateverTheCallersRoundingMode) {
     EXPECT_EQ(out[0], 2);
     EXPECT_EQ(after & 0x6000u, 0x2000u);  // the caller's mode is back
 }
+
+TEST(ForwardDct8, Sse2QuantisationSaturatesQuotientsBeyondThirtyTwoBits) {
+    // A quantiser close to 0: 1016 / 1e-7 lies beyond the 32-bit range and
+    // still saturates to 32767 (and -1024 / 1e-7 to -32768).
+    float tiny[64], one[64];
+    for (int k = 0; k < 64; ++k) {
+        tiny[k] = 1e-7f;
+        one[k] = 1;
+    }
+    tiny[1] = 1;  // an ordinary quantiser beside them is unaffected
+    const float* tables[2] = {tiny, one};
+    auto dct = Make(Twin::Opt, Kernel::Lee, 2);
+    std::vector<i16> samples(256, 127);
+    for (int i = 128; i < 256; ++i) samples[i] = -128;  // the chroma blocks
+    const auto out = RunDct(*dct, samples, 1, tables);
+    EXPECT_EQ(out[0], 32767);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 0);  // 0 / 1e-7
+    EXPECT_EQ(out[64], 32767);
+    EXPECT_EQ(out[128], -1024);  // chroma: quantiser 1
+    const float* swapped[2] = {one, tiny};
+    const auto neg = RunDct(*dct, samples, 1, swapped);
+    EXPECT_EQ(neg[0], 1016);
+    EXPECT_EQ(neg[128], -32768);
+}
