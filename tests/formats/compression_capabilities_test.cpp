@@ -55,7 +55,7 @@ GUID ClassId(IDataFormat* df, bool encoder) {
 
 // One attribute of a compressed format: its id, the setter it is written with
 // (named by the value type the host records) and its value in the record.
-struct AttributeSpec {
+struct AttributeCase {
     GUID id;
     ValueType type;
     const char* setter;
@@ -79,8 +79,8 @@ u64 Bits(T v) {
     {guid, ValueType::Text, "SetTypedProperty_Text", nullptr, [](const CompInfo_t& r) { return std::string(r.member); }}
 
 // The 49 attributes in the order they are written.
-const std::vector<AttributeSpec>& CompressedAttributes() {
-    static const std::vector<AttributeSpec> specs = {
+const std::vector<AttributeCase>& CompressedAttributes() {
+    static const std::vector<AttributeCase> cases = {
         UL(DFA_VcId, vcId),
         TX(DFA_Name, name),
         UL(DFA_FieldCount, fieldCount),
@@ -132,20 +132,20 @@ const std::vector<AttributeSpec>& CompressedAttributes() {
         TY(DFA_C3966230, Bool, attrC3966230),
         UL(DFA_833B6F4B, attr833B6F4B),
     };
-    return specs;
+    return cases;
 }
 
 void ExpectCarriesRecord(IDataFormat* df, const CompInfo_t& record) {
     const AttributeStore store = standin::AttributesOf(df);
     EXPECT_EQ(store.Count(), 49u);
-    for (const AttributeSpec& spec : CompressedAttributes()) {
-        const AttributeValue* v = store.Find(spec.id);
-        ASSERT_NE(v, nullptr) << standin::GuidText(spec.id);
-        EXPECT_EQ(v->type, spec.type) << standin::GuidText(spec.id);
-        if (spec.text) {
-            EXPECT_EQ(v->text, spec.text(record));
+    for (const AttributeCase& entry : CompressedAttributes()) {
+        const AttributeValue* v = store.Find(entry.id);
+        ASSERT_NE(v, nullptr) << standin::GuidText(entry.id);
+        EXPECT_EQ(v->type, entry.type) << standin::GuidText(entry.id);
+        if (entry.text) {
+            EXPECT_EQ(v->text, entry.text(record));
         } else {
-            EXPECT_EQ(v->bits, spec.value(record)) << standin::GuidText(spec.id);
+            EXPECT_EQ(v->bits, entry.value(record)) << standin::GuidText(entry.id);
         }
     }
 }
@@ -253,11 +253,11 @@ TEST_F(CdfListTest, AttributesAreWrittenInFieldOrderThroughTheirSetters) {
         else if (call.method == "EndUpdate") inside = false;
         else if (inside) between.push_back(call);
     }
-    const auto& specs = CompressedAttributes();
-    ASSERT_EQ(between.size(), specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
-        EXPECT_EQ(between[i].guid, specs[i].id) << i;
-        EXPECT_EQ(between[i].method, specs[i].setter) << i;
+    const auto& cases = CompressedAttributes();
+    ASSERT_EQ(between.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(between[i].guid, cases[i].id) << i;
+        EXPECT_EQ(between[i].method, cases[i].setter) << i;
     }
     EXPECT_EQ(standin::UpdatesOf(df).begin, 1u);
     EXPECT_EQ(standin::UpdatesOf(df).end, 1u);

@@ -111,4 +111,15 @@ void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentI
                           const InverseDCTCall_t& call, bool quarter, bool twoSets,
                           DirectTarget& target);
 
+// One twin's arithmetic for one block: dequantise and transform it into the
+// second-pass values.
+using BlockFunction = void (*)(const CInverseDCT& dct, bool luma, const i16* coef, const u16* table,
+                               PassResult& result);
+
+// The body of both twins' Transform: entry checks, direct-mode targets, then
+// every block of the call through the twin's block function and StoreBlock.
+LibraryResult_t TransformBlocks(const CInverseDCT& dct, BlockFunction block, const TwinTraits& twin,
+                                bool quarter, const i16* in, u16* out, u16 blockCount,
+                                const u8* componentIds, const InverseDCTCall_t* call);
+
 }  // namespace reduced_detail

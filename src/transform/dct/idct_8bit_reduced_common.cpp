@@ -154,4 +154,28 @@ void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentI
     }
 }
 
+LibraryResult_t TransformBlocks(const CInverseDCT& dct, BlockFunction block, const TwinTraits& twin,
+                                bool quarter, const i16* in, u16* out, u16 blockCount,
+                                const u8* componentIds, const InverseDCTCall_t* call) {
+    if (dct.ready == 0) return kLibNotReady;
+    if (in == nullptr || out == nullptr) return kLibNullBuffer;
+    const InverseDCTCall_t record = call != nullptr ? *call : InverseDCTCall_t{};
+    const bool alternate = record.alternateLines != 0;
+    DirectTarget target{};
+    if (dct.directMode == 1)
+        PrepareDirectTargets(dct, out, componentIds, blockCount, record, quarter,
+                             alternate || dct.singleField == 0, target);
+    if (blockCount == 0) return kLibOk;
+    for (u32 i = 0; i < blockCount; ++i) {
+        const u8 code = componentIds != nullptr ? componentIds[i % 8] : 1;
+        if (code == 0) continue;
+        const bool luma = code == 1;
+        PassResult res;
+        block(dct, luma, in + 64 * static_cast<std::size_t>(i), dct.quantTable[luma ? 0 : 1], res);
+        StoreBlock(dct, twin, quarter, luma, res, out + 64 * static_cast<std::size_t>(i),
+                   target.row0[i % 8], target.pitch[i % 8], alternate);
+    }
+    return kLibOk;
+}
+
 }  // namespace reduced_detail

@@ -127,25 +127,6 @@ void Block(const CInverseDCT& dct, bool luma, const i16* coef, const u16* table,
 LibraryResult_t COptIDCT_8Bit_Half_QuartRes_IEEE::Transform(const i16* in, u16* out, u16 blockCount,
                                                             const u8* componentIds,
                                                             const InverseDCTCall_t* call) {
-    if (ready == 0) return kLibNotReady;
-    if (in == nullptr || out == nullptr) return kLibNullBuffer;
-    const InverseDCTCall_t record = call != nullptr ? *call : InverseDCTCall_t{};
-    const bool quarter = resolution != 2;
-    const bool alternate = record.alternateLines != 0;
-    DirectTarget target{};
-    if (directMode == 1)
-        PrepareDirectTargets(*this, out, componentIds, blockCount, record, quarter,
-                             alternate || singleField == 0, target);
-    if (blockCount == 0) return kLibOk;
-    const TwinTraits twin{false};
-    for (u32 i = 0; i < blockCount; ++i) {
-        const u8 code = componentIds != nullptr ? componentIds[i % 8] : 1;
-        if (code == 0) continue;
-        const bool luma = code == 1;
-        PassResult res;
-        Block(*this, luma, in + 64 * static_cast<std::size_t>(i), quantTable[luma ? 0 : 1], res);
-        StoreBlock(*this, twin, quarter, luma, res, out + 64 * static_cast<std::size_t>(i),
-                   target.row0[i % 8], target.pitch[i % 8], alternate);
-    }
-    return kLibOk;
+    return TransformBlocks(*this, &Block, TwinTraits{false}, resolution != 2, in, out, blockCount,
+                           componentIds, call);
 }
