@@ -6,32 +6,14 @@
 
 #include "transform/dct/dct_test_util.h"
 #include "transform/yuv8/yuv8_input_formatter.h"
+#include "transform/yuv8/yuv8_test_util.h"
 
 using dcttest::Guarded;
 using dcttest::Random;
 
 namespace {
 
-enum class Twin { Base, Opt };
-const Twin kTwins[] = {Twin::Base, Twin::Opt};
-
-FormatterInfo_t EngineInfo(u16 width, u16 lines) {
-    FormatterInfo_t info;
-    info.chromaSubSampling = 1;
-    info.fieldOrder = 1;
-    info.componentOrder = 1;
-    info.resolution = 1;
-    info.lumaMax = 254;
-    info.lumaMin = 1;
-    info.chromaMax = 254;
-    info.chromaMin = 1;
-    info.bitDepth = 8;
-    info.lines = lines;
-    info.width = width;
-    info.singleField = 1;
-    info.mcuLayout = 8;
-    return info;
-}
+using namespace yuv8_test;
 
 std::unique_ptr<CDCTInputFormatter> Make(Twin twin, const FormatterInfo_t& info) {
     std::unique_ptr<CDCTInputFormatter> f;

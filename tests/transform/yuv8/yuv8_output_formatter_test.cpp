@@ -7,35 +7,15 @@
 
 #include "transform/dct/dct_test_util.h"
 #include "transform/yuv8/yuv8_output_formatter.h"
+#include "transform/yuv8/yuv8_test_util.h"
 
 using dcttest::Guarded;
 using dcttest::Random;
 
 namespace {
 
-enum class Twin { Base, Opt };
-const Twin kTwins[] = {Twin::Base, Twin::Opt};
+using namespace yuv8_test;
 constexpr u8 kUntouched = 0xEE;
-
-FormatterInfo_t EngineInfo(u16 width, u16 lines) {
-    FormatterInfo_t info;
-    info.chromaSubSampling = 1;
-    info.fieldOrder = 1;
-    info.componentOrder = 1;
-    info.resolution = 1;
-    info.lumaMax = 254;
-    info.lumaMin = 1;
-    info.chromaMax = 254;
-    info.chromaMin = 1;
-    info.bitDepth = 8;
-    info.lines = lines;
-    info.width = width;
-    info.singleField = 1;
-    info.mcuLayout = 8;
-    info.use601Matrix = 1;
-    info.colorConvertMode = 4;
-    return info;
-}
 
 std::unique_ptr<CDCTOutputFormatter> Make(Twin twin, const FormatterInfo_t& info, u32 stride) {
     std::unique_ptr<CDCTOutputFormatter> f;
@@ -84,6 +64,18 @@ std::vector<u8> ExpectedLine(int r) {
     return line;
 }
 
+// Layout 3 chroma blocks rising along each row: Cr (at 256) 40 + 10 c + r,
+// Cb (at 384) 120 + 10 c + 2 r.
+std::vector<u16> ChromaRamps() {
+    std::vector<u16> s(512, 0);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            s[256 + 8 * r + c] = u16((40 + 10 * c + r) * 64);
+            s[384 + 8 * r + c] = u16((120 + 10 * c + 2 * r) * 64);
+        }
+    return s;
+}
+
 std::vector<u8> Slice(const std::vector<u8>& v, std::size_t at, std::size_t n) {
     return std::vector<u8>(v.begin() + at, v.begin() + at + n);
 }
@@ -100,7 +92,7 @@ TEST(Yuv8OutputFormatter, EntryChecksAndInit) {
         DCTOutputCall_t call;
         EXPECT_EQ(f->FormatBlocks(s.data(), pic, 0, 1, &call), -1);
         EXPECT_EQ(f->ReservedOperation(), 0);
-        auto info = EngineInfo(720, 288);
+        auto info = DecodeInfo(720, 288);
         info.colorConvertEnable = 1;
         info.colorConvertMode = 8;
         EXPECT_EQ(f->Init(info), 0);
@@ -138,7 +130,7 @@ TEST(Yuv8OutputFormatter, InitWithoutLineBuffersReportsAndStaysNotReady) {
         else f = std::make_unique<COptDCTOutputFormatter_YUV_UCHAR>();
         {
             NoLineBuffers hook;
-            EXPECT_EQ(f->Init(EngineInfo(720, 288)), -4);
+            EXPECT_EQ(f->Init(DecodeInfo(720, 288)), -4);
         }
         EXPECT_EQ(f->ready, 0u);
         EXPECT_EQ(f->lineY, nullptr);
@@ -147,7 +139,7 @@ TEST(Yuv8OutputFormatter, InitWithoutLineBuffersReportsAndStaysNotReady) {
         DCTOutputCall_t call;
         EXPECT_EQ(f->FormatBlocks(s.data(), pic, 0, 1, &call), -1);
         // Once memory is there again the formatter becomes ready.
-        EXPECT_EQ(f->Init(EngineInfo(720, 288)), 0);
+        EXPECT_EQ(f->Init(DecodeInfo(720, 288)), 0);
         EXPECT_EQ(f->ready, 1u);
     }
 }
@@ -158,7 +150,7 @@ TEST(Yuv8OutputFormatter, OutputBytesRoundHalvesUpWithinEachTwinsRange) {
                             {31, 0, 1},       {32, 1, 1},          {95, 1, 1}, {96, 2, 2}};
     for (Twin twin : kTwins)
         for (const auto& c : cases) {
-            auto f = Make(twin, EngineInfo(16, 8), 32);
+            auto f = Make(twin, DecodeInfo(16, 8), 32);
             const std::vector<u8> pic = RunOutput(*f, std::vector<u16>(256, u16(c[0])), 32 * 8);
             for (u8 b : pic) ASSERT_EQ(b, twin == Twin::Base ? c[1] : c[2]) << c[0];
         }
@@ -171,7 +163,7 @@ TEST(Yuv8OutputFormatter, TwinsAgreeWithinTheirByteRanges) {
             for (u32 single : {0u, 1u}) {
                 std::vector<u16> s(512 * 3);
                 for (auto& v : s) v = u16(rnd.Int(0, 16320));
-                auto info = EngineInfo(48, 32);
+                auto info = DecodeInfo(48, 32);
                 info.componentOrder = order;
                 info.resolution = res;
                 info.singleField = single;
@@ -190,7 +182,7 @@ TEST(Yuv8OutputFormatter, TwinsAgreeWithinTheirByteRanges) {
 TEST(Yuv8OutputFormatter, ComponentOrders) {
     for (Twin twin : kTwins)
         for (u32 order : {1u, 2u, 4u}) {
-            auto info = EngineInfo(16, 8);
+            auto info = DecodeInfo(16, 8);
             info.componentOrder = order;
             auto f = Make(twin, info, 32);
             const auto pic = RunOutput(*f, RowCoded(), 32 * 8);
@@ -226,7 +218,7 @@ TEST(Yuv8OutputFormatter, FullSizePlacementByFieldLayout) {
     const u32 stride = 128;
     for (Twin twin : kTwins)
         for (const Case& c : cases) {
-            auto info = EngineInfo(64, 32);
+            auto info = DecodeInfo(64, 32);
             info.fieldOrder = c.fieldOrder;
             info.singleField = c.singleField;
             auto f = Make(twin, info, stride);
@@ -261,7 +253,7 @@ TEST(Yuv8OutputFormatter, ReducedSizesOnConsecutiveLinesWhateverTheFieldOrder) {
         for (u32 res : {2u, 4u})
             for (u32 single : {0u, 1u})
                 for (u32 fieldOrder : {16u, 32u, 1u, 4u}) {
-                    auto info = EngineInfo(64, 32);
+                    auto info = DecodeInfo(64, 32);
                     info.resolution = res;
                     info.singleField = single;
                     info.fieldOrder = fieldOrder;
@@ -295,7 +287,7 @@ TEST(Yuv8OutputFormatter, PartialMcuRows) {
     for (int i = 0; i < 512; ++i) s[i] = u16((20 + i % 200) * 64);
     for (Twin twin : kTwins)
         for (const int pad : {3, 12, 0, 16, 40}) {
-            auto info = EngineInfo(16, 32);
+            auto info = DecodeInfo(16, 32);
             info.mcuLayout = 4;
             info.padRows = u16(pad);
             auto f = Make(twin, info, 32);
@@ -308,7 +300,7 @@ TEST(Yuv8OutputFormatter, PartialMcuRows) {
         }
     // An 8-line layout has no lower rows to write, partial or not.
     for (Twin twin : kTwins) {
-        auto info = EngineInfo(16, 32);
+        auto info = DecodeInfo(16, 32);
         info.padRows = 3;
         auto f = Make(twin, info, 32);
         DCTOutputCall_t call;
@@ -321,7 +313,7 @@ TEST(Yuv8OutputFormatter, PartialMcuRows) {
     // Full size, geometryFlag and halvesSideBySide: the rows are split in two
     // halves side by side; no row is written above the strip.
     for (Twin twin : kTwins) {
-        auto info = EngineInfo(32, 32);
+        auto info = DecodeInfo(32, 32);
         info.mcuLayout = 4;
         info.padRows = 3;
         auto f = Make(twin, info, 64);
@@ -341,7 +333,7 @@ TEST(Yuv8OutputFormatter, SeveralMcusAndUnalignedDestinations) {
     std::vector<u16> s(1024);
     for (auto& v : s) v = u16(rnd.Int(0, 16320));
     for (Twin twin : kTwins) {
-        auto f = Make(twin, EngineInfo(32, 8), 96);
+        auto f = Make(twin, DecodeInfo(32, 8), 96);
         const auto two = RunOutput(*f, s, 96 * 8, 2);
         const auto second = RunOutput(*f, std::vector<u16>(s.begin() + 512, s.end()), 96 * 8, 1);
         for (int line = 0; line < 8; ++line) EXPECT_EQ(Slice(two, 96 * line + 32, 32), Slice(second, 96 * line, 32));
@@ -355,7 +347,7 @@ TEST(Yuv8OutputFormatter, Rec709PicturesAreConvertedBySse2TwinOnly) {
     std::vector<u16> s(512, 0);
     for (int i = 0; i < 256; ++i) s[i] = u16(rnd.Int(40, 200) * 64);
     for (Twin twin : kTwins) {
-        auto info = EngineInfo(16, 8);
+        auto info = DecodeInfo(16, 8);
         info.colorConvertEnable = 1;
         info.colorConvertMode = 8;
         auto f = Make(twin, info, 32);
@@ -371,15 +363,10 @@ TEST(Yuv8OutputFormatter, Rec709PicturesAreConvertedBySse2TwinOnly) {
 
 TEST(Yuv8OutputFormatter, ChromaPreStepWidensChromaBlocks) {
     // Layout 3: Cr at 256 (its right half / lower rows at 320), Cb at 384 (448).
-    std::vector<u16> s(512, 0);
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            s[256 + 8 * r + c] = u16((40 + 10 * c + r) * 64);
-            s[384 + 8 * r + c] = u16((120 + 10 * c + 2 * r) * 64);
-        }
+    const std::vector<u16> s = ChromaRamps();
     for (Twin twin : kTwins) {
         // Code 32: t0, avg(t0, t1), t1, ..., t7, t7 (averages round down).
-        auto info = EngineInfo(16, 16);
+        auto info = DecodeInfo(16, 16);
         info.chromaSubSampling = 32;
         info.mcuLayout = 3;
         auto f = Make(twin, info, 32);
@@ -416,14 +403,14 @@ TEST(Yuv8OutputFormatter, ConcurrentFirstCallsAgree) {
     Random rnd(40);
     std::vector<u16> s(512);
     for (auto& v : s) v = u16(rnd.Int(0, 16320));
-    auto reference = Make(Twin::Opt, EngineInfo(16, 8), 32);
+    auto reference = Make(Twin::Opt, DecodeInfo(16, 8), 32);
     const auto want = RunOutput(*reference, s, 32 * 8);
     std::vector<std::vector<u8>> got(8);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
             COptDCTOutputFormatter_YUV_UCHAR f;
-            f.Init(EngineInfo(16, 8));
+            f.Init(DecodeInfo(16, 8));
             f.SetLineStrides(32);
             std::vector<u16> copy = s;
             std::vector<u8> pic(32 * 8);
@@ -492,7 +479,7 @@ TEST(Yuv8OutputFormatter, FieldSelectAndLowerHalfRightPlacements) {
     const u32 stride = 128;
     for (Twin twin : kTwins)
         for (const Case& c : cases) {
-            auto info = EngineInfo(64, 32);  // second field: (32 / 2) x 128 + 640 = line 21
+            auto info = DecodeInfo(64, 32);  // second field: (32 / 2) x 128 + 640 = line 21
             info.mcuLayout = 4;
             info.fieldOrder = c.fieldOrder;
             info.singleField = c.singleField;
@@ -522,14 +509,9 @@ TEST(Yuv8OutputFormatter, FieldSelectAndLowerHalfRightPlacements) {
 TEST(Yuv8OutputFormatter, ChromaPreStepWidensEachHalfRowOnItsOwn) {
     // Code 32 with separateHalves: t0..t3 give t0, avg(t0, t1), t1, avg(t1, t2),
     // t2, avg(t2, t3), t3, t3 in the block, t4..t7 the same in the next block.
-    std::vector<u16> s(512, 0);
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            s[256 + 8 * r + c] = u16((40 + 10 * c + r) * 64);
-            s[384 + 8 * r + c] = u16((120 + 10 * c + 2 * r) * 64);
-        }
+    const std::vector<u16> s = ChromaRamps();
     for (Twin twin : kTwins) {
-        auto info = EngineInfo(16, 16);
+        auto info = DecodeInfo(16, 16);
         info.chromaSubSampling = 32;
         info.mcuLayout = 3;
         auto f = Make(twin, info, 32);

@@ -21,6 +21,7 @@
 #include "transform/dct/idct_8bit_reduced.h"
 #include "transform/yuv8/yuv8_input_formatter.h"
 #include "transform/yuv8/yuv8_output_formatter.h"
+#include "transform/yuv8/yuv8_test_util.h"
 
 #if ORVU_TEST_HAVE_LIBJPEG
 #include <jpeglib.h>
@@ -63,23 +64,11 @@ Picture SmoothPicture(u32 w, u32 l, u32 seed) {
 }
 
 FormatterInfo_t EngineInfo(u16 width, u16 lines, u32 resolution, u32 singleField, u32 fieldOrder) {
-    FormatterInfo_t info;
-    info.chromaSubSampling = 1;
+    FormatterInfo_t info = yuv8_test::DecodeInfo(width, lines);
     info.fieldOrder = fieldOrder;
-    info.componentOrder = 1;
     info.resolution = resolution;
-    info.lumaMax = 254;
-    info.lumaMin = 1;
-    info.chromaMax = 254;
-    info.chromaMin = 1;
-    info.bitDepth = 8;
-    info.lines = lines;
-    info.width = width;
     info.blockRows = u16((lines + 7) / 8);
     info.singleField = singleField;
-    info.mcuLayout = 8;
-    info.use601Matrix = 1;
-    info.colorConvertMode = 4;
     return info;
 }
 
