@@ -1,28 +1,30 @@
 // DCTOutputCall_t: the record passed with every output FormatBlocks call.
 // A caller zero-fills the record before it sets fields.
+//
+// Other spellings of the members met in the formatter families' notes:
+//
+//   member            also called
+//   lastMcuRow        partialRow, partialStrip, partialRows, lastRow
+//   geometryFlag      fieldSelect, fieldPerBlockRow, fieldSplitMcu, fieldPairMcu
+//   widenChroma       separateHalves, separateChromaHalves, chromaHalves
+//   halvesSideBySide  lowerHalfRight, blockRowsSideBySide, splitRowQuads
+//   splitPlanes       tenBitPlanes, twoBitPlane, extendedFieldGap, widePitchField
 #pragma once
 
 #include "platform/types.h"
 
 struct DCTOutputCall_t {
-    // aliases: partialRow, partialStrip, partialRows, lastRow.
-    // 1: this MCU row holds the last lines; the formatter writes 16 - padRows
-    // rows (it sets firstRows / secondRows itself after UpdateGeometry).
+    // 1: this MCU row holds the last lines (see CDCTOutputFormatter::ApplyLastMcuRow).
     u32 lastMcuRow = 0;
-    // aliases: fieldSelect, fieldPerBlockRow, fieldSplitMcu, fieldPairMcu.
-    // Selects the alternate-line geometry of UpdateGeometry.
+    // Non-zero selects the alternate-line geometry of UpdateGeometry.
     u32 geometryFlag = 0;
-    // aliases: separateHalves, separateChromaHalves, chromaHalves.
-    // The chroma-halved path (subsampling code 32) widens the chroma blocks.
+    // Chroma code 32: non-zero widens each half of a chroma row on its own.
     u32 widenChroma = 0;
-    // aliases: lowerHalfRight, wideMcu, blockRowsSideBySide, splitRowQuads.
-    // The second half of a 16x16 MCU goes to the right of the first.
+    // Non-zero writes the second half of a 16x16 MCU right of the first, not below.
     u8 halvesSideBySide = 0;
-    // aliases: tenBitPlanes, twoBitPlane, extendedFieldGap, widePitchField.
-    // Set by the formatter before UpdateGeometry: 1 for the split-plane
-    // ten-bit formatters (the second-field offset then covers both planes).
+    // Set by the formatter: 1 for split-plane ten-bit pictures (wider field offset).
     u8 splitPlanes = 0;
     u8* secondPlane = nullptr;  // cursor in the 2-bit plane of a split-plane picture
     u8* firstPlane = nullptr;   // cursor in the 8-bit plane of a split-plane picture
-    u32 v210Phase = 0;
+    u32 v210Phase = 0;          // 0, 10 or 20: where the MCU starts in the V210 groups
 };

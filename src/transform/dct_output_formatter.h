@@ -1,6 +1,26 @@
 // CDCTOutputFormatter: the base of the output formatters (decoded sample
 // blocks into host pixels), with the line geometry that places the MCU rows
 // in the host picture and the three line buffers of the planar writers.
+//
+// Other spellings of the members met in the formatter families' notes:
+//
+//   member                   also called
+//   ready                    isReady
+//   extraPasses              reducedFieldSplit
+//   firstRows                upperRows, upperLines
+//   secondRows               lowerRows, lowerLines
+//   columnStep               pairStep, chromaRowStep
+//   parityBase               fieldParity, fieldPhase
+//   rowDivisor               rowsPerLine, lineDivisor
+//   lineMultiplier           lineStep, lineSpacing
+//   rowShift                 blockRowShift, reducedRowShift
+//   mcuStep                  mcuBytes
+//   componentPos[0..3]       posY0, posCb, posY1, posCr (YCbCr classes)
+//   skipFirstPart            sideBySide, useLowerBlocks, reducedAltField
+//   firstPartInSecondField   upperFieldSelect, upperToSecondField
+//   secondPartInSecondField  lowerFieldSelect, lowerToSecondField
+//   lineBufferY/Cb/Cr        lineStorageY/Cb/Cr
+//   lineY/Cb/Cr              alignedLineY/Cb/Cr
 #pragma once
 
 #include <cstddef>
@@ -61,29 +81,26 @@ public:
     using ReallocFn = void* (*)(void* block, std::size_t bytes);
     static void SetLineBufferReallocForTest(ReallocFn fn);
 
-    u32 ready = 0;  // alias: isReady
+    u32 ready = 0;
 
     // Geometry derived by UpdateGeometry.
-    u16 extraPasses = 0;      // alias: reducedFieldSplit. Passes beyond the first
-    u16 firstRows = 0;        // aliases: upperRows, upperLines
-    u16 secondRows = 0;       // aliases: lowerRows, lowerLines
-    u16 rowStep = 1;
-    u16 columnStep = 1;       // aliases: pairStep, chromaRowStep
-    u16 parityBase = 0;       // aliases: fieldParity, fieldPhase
-    u16 rowDivisor = 1;       // aliases: rowsPerLine, lineDivisor
-    u16 firstRow = 0;
-    u16 lineMultiplier = 0;   // aliases: lineStep, lineSpacing (as a geometry member)
-    u16 rowShift = 0;         // aliases: blockRowShift, reducedRowShift
-    u16 mcuStep = 0;          // alias: mcuBytes
-    // Positions of the components within a pixel group (aliases: posY0, posCb,
-    // posY1, posCr in this order for the YCbCr classes), set by FormatBlocks.
-    u16 componentPos[4] = {};
-    u32 skipFirstPart = 0;            // aliases: sideBySide, useLowerBlocks, reducedAltField
-    u32 firstPartInSecondField = 0;   // aliases: upperFieldSelect, upperToSecondField
-    u32 secondPartInSecondField = 0;  // aliases: lowerFieldSelect, lowerToSecondField
+    u16 extraPasses = 0;      // passes over the MCU beyond the first
+    u16 firstRows = 0;        // rows written from the first half of the MCU
+    u16 secondRows = 0;       // rows written from the second half
+    u16 rowStep = 1;          // rows advanced per written row
+    u16 columnStep = 1;       // samples advanced per written sample
+    u16 parityBase = 0;       // added to a row's index: an odd sum goes to the second field
+    u16 rowDivisor = 1;       // MCU rows per host line
+    u16 firstRow = 0;         // row at which writing starts
+    u16 lineMultiplier = 0;   // host lines advanced per line index
+    u16 rowShift = 0;         // right shift of a row's sample index within a block
+    u16 mcuStep = 0;          // samples the write position advances per MCU
+    u16 componentPos[4] = {}; // byte positions of the components in a pixel group
+    u32 skipFirstPart = 0;            // each pass reads the rows after the first firstRows
+    u32 firstPartInSecondField = 0;   // with geometryFlag: the first half goes to the second field
+    u32 secondPartInSecondField = 0;  // with geometryFlag: the second half goes to the second field
 
     // Line buffers (luma, Cb, Cr) and their 16-byte-aligned views.
-    // aliases: lineStorageY/Cb/Cr; views alignedLineY/Cb/Cr.
     u8* lineBufferY = nullptr;
     u8* lineBufferCb = nullptr;
     u8* lineBufferCr = nullptr;

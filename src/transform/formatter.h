@@ -1,6 +1,18 @@
 // Formatter: the base of every pixel formatter and of the colour-conversion
 // members. It holds the copy of the parameter block that the formatter works
 // with, the MCU block-start table and the line geometry.
+//
+// Other spellings of the members met in the formatter families' notes:
+//
+//   member              also called
+//   padRows             topSkip
+//   componentsPerPixel  pixelBytes, samplesPerPixel
+//   secondFieldOffset   secondFieldStart
+//   linePitch           lineStride (as the line distance)
+//   blockStart          blockOffsets, blockPos, mcuBlockTable
+//   planarSampleCode    planarLayout, planarSampleSize
+//   planarFieldSplit    planarOneField, planarFieldOnly
+//   planar420Step       planarHalfStep
 #pragma once
 
 #include "platform/types.h"
@@ -32,17 +44,15 @@ public:
     u16 width = 0;
     u16 blockRows = 0;
     u16 mcuColumns = 0;
-    u16 padRows = 0;             // alias: topSkip
-    // aliases: pixelBytes, samplesPerPixel. Samples per pixel position in the
-    // host layout; set by each concrete FormatBlocks before UpdateGeometry.
+    u16 padRows = 0;             // rows of the last MCU row below the picture
+    // Samples per pixel position in the host layout; set by FormatBlocks before UpdateGeometry.
     u8 componentsPerPixel = 0;
     // Derived by CDCTOutputFormatter::UpdateGeometry, in samples.
-    u32 secondFieldOffset = 0;   // alias: secondFieldStart
-    u32 linePitch = 0;           // alias: lineStride (as the line distance)
+    u32 secondFieldOffset = 0;   // start of the second field
+    u32 linePitch = 0;           // distance from one host line to the next
     u32 singleField = 1;
     u32 mcuLayout = 0;
-    // The MCU block-start table (aliases: blockOffsets, blockPos, mcuBlockTable);
-    // indices in mcu_block_start.h.
+    // The MCU block-start table; indices in mcu_block_start.h.
     u16 blockStart[kBlockStartEntries] = {};
     u32 colorConvertEnable = 0;
     u32 use601Matrix = 0;
@@ -51,8 +61,8 @@ public:
     u16 chromaMax = 0;
     u16 chromaMin = 0;
     u16 matrixIndex = 0;
-    u32 planarSampleCode = 2;    // aliases: planarLayout, planarSampleSize
+    u32 planarSampleCode = 2;    // planar sample width: 2 two bytes, 3 four bytes, else one
     u32 chromaFilter = 0;
-    u32 planarFieldSplit = 0;    // aliases: planarOneField, planarFieldOnly
-    u32 planar420Step = 0;       // alias: planarHalfStep
+    u32 planarFieldSplit = 0;    // field placement switch of the input planar conversion
+    u32 planar420Step = 0;       // 1: the planar 4:2:0 source advances by half the line step
 };

@@ -1,6 +1,14 @@
 // FormatterInfo_t: the parameter block that the engine fills at each set-up
 // (one for the input side, one for the output side) and that a formatter
 // copies into its members with Formatter::SetParameters.
+//
+// Other spellings of the members met in the formatter families' notes:
+//
+//   member            also called
+//   padRows           topSkip
+//   planarSampleCode  planarLayout, planarSampleSize
+//   planarFieldSplit  planarOneField, planarFieldOnly
+//   planar420Step     planarHalfStep
 #pragma once
 
 #include "platform/types.h"
@@ -28,16 +36,15 @@ public:
     u16 width = 0;             // pixels per line of the coded raster
     u16 blockRows = 0;         // (lines + 7) / 8
     u16 mcuColumns = 0;
-    u16 padRows = 0;           // alias: topSkip. Rows of the last MCU row below the picture
+    u16 padRows = 0;           // rows of the last MCU row below the picture
     u32 singleField = 1;       // 1 one field, 0 two fields
     u32 mcuLayout = 0;         // MCU layout code (see mcu_block_start.h)
     u32 colorConvertEnable = 0;
     u32 colorConvertMode = 0;  // DF_ColorSpace_t of the target: 8 Rec. 709, 4 Rec. 601
     u32 use601Matrix = 0;      // non-zero: RGB conversions use the Rec. 601 weights
     u16 matrixIndex = 0;       // matrix selector of the RGB planar 4:2:0 conversions
-    // aliases: planarLayout, planarSampleSize. 2 two bytes, 3 four bytes, else one byte.
-    u32 planarSampleCode = 2;
+    u32 planarSampleCode = 2;  // planar sample width: 2 two bytes, 3 four bytes, else one
     u32 chromaFilter = 0;      // tent filter of the RGB input formatters
-    u32 planarFieldSplit = 0;  // aliases: planarOneField, planarFieldOnly
-    u32 planar420Step = 0;     // alias: planarHalfStep
+    u32 planarFieldSplit = 0;  // field placement switch of the input planar conversion
+    u32 planar420Step = 0;     // 1: the planar 4:2:0 source advances by half the line step
 };

@@ -10,7 +10,7 @@
 
 #include "platform/types.h"
 
-// Entry indices (aliases elsewhere: blockOffsets[], blockPos[]). "Upper" and
+// Entry indices (the table is also called blockOffsets or blockPos). "Upper" and
 // "lower" are the first and second 16x8 halves of a 16x16 MCU.
 enum McuBlockEntry : u32 {
     kBlockLumaUpperLeft = 0,

@@ -274,8 +274,16 @@ Twins OutputTwinsRgbDct(u32 componentType, u32 colorSpace) {
 
 }  // namespace
 
-CTransformFactory::CTransformFactory(u32 rgbDct)
-    : useBase(CheckProcessorFeatures() ? 0u : 1u), rgbDctMode(rgbDct) {}
+namespace {
+// The SSE2 twins execute SSE2 instructions: they are chosen only where the
+// check found MMX and SSE and the SSE2 probe passed as well.
+u32 UseBaseByProcessor() {
+    const bool mmxAndSse = CheckProcessorFeatures();
+    return mmxAndSse && ProcessorFeatureFlags.sse2 != 0 ? 0u : 1u;
+}
+}  // namespace
+
+CTransformFactory::CTransformFactory(u32 rgbDct) : useBase(UseBaseByProcessor()), rgbDctMode(rgbDct) {}
 
 i32 CTransformFactory::SetUseBase(u32 value) {
     useBase = value;

@@ -19,7 +19,8 @@ class CResampler;
 
 class CTransformFactory {
 public:
-    // Runs the processor check: useBase = 1 when it fails, else 0.
+    // Runs the processor check: useBase = 0 when it passes and SSE2 is
+    // present as well (the SSE2 twins need it), else 1.
     // rgbDctMode non-zero selects the RGB-coded (DCTRGB) formatter families;
     // it does not change after construction.
     explicit CTransformFactory(u32 rgbDctMode = 0);

@@ -86,13 +86,6 @@ TEST_F(ProcessorCheck, NoFeatures) {
     EXPECT_EQ(CTransformFactory().UseBase(), 1u);
 }
 
-TEST_F(ProcessorCheck, MmxAndSseWithoutSse2) {
-    Recheck(CpuFeature_MMX | CpuFeature_SSE);
-    EXPECT_TRUE(CheckProcessorFeatures());
-    EXPECT_EQ(ProcessorFeatureFlags.sse2, 0);
-    EXPECT_EQ(ProcessorFeatureFlags.mmxAndSse, 1);
-}
-
 TEST_F(ProcessorCheck, SecondCallAnswersFromTheFlags) {
     Recheck(CpuFeature_MMX | CpuFeature_SSE | CpuFeature_SSE2);
     EXPECT_TRUE(CheckProcessorFeatures());
@@ -259,6 +252,11 @@ void CheckCreated(Make make, const char* selected, const std::string& what) {
         } else {
             EXPECT_EQ(created, nullptr) << what;
         }
+    } else {
+        // A base this file does not see has no classes entered yet; the family
+        // that enters one adds its base header above.
+        EXPECT_FALSE(selected != nullptr && CTransformFactory::IsClassAvailable(selected))
+            << what << ": " << selected << " is entered, but its base header is not included here";
     }
 }
 
@@ -411,6 +409,22 @@ TEST_F(ProcessorCheck, SetUseBaseSwitchesEveryCreation) {
     EXPECT_STREQ(f.SelectResampler(1), "CBaseQualityPolyLine");
     EXPECT_EQ(f.SetUseBase(0), 0);
     EXPECT_STREQ(f.SelectOutputFormatter(8, 1, 0, 2), "OptOutputFormatter_RGB_USHORT_2_14");
+}
+
+TEST_F(ProcessorCheck, MmxAndSseWithoutSse2SelectsTheScalarTwins) {
+    Recheck(CpuFeature_MMX | CpuFeature_SSE);
+    EXPECT_TRUE(CheckProcessorFeatures());
+    EXPECT_EQ(ProcessorFeatureFlags.sse2, 0);
+    EXPECT_EQ(ProcessorFeatureFlags.mmxAndSse, 1);
+    // The SSE2 twins would execute SSE2 instructions: the scalar ones serve.
+    CTransformFactory factory;
+    EXPECT_EQ(factory.UseBase(), 1u);
+    EXPECT_STREQ(factory.SelectForwardDCT8(), "CBaseFDCT_8Bit_FullRes_IEEE");
+    EXPECT_STREQ(factory.SelectInverseDCT8(2), "CBaseIDCT_8Bit_Half_QuartRes_IEEE");
+    EXPECT_STREQ(factory.SelectInputFormatter(1, 4), "CBaseDCTInputFormatter_YUV_UCHAR");
+    std::unique_ptr<CDCTOutputFormatter> out(factory.CreateOutputFormatter(1, 1, 0, 8));
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(IsOfClass(typeid(*out), "CBaseDCTOutputFormatter_YUV_UCHAR")) << typeid(*out).name();
 }
 
 }  // namespace

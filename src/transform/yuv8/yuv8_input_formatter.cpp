@@ -99,8 +99,100 @@ void RowSse2(const u8* line, bool cbFirst, const Conversion& cv, i16* y0, i16* y
 
 inline i16* At(i16* block, int row) { return block != nullptr ? block + 8 * row : nullptr; }
 
-LibraryResult_t Format(CDCTInputFormatter& f, const void* source, i16* dst, u32 mcuCount,
-                       const DCTInputCall_t* callIn, bool sse2) {
+// The lines of one strip, which of its rows are read, and where the
+// components lie in a pixel pair.
+struct Strip {
+    const Formatter& f;
+    const Conversion& cv;
+    std::size_t firstOffset, secondOffset, step;  // MCU row 2g at first + g step, 2g + 1 at second + g step
+    int upper, lower;                             // rows read of 0..7 and of 8..15
+    int posY0, posCb, posY1, posCr;
+
+    bool RowRead(int r) const { return r < 8 ? r < upper : (r - 8) < lower; }
+    const u8* Line(const u8* src, int r) const {
+        const std::size_t g = static_cast<std::size_t>(r / 2);
+        return src + ((r % 2 == 0) ? firstOffset : secondOffset) + g * step;
+    }
+    // Pair k of a row (pixels 2k and 2k + 1) into its place in luma block y.
+    void LumaPair(i16* y, int k, const u8* pair) const {
+        if (y == nullptr) return;
+        y[(2 * k) % 8] = cv.Luma(pair[posY0]);
+        y[(2 * k) % 8 + 1] = cv.Luma(pair[posY1]);
+    }
+    i16* BlockAt(i16* slot, u32 entry, i64 delta = 0) const {
+        return Block(slot, i64{8} * f.blockStart[entry] + delta);
+    }
+};
+
+// Chroma code 1 (4:2:2): per row 8 pairs, Cb and Cr into the half's blocks.
+void FillChroma422(const Strip& st, const u8* src, i16* slot, bool sixteen, bool sse2, bool cbFirst) {
+    for (int r = 0; r < (sixteen ? 16 : 8); ++r) {
+        if (!st.RowRead(r)) continue;
+        const u32 half = r < 8 ? 0 : 1;
+        const int br = r % 8;
+        i16* y0 = At(st.BlockAt(slot, 0 + 2 * half), br);
+        i16* y1 = At(st.BlockAt(slot, 1 + 2 * half), br);
+        i16* cb = At(st.BlockAt(slot, 4 + half), br);
+        i16* cr = At(st.BlockAt(slot, 6 + half), br);
+        const u8* p = st.Line(src, r);
+        if (sse2) {
+            RowSse2(p, cbFirst, st.cv, y0, y1, cb, cr);
+            continue;
+        }
+        for (int k = 0; k < 8; ++k, p += 4) {
+            st.LumaPair(k < 4 ? y0 : y1, k, p);
+            if (cb) cb[k] = st.cv.Chroma(p[st.posCb]);
+            if (cr) cr[k] = st.cv.Chroma(p[st.posCr]);
+        }
+    }
+}
+
+// Chroma code 32 (halved horizontally): 16 pairs per row (the second 8 from
+// the lines below when the halves are stacked), every other pair's chroma.
+void FillHalvedChroma(const Strip& st, const u8* src, i16* slot, bool stacked, bool sse2) {
+    i16* crBlock = st.BlockAt(slot, 6);
+    i16* cbBlock = st.BlockAt(slot, 4, -64);
+    i16* cbLeft = sse2 ? st.BlockAt(slot, 4) : nullptr;
+    i16* cbRight = sse2 ? st.BlockAt(slot, 5) : nullptr;
+    for (int r = 0; r < 8; ++r) {
+        for (int k = 0; k < 16; ++k) {
+            const int row = stacked && k >= 8 ? r + 8 : r;
+            if (!st.RowRead(row)) continue;
+            const u8* p = st.Line(src, row) + 4 * (row == r ? k : k - 8);
+            st.LumaPair(At(st.BlockAt(slot, static_cast<u32>(k / 4)), r), k, p);
+            if (k % 2 == 0) {
+                if (crBlock) crBlock[8 * r + k / 2] = st.cv.Chroma(p[st.posCr]);
+                if (cbBlock) cbBlock[8 * r + k / 2] = st.cv.Chroma(p[st.posCb]);
+            }
+            i16* extra = k < 8 ? cbLeft : cbRight;
+            if (extra) extra[8 * r + k % 8] = st.cv.Chroma(p[st.posCb]);
+        }
+    }
+}
+
+// Chroma code 8 (from alternate lines): 16 rows of 8 pairs; Cr takes rows
+// 0, 1, 4, 5, 8, ..., Cb rows 2, 3, 6, 7, 10, ...
+void FillAlternateLineChroma(const Strip& st, const u8* src, i16* slot) {
+    i16* crBlock = st.BlockAt(slot, 6);
+    i16* cbBlock = st.BlockAt(slot, 4, -64);
+    for (int r = 0; r < 16; ++r) {
+        if (!st.RowRead(r)) continue;
+        const u32 half = r < 8 ? 0 : 1;
+        const int br = r % 8;
+        i16* y0 = At(st.BlockAt(slot, 0 + 2 * half), br);
+        i16* y1 = At(st.BlockAt(slot, 1 + 2 * half), br);
+        const bool takesCr = (r % 4) < 2;
+        i16* c = At(takesCr ? crBlock : cbBlock, (r / 4) * 2 + r % 2);
+        const u8* p = st.Line(src, r);
+        for (int k = 0; k < 8; ++k, p += 4) {
+            st.LumaPair(k < 4 ? y0 : y1, k, p);
+            if (c) c[k] = st.cv.Chroma(p[takesCr ? st.posCr : st.posCb]);
+        }
+    }
+}
+
+LibraryResult_t FillMcuBlocks(CDCTInputFormatter& f, const void* source, i16* dst, u32 mcuCount,
+                              const DCTInputCall_t* callIn, bool sse2) {
     if (f.ready == 0) return kLibNotReady;
     if (source == nullptr || dst == nullptr) return kLibNullBuffer;
     f.componentsPerPixel = 2;
@@ -122,7 +214,6 @@ LibraryResult_t Format(CDCTInputFormatter& f, const void* source, i16* dst, u32 
         return kLibBadFieldLayout;
     }
 
-    const u8* src = static_cast<const u8*>(source);
     const Conversion cv(f, sse2, call.noLevelShift != 0);
     const u32 code = f.chromaSubSampling;
     const bool stacked = call.halvesStacked != 0;
@@ -145,95 +236,20 @@ LibraryResult_t Format(CDCTInputFormatter& f, const void* source, i16* dst, u32 
             lower = 0;
         }
     }
-    auto rowRead = [&](int r) { return r < 8 ? r < upper : (r - 8) < lower; };
-    auto line = [&](int r) {
-        const std::size_t g = static_cast<std::size_t>(r / 2);
-        return src + ((r % 2 == 0) ? A : B) + g * step;
-    };
 
     const bool cbFirst = f.componentOrder == 2;
-    const int posY0 = cbFirst ? 1 : 0, posCb = cbFirst ? 0 : 1, posY1 = cbFirst ? 3 : 2,
-              posCr = cbFirst ? 2 : 3;
-    const u16* bs = f.blockStart;
+    const Strip st{f, cv, A, B, step, upper, lower,
+                   cbFirst ? 1 : 0, cbFirst ? 0 : 1, cbFirst ? 3 : 2, cbFirst ? 2 : 3};
     std::size_t slotSize = kSlot;
     if (!sse2) slotSize = code == 1 ? (eightLine ? 256 : 512) : ((code == 32 || code == 8) ? 384 : 512);
     const std::size_t advance = (code == 32 && !stacked) ? 64 : 32;
 
+    const u8* src = static_cast<const u8*>(source);
     for (u32 m = 0; m < mcuCount; ++m, src += advance) {
         i16* slot = dst + slotSize * m;
-        if (code == 1) {
-            for (int r = 0; r < 16; ++r) {
-                if ((r >= 8 && !sixteen) || !rowRead(r)) continue;
-                const int half = r < 8 ? 0 : 1, br = r % 8;
-                i16* y0 = At(Block(slot, i64{8} * bs[0 + 2 * half]), br);
-                i16* y1 = At(Block(slot, i64{8} * bs[1 + 2 * half]), br);
-                i16* cb = At(Block(slot, i64{8} * bs[4 + half]), br);
-                i16* cr = At(Block(slot, i64{8} * bs[6 + half]), br);
-                const u8* p = line(r);
-                if (sse2) {
-                    RowSse2(p, cbFirst, cv, y0, y1, cb, cr);
-                    continue;
-                }
-                for (int k = 0; k < 8; ++k, p += 4) {
-                    i16* y = k < 4 ? y0 : y1;
-                    if (y) {
-                        y[(2 * k) % 8] = cv.Luma(p[posY0]);
-                        y[(2 * k) % 8 + 1] = cv.Luma(p[posY1]);
-                    }
-                    if (cb) cb[k] = cv.Chroma(p[posCb]);
-                    if (cr) cr[k] = cv.Chroma(p[posCr]);
-                }
-            }
-        } else if (code == 32) {
-            i16* crBlock = Block(slot, i64{8} * bs[6]);
-            i16* cbBlock = Block(slot, i64{8} * bs[4] - 64);
-            i16* cbLeft = sse2 ? Block(slot, i64{8} * bs[4]) : nullptr;
-            i16* cbRight = sse2 ? Block(slot, i64{8} * bs[5]) : nullptr;
-            for (int r = 0; r < 8; ++r) {
-                for (int k = 0; k < 16; ++k) {
-                    const u8* p;
-                    if (stacked && k >= 8) {
-                        if (!rowRead(r + 8)) continue;
-                        p = line(r + 8) + 4 * (k - 8);
-                    } else {
-                        if (!rowRead(r)) continue;
-                        p = line(r) + 4 * k;
-                    }
-                    i16* y = At(Block(slot, i64{8} * bs[k / 4]), r);
-                    if (y) {
-                        y[(2 * k) % 8] = cv.Luma(p[posY0]);
-                        y[(2 * k) % 8 + 1] = cv.Luma(p[posY1]);
-                    }
-                    if (k % 2 == 0) {
-                        if (crBlock) crBlock[8 * r + k / 2] = cv.Chroma(p[posCr]);
-                        if (cbBlock) cbBlock[8 * r + k / 2] = cv.Chroma(p[posCb]);
-                    }
-                    i16* extra = k < 8 ? cbLeft : cbRight;
-                    if (extra) extra[8 * r + k % 8] = cv.Chroma(p[posCb]);
-                }
-            }
-        } else if (code == 8) {
-            i16* crBlock = Block(slot, i64{8} * bs[6]);
-            i16* cbBlock = Block(slot, i64{8} * bs[4] - 64);
-            for (int r = 0; r < 16; ++r) {
-                if (!rowRead(r)) continue;
-                const int half = r < 8 ? 0 : 1, br = r % 8;
-                i16* y0 = At(Block(slot, i64{8} * bs[0 + 2 * half]), br);
-                i16* y1 = At(Block(slot, i64{8} * bs[1 + 2 * half]), br);
-                // Cr takes rows 0, 1, 4, 5, 8, ...; Cb rows 2, 3, 6, 7, 10, ...
-                const bool takesCr = (r % 4) < 2;
-                i16* c = At(takesCr ? crBlock : cbBlock, (r / 4) * 2 + r % 2);
-                const u8* p = line(r);
-                for (int k = 0; k < 8; ++k, p += 4) {
-                    i16* y = k < 4 ? y0 : y1;
-                    if (y) {
-                        y[(2 * k) % 8] = cv.Luma(p[posY0]);
-                        y[(2 * k) % 8 + 1] = cv.Luma(p[posY1]);
-                    }
-                    if (c) c[k] = cv.Chroma(p[takesCr ? posCr : posCb]);
-                }
-            }
-        }
+        if (code == 1) FillChroma422(st, src, slot, sixteen, sse2, cbFirst);
+        else if (code == 32) FillHalvedChroma(st, src, slot, stacked, sse2);
+        else if (code == 8) FillAlternateLineChroma(st, src, slot);
         // Any other chroma code: no samples.
     }
     return kLibOk;
@@ -243,10 +259,10 @@ LibraryResult_t Format(CDCTInputFormatter& f, const void* source, i16* dst, u32 
 
 LibraryResult_t CBaseDCTInputFormatter_YUV_UCHAR::FormatBlocks(const void* src, i16* dst, u32,
                                                                u32 mcuCount, DCTInputCall_t* call) {
-    return Format(*this, src, dst, mcuCount, call, false);
+    return FillMcuBlocks(*this, src, dst, mcuCount, call, false);
 }
 
 LibraryResult_t COptDCTInputFormatter_YUV_UCHAR::FormatBlocks(const void* src, i16* dst, u32,
                                                               u32 mcuCount, DCTInputCall_t* call) {
-    return Format(*this, src, dst, mcuCount, call, true);
+    return FillMcuBlocks(*this, src, dst, mcuCount, call, true);
 }

@@ -95,7 +95,10 @@ inline bool InSlot(const u16* slot, const u16* p, std::size_t count) {
     return p >= slot && p + count <= slot + kSlot;
 }
 
-void WriteRowScalar(const CDCTOutputFormatter& f, const Row& row, bool sse2) {
+// One row sample by sample, each through the twin's byte mapping: the scalar
+// twin's rows, and the SSE2 twin's at column steps its vector form lacks.
+template <u8 (*ToByte)(u16)>
+void WriteRowBySample(const CDCTOutputFormatter& f, const Row& row) {
     const u16 step = f.columnStep != 0 ? f.columnStep : 1;
     const u16* y = row.luma0;
     const u16* cb = row.cb;
@@ -104,10 +107,10 @@ void WriteRowScalar(const CDCTOutputFormatter& f, const Row& row, bool sse2) {
     const u16* pos = f.componentPos;
     for (u32 c = 0; c < 8; c += step) {
         if (c == 4) y = row.luma1;
-        o[pos[0]] = sse2 ? ByteSse2(y[0]) : ByteScalar(y[0]);
-        o[pos[1]] = sse2 ? ByteSse2(*cb) : ByteScalar(*cb);
-        o[pos[2]] = sse2 ? ByteSse2(y[1]) : ByteScalar(y[1]);
-        o[pos[3]] = sse2 ? ByteSse2(*cr) : ByteScalar(*cr);
+        o[pos[0]] = ToByte(y[0]);
+        o[pos[1]] = ToByte(*cb);
+        o[pos[2]] = ToByte(y[1]);
+        o[pos[3]] = ToByte(*cr);
         y += 2;
         ++cb;
         ++cr;
@@ -212,13 +215,14 @@ void WriteMcu(const CDCTOutputFormatter& f, const u16* slot, u8* out, const DCTO
                 !InSlot(slot, row.cb, pairs) || !InSlot(slot, row.cr, pairs))
                 continue;
             if (vector) WriteRowSse2(f, row);
-            else WriteRowScalar(f, row, sse2);
+            else if (sse2) WriteRowBySample<ByteSse2>(f, row);
+            else WriteRowBySample<ByteScalar>(f, row);
         }
     }
 }
 
-LibraryResult_t Format(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount,
-                       DCTOutputCall_t* callIn, const OptColorConversion* conversion) {
+LibraryResult_t WriteMcuPixels(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount,
+                               DCTOutputCall_t* callIn, const OptColorConversion* conversion) {
     if (f.ready == 0) return kLibNotReady;
     if (src == nullptr || dst == nullptr) return kLibNullBuffer;
     const bool sse2 = conversion != nullptr;
@@ -268,9 +272,10 @@ LibraryResult_t Format(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount
 
 }  // namespace
 
-LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::Init(const FormatterInfo_t& info) {
+LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::InitWithConversion(const FormatterInfo_t& info,
+                                                                       Formatter& conversion) {
     Formatter::SetParameters(info);
-    baseConversion.SetParameters(info);
+    conversion.SetParameters(info);
     // Line buffers; a formatter whose buffers could not be had stays not ready.
     const LibraryResult_t result = CDCTOutputFormatter::Init(info);
     if (result != kLibOk) return result;
@@ -278,26 +283,24 @@ LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::Init(const FormatterInfo_t& i
     return kLibOk;
 }
 
+LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::Init(const FormatterInfo_t& info) {
+    return InitWithConversion(info, baseConversion);
+}
+
 LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::FormatBlocks(u16* src, void* dst, u32, u32 mcuCount,
                                                                 DCTOutputCall_t* call) {
-    return Format(*this, src, dst, mcuCount, call, nullptr);
+    return WriteMcuPixels(*this, src, dst, mcuCount, call, nullptr);
 }
 
 LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::ReservedOperation() { return kLibOk; }
 
 LibraryResult_t COptDCTOutputFormatter_YUV_UCHAR::Init(const FormatterInfo_t& info) {
-    Formatter::SetParameters(info);
-    optConversion.SetParameters(info);
-    // Line buffers; a formatter whose buffers could not be had stays not ready.
-    const LibraryResult_t result = CDCTOutputFormatter::Init(info);
-    if (result != kLibOk) return result;
-    ready = 1;
-    return kLibOk;
+    return InitWithConversion(info, optConversion);
 }
 
 LibraryResult_t COptDCTOutputFormatter_YUV_UCHAR::FormatBlocks(u16* src, void* dst, u32, u32 mcuCount,
                                                                DCTOutputCall_t* call) {
-    return Format(*this, src, dst, mcuCount, call, &optConversion);
+    return WriteMcuPixels(*this, src, dst, mcuCount, call, &optConversion);
 }
 
 LibraryResult_t COptDCTOutputFormatter_YUV_UCHAR::ReservedOperation() { return kLibOk; }

@@ -31,6 +31,11 @@ public:
     LibraryResult_t ReservedOperation() override;
 
     BaseColorConversion baseConversion;
+
+protected:
+    // Init with the twin's own colour-conversion member: the parameters on
+    // the object and on `conversion`, the line buffers, ready.
+    LibraryResult_t InitWithConversion(const FormatterInfo_t& info, Formatter& conversion);
 };
 
 class COptDCTOutputFormatter_YUV_UCHAR : public CBaseDCTOutputFormatter_YUV_UCHAR {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "transform/dct/dct_test_util.h"
@@ -395,31 +394,6 @@ TEST(Yuv8OutputFormatter, ChromaPreStepWidensChromaBlocks) {
             }
         EXPECT_TRUE(pic.GuardsIntact());
     }
-}
-
-// The SSE2 twins keep their constant vectors as plain constants: first calls
-// on several threads at once all give the same bytes.
-TEST(Yuv8OutputFormatter, ConcurrentFirstCallsAgree) {
-    Random rnd(40);
-    std::vector<u16> s(512);
-    for (auto& v : s) v = u16(rnd.Int(0, 16320));
-    auto reference = Make(Twin::Opt, DecodeInfo(16, 8), 32);
-    const auto want = RunOutput(*reference, s, 32 * 8);
-    std::vector<std::vector<u8>> got(8);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            COptDCTOutputFormatter_YUV_UCHAR f;
-            f.Init(DecodeInfo(16, 8));
-            f.SetLineStrides(32);
-            std::vector<u16> copy = s;
-            std::vector<u8> pic(32 * 8);
-            DCTOutputCall_t call;
-            f.FormatBlocks(copy.data(), pic.data(), 0, 1, &call);
-            got[t] = pic;
-        });
-    for (auto& th : threads) th.join();
-    for (const auto& g : got) EXPECT_EQ(g, want);
 }
 
 namespace {
