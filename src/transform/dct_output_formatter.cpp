@@ -126,16 +126,19 @@ LibraryResult_t CDCTOutputFormatter::UpdateGeometry(const DCTOutputCall_t* call,
         else if (resolution == 4) pitch >>= 2;
         linePitch = pitch;
     }
-    const u32 h = lines / 2u;
-    secondFieldOffset = call->splitPlanes == 1 ? (linePitch + linePitch / 4) * h : linePitch * h;
+    // The second-field offset comes from the host's row bytes and field
+    // offset: it is worked out in 64 bits and checked before it is stored.
+    const u64 h = lines / 2u;
+    const u64 pitch = linePitch;
+    u64 offset = call->splitPlanes == 1 ? (pitch + pitch / 4) * h : pitch * h;
     mcuStep = u16(componentsPerPixel * (resolution == 1 ? 16u : resolution == 2 ? 8u : 4u));
 
     auto addFieldOffset = [&] {
-        if (fieldOffset != 0) secondFieldOffset += fieldOffset / b;
+        if (fieldOffset != 0) offset += fieldOffset / b;
     };
     // The reduced-size extraction of one field (groups 16/512 and 32/1024).
     auto reduced = [&](bool twoFields) {
-        secondFieldOffset = 0;
+        offset = 0;
         const u16 step = resolution == 2 ? 2 : 4;
         rowStep = step;
         columnStep = step;
@@ -148,7 +151,7 @@ LibraryResult_t CDCTOutputFormatter::UpdateGeometry(const DCTOutputCall_t* call,
         }
     };
     auto oneFieldOfTwo = [&] {
-        secondFieldOffset = 0;
+        offset = 0;
         parityBase = 1;
         rowDivisor = 1;
         lineMultiplier = 1;
@@ -158,7 +161,7 @@ LibraryResult_t CDCTOutputFormatter::UpdateGeometry(const DCTOutputCall_t* call,
     if (call->geometryFlag != 0) {
         switch (group) {
         case kGroupFrame:
-            secondFieldOffset = 0;
+            offset = 0;
             rowDivisor = 1;
             lineMultiplier = 2;
             break;
@@ -191,7 +194,7 @@ LibraryResult_t CDCTOutputFormatter::UpdateGeometry(const DCTOutputCall_t* call,
         const bool single = singleField == 1;
         switch (group) {
         case kGroupFrame:
-            secondFieldOffset = 0;
+            offset = 0;
             rowDivisor = 1;
             if (!single) lineMultiplier = 2;
             break;
@@ -212,7 +215,7 @@ LibraryResult_t CDCTOutputFormatter::UpdateGeometry(const DCTOutputCall_t* call,
         case kGroupSecondOnly:
             if (resolution == 1) {
                 if (single) {
-                    secondFieldOffset = 0;
+                    offset = 0;
                     rowStep = 2;
                     if (group == kGroupSecondOnly) firstRow = 1;
                 } else {
@@ -228,6 +231,14 @@ LibraryResult_t CDCTOutputFormatter::UpdateGeometry(const DCTOutputCall_t* call,
     }
 
     if (mcuLayout == 8 || mcuLayout == 2) secondRows = 0;
+
+    // No host buffer (its byte size is 32 bits) reaches a second field
+    // beyond 4 GiB: such a picture is refused rather than wrapped.
+    if (offset * b > u64{0xFFFFFFFFu}) {
+        secondFieldOffset = 0;
+        return kLibBadFieldLayout;
+    }
+    secondFieldOffset = u32(offset);
     return kLibOk;
 }
 

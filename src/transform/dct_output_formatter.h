@@ -65,7 +65,9 @@ public:
 
     // Derives linePitch, secondFieldOffset and the geometry below from the
     // parameters, componentsPerPixel and the call record. bytesPerSample is the
-    // width of one stored sample of the host picture (1, 2 or 4). Returns 0.
+    // width of one stored sample of the host picture (1, 2 or 4). Returns 0,
+    // or -3 when the second field would start 4 GiB or more into the picture
+    // (secondFieldOffset is then 0 and FormatBlocks writes nothing).
     LibraryResult_t UpdateGeometry(const DCTOutputCall_t* call, u32 bytesPerSample);
 
     // For the FormatBlocks of the families, after UpdateGeometry: when the

@@ -341,4 +341,49 @@ TEST(OutputGeometry, LastMcuRowKeepsTheRowsInThePicture) {
     EXPECT_EQ(f.firstRows, 0u);
 }
 
+// The second field's offset comes from the host's row bytes and field
+// offset. It is worked out in 64 bits: an offset that lies 4 GiB or more into
+// the picture (beyond any host buffer) is refused with -3 instead of wrapping,
+// and a large one that fits is exact.
+TEST(OutputGeometry, SecondFieldOffsetsBeyondAnyBufferAreRefusedNotWrapped) {
+    struct Case {
+        const char* what;
+        u32 rowBytes2, bytesPerSample;
+        u16 lines;
+        u8 splitPlanes;
+        u32 fieldOrder, fieldOffset;
+        i32 result;
+        u32 secondFieldOffset;
+    };
+    const Case cases[] = {
+        // 16 MiB rows x 512 lines per field is 8 GiB (0 in 32 bits).
+        {"16 MiB rows, 1024 lines", 16u << 20, 1, 1024, 0, 4, 0, -3, 0},
+        {"split planes, pitch + pitch / 4 above 32 bits", 0xE0000000u, 1, 2, 1, 4, 0, -3, 0},
+        {"field offset takes it to 4 GiB", 0x40000000u, 1, 6, 0, 4, 0x40000000u, -3, 0},
+        {"4 GiB in 16-bit samples", 0x80000000u, 2, 4, 0, 4, 0, -3, 0},
+        {"the last byte below 4 GiB", 0x40000000u, 1, 6, 0, 4, 0x3FFFFFFFu, 0, 0xFFFFFFFFu},
+        {"split planes, large but inside", 0x80000000u, 1, 2, 1, 4, 0, 0, 0xA0000000u},
+        {"field order 1 has no second-field offset", 16u << 20, 1, 1024, 0, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CDCTOutputFormatter f;
+        FormatterInfo_t info;
+        info.fieldOrder = c.fieldOrder;
+        info.resolution = 1;
+        info.singleField = 1;
+        info.mcuLayout = 8;
+        info.width = 16;
+        info.lines = c.lines;
+        info.rowBytes2 = c.rowBytes2;
+        info.fieldOffset = c.fieldOffset;
+        ASSERT_EQ(f.Init(info), 0) << c.what;
+        f.componentsPerPixel = 2;
+        f.secondFieldOffset = 12345;  // no leftover survives a refusal
+        DCTOutputCall_t call{};
+        call.splitPlanes = c.splitPlanes;
+        EXPECT_EQ(f.UpdateGeometry(&call, c.bytesPerSample), c.result) << c.what;
+        EXPECT_EQ(f.secondFieldOffset, c.secondFieldOffset) << c.what;
+    }
+}
+
 }  // namespace

@@ -230,7 +230,7 @@ LibraryResult_t WriteMcuPixels(CDCTOutputFormatter& f, u16* src, void* dst, u32 
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
     f.componentsPerPixel = 2;
     call.splitPlanes = 0;
-    f.UpdateGeometry(&call, 1);
+    if (const LibraryResult_t geometry = f.UpdateGeometry(&call, 1); geometry != kLibOk) return geometry;
     if (f.resolution != 1 && call.geometryFlag == 0) {
         // Half and quarter size: 8 x 4 or 4 x 2 pixels per field on
         // consecutive lines, whatever the field order.

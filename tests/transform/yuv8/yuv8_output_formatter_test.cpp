@@ -425,6 +425,23 @@ std::vector<u8> SixteenLineRow(int R) {
     return line;
 }
 
+// A stride whose second field would lie 4 GiB into the picture (16 MiB rows,
+// 512 lines per field) is refused before any pixel is written.
+TEST(Yuv8OutputFormatter, HugeStrideIsRefusedWithoutWriting) {
+    for (Twin twin : kTwins) {
+        auto info = DecodeInfo(16, 1024);
+        info.fieldOrder = 4;
+        auto f = Make(twin, info, 16u << 20);
+        Guarded<u8> pic(64, kUntouched);
+        std::vector<u16> s(512, 128 * 64);
+        DCTOutputCall_t call{};
+        EXPECT_EQ(f->FormatBlocks(s.data(), pic.data(), 0, 1, &call), -3);
+        EXPECT_EQ(f->secondFieldOffset, 0u);
+        EXPECT_TRUE(pic.GuardsIntact());
+        for (std::size_t i = 0; i < 64; ++i) ASSERT_EQ(pic.data()[i], kUntouched) << i;
+    }
+}
+
 }  // namespace
 
 TEST(Yuv8OutputFormatter, FieldSelectAndLowerHalfRightPlacements) {
