@@ -1,10 +1,165 @@
-// The implementor creator.
-#include "plugin/codec_interface.h"
+// The codec implementor over the JPEG engine, and its creator.
+#include "plugin/orvu_jpeg_codec.h"
+
+#include <new>
+
 #include "plugin/module.h"
 
-// The implementor drives the JPEG engine; until the engine is part of the
-// library no implementor can be created.
 IOrvuCodecInterface* CreateOrvuJPEGCodec() {
     if (LibraryReady == 0) return nullptr;
-    return nullptr;
+    OrvuJPEGCodec* codec = new (std::nothrow) OrvuJPEGCodec();
+    if (codec == nullptr) return nullptr;
+    if (!codec->CreateEngine()) {
+        delete codec;
+        return nullptr;
+    }
+    return codec;
 }
+
+OrvuJPEGCodec::~OrvuJPEGCodec() { delete engine; }
+
+bool OrvuJPEGCodec::CreateEngine() {
+    CJpegEngine* created = new (std::nothrow) CJpegEngine();
+    if (created == nullptr) return false;
+    delete engine;
+    engine = created;
+    return true;
+}
+
+JpegError_t OrvuJPEGCodec::SelectRasters(u32 id) {
+    const u32 key = id & 0xFF;
+    for (u32 i = 0; i + 1 < kResolutionRasterCount; ++i) {
+        const ResolutionRaster_t& row = ResolutionRasterTable[i];
+        if (row.vcId != key) continue;
+        const ResolutionRaster_t& next = ResolutionRasterTable[i + 1];
+        auto load = [](ResolutionRaster_t& to, const ResolutionRaster_t& from, u32 standard) {
+            to.vcId = from.vcId;
+            to.fieldCount = from.fieldCount;
+            to.width = from.width;
+            to.height = from.height;
+            to.extraLines = from.extraLines;
+            to.signalStandard = standard;
+        };
+        load(engine->raster525, row, 2);
+        load(engine->raster625, next, 8);
+        return kJpegOk;
+    }
+    return kJpegInvalidVcId;
+}
+
+i32 OrvuJPEGCodec::Initialize(UncompressedFormat_t* format, const CompInfo_t* compInfo, u32 operation) {
+    engine->SetLastError(kJpegOk);
+    if (compInfo == nullptr || format == nullptr) {
+        engine->SetLastError(kJpegInvalidOperation);
+        return kJpegInvalidOperation;
+    }
+    const u32 id = compInfo->vcId & 0xFF;
+    if (SelectRasters(id) != kJpegOk) engine->SetLastError(kJpegInvalidVcId);
+    if (operation == 1) {
+        if (!IsRatioNamedId(id)) {
+            engine->SetLastError(kJpegInvalidVcId);
+            return kJpegInvalidVcId;
+        }
+        const JpegError_t r = engine->SetEncodeFormat(format, compInfo);
+        if (r != kJpegOk) return r;
+        const JpegError_t s = engine->SelectResolution(id);
+        engine->encodeReady = s == kJpegOk ? 1 : 0;
+        return s;
+    }
+    if (operation == 2) {
+        const JpegError_t r = engine->SetDecodeFormat(format, compInfo);
+        if (r != kJpegOk) return r;
+        return IsRatioNamedId(id) ? engine->SelectResolution(id) : engine->LoadStoredHeader(id);
+    }
+    return kJpegInvalidOperation;
+}
+
+i32 OrvuJPEGCodec::EncodeFrame(u8* src, u8* dst, u32 srcBytes, u32 dstBytes, u32* outBytes) {
+    u32 localOut = 0;
+    u32* out = outBytes != nullptr ? outBytes : &localOut;
+    engine->SetLastError(kJpegOk);
+    const i32 r = EncodeWithSecondPass(
+        [&](u32* bytes) { return engine->EncodeFrame(src, srcBytes, dst, dstBytes, bytes); }, out);
+    engine->SetLastError(r);
+    return r;
+}
+
+i32 OrvuJPEGCodec::DecodeFrame(u8* src, u8* dst, u32 srcBytes, u32 dstBytes) {
+    engine->SetLastError(kJpegOk);
+    const i32 r = engine->DecodeFrame(src, srcBytes, dst, dstBytes);
+    engine->SetLastError(r);
+    return r;
+}
+
+i32 OrvuJPEGCodec::GetLastError() { return engine->GetLastError(); }
+
+i32 OrvuJPEGCodec::GetErrorText(i32 code, char* buffer, u32 length) {
+    return engine->GetErrorText(code, buffer, length);
+}
+
+i32 OrvuJPEGCodec::SetOutputRowBytes(u32 rowBytes) {
+    engine->SetOutputRowBytes(rowBytes);
+    return kJpegOk;
+}
+
+i32 OrvuJPEGCodec::SetInputRowBytes(u32 rowBytes) {
+    engine->SetInputRowBytes(rowBytes);
+    return kJpegOk;
+}
+
+i32 OrvuJPEGCodec::SetOutputFieldOffset(u32 fieldOffset) {
+    engine->SetOutputFieldOffset(fieldOffset);
+    return kJpegOk;
+}
+
+i32 OrvuJPEGCodec::SetInputFieldOffset(u32 fieldOffset) {
+    engine->SetInputFieldOffset(fieldOffset);
+    return kJpegOk;
+}
+
+i32 OrvuJPEGCodec::EnableFlagC(i32 value) {
+    if (value != 1) {
+        engine->SetLastError(kJpegThreadingNotSupported);
+        return kJpegThreadingNotSupported;
+    }
+    engine->flagC = 1;
+    engine->SetLastError(kJpegOk);
+    return kJpegOk;
+}
+
+i32 OrvuJPEGCodec::EnableFlagD(i32 value) {
+    if (value != 1) {
+        engine->SetLastError(kJpegThreadingNotSupported);
+        return kJpegThreadingNotSupported;
+    }
+    engine->flagD = 1;
+    engine->SetLastError(kJpegOk);
+    return kJpegOk;
+}
+
+i32 OrvuJPEGCodec::GetFlagC() { return engine->flagC; }
+
+i32 OrvuJPEGCodec::GetFlagD() { return engine->flagD; }
+
+i32 OrvuJPEGCodec::GetVersion(u32* major, u32* minor) {
+    if (major != nullptr) *major = 0;
+    if (minor != nullptr) *minor = 0;
+    return kJpegOk;
+}
+
+i32 OrvuJPEGCodec::GetParameter(u32 id, u32* out) {
+    if (id != 3 || out == nullptr) return kJpegInvalidParameter;
+    *out = engine->GetFilterFlag();
+    return kJpegOk;
+}
+
+i32 OrvuJPEGCodec::SetParameter(u32 id, u32 value) {
+    if (id != 3) return kJpegInvalidParameter;
+    return engine->SetFilterFlag(value > 1 ? 2 : static_cast<i32>(value));
+}
+
+i32 OrvuJPEGCodec::Unsupported() { return kJpegNotSupported; }
+
+i32 OrvuJPEGCodec::Reserved18() { return 3; }
+
+i32 OrvuJPEGCodec::Reserved19() { return 3; }
