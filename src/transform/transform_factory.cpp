@@ -18,6 +18,8 @@
 #include "transform/yuv8/yuv8_input_formatter.h"
 #include "transform/yuv8/yuv8_output_formatter.h"
 // YCbCr 16-bit and float formatters (transform/yuv16):
+#include "transform/yuv16/yuv16_input_formatter.h"
+#include "transform/yuv16/yuv16_output_formatter.h"
 // YCbCr 10-bit formatters (transform/yuv10):
 // RGB source formatters (transform/rgb_in):
 // RGB 8-bit output formatters (transform/rgb8_out):
@@ -68,6 +70,12 @@ const Creator<CDCTInputFormatter> kInputFormatters[] = {
     ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_YUV_UCHAR),
     ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_YUV_UCHAR),
     // --- YCbCr 16-bit and float (transform/yuv16) ---
+    ORVU_CREATOR(CDCTInputFormatter, CBaseInputFormatterYUV_Short_2_14),
+    ORVU_CREATOR(CDCTInputFormatter, COptInputFormatter_YUV_USHORT_2_14),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_YUV_USHORT_10_6),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_YUV_USHORT_10_6),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_YUV_FLOAT),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_YUV_FLOAT),
     // --- YCbCr 10-bit (transform/yuv10) ---
     // --- RGB source (transform/rgb_in) ---
     {nullptr, nullptr},
@@ -78,6 +86,12 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_YUV_UCHAR),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_YUV_UCHAR),
     // --- YCbCr 16-bit and float (transform/yuv16) ---
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatterYUV_USHORT_2_14),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatterYUV_USHORT_2_14),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatterYUV_USHORT_10_6),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatterYUV_USHORT_10_6),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatterYUV_FLOAT),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_YUV_FLOAT),
     // --- YCbCr 10-bit (transform/yuv10) ---
     // --- RGB 8-bit output (transform/rgb8_out) ---
     // --- RGB 16-bit output (transform/rgb16_out) ---
