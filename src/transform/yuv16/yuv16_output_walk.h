@@ -15,6 +15,9 @@
 // lie linePitch x lineMultiplier / 2 further down in the SSE2 twin and
 // linePitch further in the scalar twin. Rows whose samples would lie outside
 // their MCU's 512 samples are not written. Host memory needs no alignment.
+//
+// Results: 0, -1 not ready, -2 null blocks or destination, -3 (nothing
+// written) when the second field would start 4 GiB or more into the picture.
 #pragma once
 
 #include <emmintrin.h>
@@ -308,14 +311,15 @@ LibraryResult_t OutputWalk(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuC
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
     f.componentsPerPixel = 2;
     call.splitPlanes = 0;
+    // A second field beyond the 32-bit range (-3) writes nothing.
     if (kSse2) {
-        f.UpdateGeometry(&call, sizeof(Out));
+        if (const LibraryResult_t g = f.UpdateGeometry(&call, sizeof(Out)); g != kLibOk) return g;
         if (widen)
             for (u32 m = 0; m < mcuCount; ++m) WidenChroma2_14(f, src + kOutSlot * m, call);
     } else {
         if (widen)
             for (u32 m = 0; m < mcuCount; ++m) WidenChroma2_14(f, src + kOutSlot * m, call);
-        f.UpdateGeometry(&call, sizeof(Out));
+        if (const LibraryResult_t g = f.UpdateGeometry(&call, sizeof(Out)); g != kLibOk) return g;
     }
     if (kSse2 && conversion != nullptr && f.colorConvertEnable != 0)
         for (u32 m = 0; m < mcuCount; ++m)
