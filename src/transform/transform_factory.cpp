@@ -23,6 +23,7 @@
 // YCbCr 10-bit formatters (transform/yuv10):
 // RGB source formatters (transform/rgb_in):
 // RGB 8-bit output formatters (transform/rgb8_out):
+#include "transform/rgb8_out/rgb8_output_formatter.h"
 // RGB 16-bit output formatters (transform/rgb16_out):
 // RGB 10-in-16-bit output formatters (transform/rgb10_out):
 // RGB 2.14 output formatters (transform/rgb214_out):
@@ -94,6 +95,12 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_YUV_FLOAT),
     // --- YCbCr 10-bit (transform/yuv10) ---
     // --- RGB 8-bit output (transform/rgb8_out) ---
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_UCHAR),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_RGB_UCHAR),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_RGB_UCHAR),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_RGB_UCHAR_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_RGB_UCHAR),
     // --- RGB 16-bit output (transform/rgb16_out) ---
     // --- RGB 10-in-16-bit output (transform/rgb10_out) ---
     // --- RGB 2.14 output (transform/rgb214_out) ---
