@@ -22,6 +22,8 @@
 #include "transform/yuv16/yuv16_output_formatter.h"
 // YCbCr 10-bit formatters (transform/yuv10):
 // RGB source formatters (transform/rgb_in):
+#include "transform/rgb_in/rgb_dct_input_formatter.h"
+#include "transform/rgb_in/rgb_input_formatter.h"
 // RGB 8-bit output formatters (transform/rgb8_out):
 #include "transform/rgb8_out/rgb8_output_formatter.h"
 // RGB 16-bit output formatters (transform/rgb16_out):
@@ -79,6 +81,22 @@ const Creator<CDCTInputFormatter> kInputFormatters[] = {
     ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_YUV_FLOAT),
     // --- YCbCr 10-bit (transform/yuv10) ---
     // --- RGB source (transform/rgb_in) ---
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_RGB_UCHAR),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_RGB_UCHAR),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_RGB_SHORT),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_RGB_SHORT),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_RGB_USHORT_2_14),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_RGB_USHORT_2_14),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_RGB_USHORT_10_6),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_RGB_USHORT_10_6),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTRGBInputFormatter_RGB_UCHAR),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTRGBInputFormatter_RGB_UCHAR),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTRGBInputFormatter_RGB_SHORT),
+    ORVU_CREATOR(CDCTInputFormatter, COPtDCTRGBInputFormatter_RGB_SHORT),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTRGBInputFormatter_RGB_USHORT_2_14),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTRGBInputFormatter_RGB_USHORT_2_14),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseDCTRGBInputFormatter_RGB_USHORT_10_6),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTRGBInputFormatter_RGB_USHORT_10_6),
     {nullptr, nullptr},
 };
 
