@@ -53,7 +53,7 @@ LibraryResult_t FormatRgbCoded(CDCTInputFormatter& f, const void* source, i16* d
     const u32 comps = three ? 3 : 4;
     const Positions pos = order == 64 ? Positions{0, 1, 2} : FourComponentPositions(order);
     f.componentsPerPixel = static_cast<u8>(comps);
-    LineTable lines;
+    SourceLines lines;
     if (!FormatterLineTable(f, P::kBytes, comps, &lines)) return kLibBadFieldLayout;
     if (!Simd && f.chromaSubSampling != 2 && f.chromaSubSampling != 4) return CodedStage<P>::kBadSampling;
     if (mcuCount == 0) return kLibOk;

@@ -32,7 +32,7 @@ LibraryResult_t FormatYcc(CDCTInputFormatter& f, const void* source, i16* dst, u
     if (f.ready == 0) return kLibNotReady;
     if (source == nullptr || dst == nullptr) return kLibNullBuffer;
     f.componentsPerPixel = 4;
-    LineTable lines;
+    SourceLines lines;
     if (!FormatterLineTable(f, P::kBytes, 4, &lines)) return kLibBadFieldLayout;
     const u32 code = f.chromaSubSampling;
     if (code != 1 && code != 8 && code != 32) return kLibNotSupported;

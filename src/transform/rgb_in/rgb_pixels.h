@@ -7,6 +7,7 @@
 
 #include "platform/types.h"
 #include "transform/formatter.h"
+#include "transform/source_lines.h"
 
 namespace rgb_in {
 
@@ -102,41 +103,10 @@ struct Rgb10In16Pixels {
 // other values are taken as the nearest of the two.
 inline int ScalarDepth(u8 bitDepth) { return bitDepth < 8 ? 8 : (bitDepth > 14 ? 14 : bitDepth); }
 
-// Source lines of one MCU. Line i (0 to 15) lies at (i odd ? odd : even) +
-// (i / 2) x step elements from the MCU's first pixel. Strides and the
-// field offset are counted in the picture's elements (bytes or 16-bit words).
-struct LineTable {
-    std::size_t even, odd, step;
-    std::size_t Line(int i) const { return ((i & 1) != 0 ? odd : even) + static_cast<std::size_t>(i / 2) * step; }
-};
-
-// The addressing by field order: 1, 2, 64 interleaved fields; 4, 128 and 8,
-// 256 fields stored one after the other (first or second stored field on
-// top). With singleField 1 a stored-field picture gives its lines
-// alternately. `secondField` is (lines / 2) x S + the field offset. Any
-// other field order has no addressing: false.
-inline bool SourceLineTable(u32 fieldOrder, u32 singleField, std::size_t S, std::size_t secondField,
-                            LineTable* t) {
-    const bool single = singleField == 1;
-    switch (fieldOrder) {
-    case 1: case 2: case 64:
-        *t = single ? LineTable{0, S, 2 * S} : LineTable{0, 2 * S, 4 * S};
-        return true;
-    case 4: case 128:
-        *t = single ? LineTable{0, secondField, S} : LineTable{0, S, 2 * S};
-        return true;
-    case 8: case 256:
-        *t = single ? LineTable{secondField, 0, S} : LineTable{0, S, 2 * S};
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The line table of a formatter whose lines are `elemBytes` wide elements
 // and `pixelElems` elements per pixel: S = rowBytes (width x pixel when 0),
 // the second stored field (lines / 2) x S + fieldOffset, in elements.
-inline bool FormatterLineTable(const Formatter& f, u32 elemBytes, u32 pixelElems, LineTable* t) {
+inline bool FormatterLineTable(const Formatter& f, u32 elemBytes, u32 pixelElems, SourceLines* t) {
     const std::size_t S = f.rowBytes != 0 ? f.rowBytes / elemBytes : std::size_t{f.width} * pixelElems;
     const std::size_t F = static_cast<std::size_t>(f.lines / 2) * S + f.fieldOffset / elemBytes;
     return SourceLineTable(f.fieldOrder, f.singleField, S, F, t);

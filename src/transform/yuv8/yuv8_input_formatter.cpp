@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "transform/source_lines.h"
+
 namespace {
 
 constexpr std::size_t kSlot = 512;  // samples of an MCU slot (SSE2 twin; blank fill)
@@ -201,18 +203,10 @@ LibraryResult_t FillMcuBlocks(CDCTInputFormatter& f, const void* source, i16* ds
     // Line addressing: MCU row 2g at A + g step, row 2g + 1 at B + g step.
     const std::size_t S = f.rowBytes != 0 ? f.rowBytes : 2u * f.width;
     const std::size_t H = static_cast<std::size_t>(f.lines / 2) * S + f.fieldOffset;
-    std::size_t A, B, step;
+    SourceLines lines;
+    if (!SourceLineTable(f.fieldOrder, f.singleField, S, H, &lines)) return kLibBadFieldLayout;
+    const std::size_t A = lines.even, B = lines.odd, step = lines.step;
     const bool single = f.singleField == 1;
-    switch (f.fieldOrder) {
-    case 1: case 2: case 64:
-        A = 0; B = single ? S : 2 * S; step = single ? 2 * S : 4 * S; break;
-    case 4: case 128:
-        A = 0; B = single ? H : S; step = single ? S : 2 * S; break;
-    case 8: case 256:
-        A = single ? H : 0; B = single ? 0 : S; step = single ? S : 2 * S; break;
-    default:
-        return kLibBadFieldLayout;
-    }
 
     const Conversion cv(f, sse2, call.noLevelShift != 0);
     const u32 code = f.chromaSubSampling;
