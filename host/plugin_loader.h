@@ -13,8 +13,8 @@ using PLG2StartupFn = TLKResult (*)(ITLKUnknown* host);
 using PLG2ShutdownFn = TLKResult (*)();
 using PLG2RegisterPluginFn = TLKResult (*)(ITLKUnknown* host, ITLKUnknown** out);
 using PLG2RegisterComponentFn = TLKResult (*)(ITLKUnknown* host, u32 index, ITLKUnknown** out);
-using PLG2GetClassFactoryFn = TLKResult (*)(ITLKUnknown* host, const GUID& classId,
-                                            const GUID& iid, void** out);
+using PLG2GetClassFactoryFn = TLKResult (*)(ITLKUnknown* host, const GUID* classId,
+                                            const GUID* iid, void** out);
 using PLG2CanUnloadNowFn = TLKResult (*)(ITLKUnknown* host);
 
 class PluginModule {

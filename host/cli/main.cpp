@@ -86,7 +86,7 @@ public:
     // The codec's class factory and one codec component.
     bool CreateCodec(Ref<ICodec>* codec) {
         Ref<ITLKClassFactory> factory;
-        TLKResult r = plugin.GetClassFactory(host.Host(), kCodecClass, IID_ITLKClassFactory,
+        TLKResult r = plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ITLKClassFactory,
                                              factory.OutVoid());
         if (!Check("PLG2GetClassFactory", r)) return false;
         if (!factory) return Fail("PLG2GetClassFactory", TLK_E_POINTER);

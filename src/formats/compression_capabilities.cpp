@@ -26,11 +26,12 @@ TLKResult Query(ITLKUnknown* object, const GUID& iid, InterfacePtr<I>& out) {
     return result;
 }
 
-// A query that answers 0 but hands out nothing counts as a failure.
+// A query succeeds by TLKSucceeded and must hand out an object; the answer
+// is then TLK_OK.
 template <class I>
 TLKResult QueryRequired(ITLKUnknown* object, const GUID& iid, InterfacePtr<I>& out) {
     const TLKResult result = Query(object, iid, out);
-    if (result != TLK_OK) return result;
+    if (!TLKSucceeded(result)) return result;
     return out.IsNull() ? TLK_E_NOINTERFACE : TLK_OK;
 }
 
@@ -290,7 +291,7 @@ IDataFormat* compression_capabilities::CreateDataFormat(const CompInfo_t& r) {
     IDataFormat* df = nullptr;
     const TLKResult created = factory->CreateInstance(CLSID_DataFormat, nullptr, IID_DataFormat,
                                                       reinterpret_cast<void**>(&df));
-    if (created != TLK_OK || df == nullptr) {
+    if (!TLKSucceeded(created) || df == nullptr) {
         if (df != nullptr) df->Release();
         return nullptr;
     }

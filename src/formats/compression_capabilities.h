@@ -13,9 +13,9 @@
 #include "formats/comp_info.h"
 #include "platform/guid.h"
 #include "platform/host_types.h"
+#include "platform/interface_ptr.h"
 #include "platform/interfaces.h"
 #include "platform/types.h"
-#include "plugin/framework.h"
 
 // Result of a custom-raster filing whose picture size cannot be read.
 inline constexpr TLKResult kCdfRasterSizeUnreadable = TLKResult(0xA000006Au);

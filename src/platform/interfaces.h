@@ -41,6 +41,10 @@ inline constexpr TLKResult TLK_E_UNEXPECTED = TLKResult(0x8000FFFFu);
 inline constexpr TLKResult TLK_E_NOAGGREGATION = TLKResult(0x80040110u);
 inline constexpr TLKResult TLK_E_CLASSNOTAVAILABLE = TLKResult(0x80040111u);
 
+// The one rule by which an answer of the host is judged: every non-negative
+// code (0 and the positive success codes) is a success, a negative one a failure.
+inline constexpr bool TLKSucceeded(TLKResult result) { return result >= 0; }
+
 // --- ITLKUnknown -----------------------------------------------------------
 class ITLKUnknown {
 public:

@@ -27,16 +27,15 @@ TLKResult CCMCodec::InitializeInstance(ITLKUnknown* hostObject) {
     if (hostObject == nullptr) return TLK_E_INVALIDARG;
     InterfacePtr<IComponentFactory> factory;
     const TLKResult query = hostObject->QueryInterface(IID_ComponentFactory, factory.Out());
-    // A positive answer is one of the host's success codes: returning it here
-    // would leave a living component without its intermediate buffer and its
-    // debug channels, whose first frame would reach the transmogrifier with
-    // no buffer to describe the coded raster on.
-    if (query < 0) return query;
+    // A positive answer is one of the host's success codes (TLKSucceeded),
+    // here as at every other host call: returning it would leave a living
+    // component without its intermediate buffer and its debug channels.
+    if (!TLKSucceeded(query)) return query;
     if (factory.IsNull()) return TLK_E_POINTER;
     host = hostObject;
     const TLKResult created = factory->CreateInstance(CLSID_IntermediateBuffer, nullptr, IID_Buffer,
                                                       intermediateBuffer.Out());
-    if (created < 0) return created;
+    if (!TLKSucceeded(created)) return created;
     // Every frame needs the buffer; a success without one counts as a null pointer.
     if (intermediateBuffer.IsNull()) return TLK_E_POINTER;
     return CCMUnknown::InitializeInstance(hostObject);
@@ -59,16 +58,14 @@ u32 CCMCodec::SetInputOutputDataFormats(IDataFormat* in, IDataFormat* out) {
     out->GetTypedProperty(DFA_IsCompressed, &outCompressed);
 
     if (outMetadata == 1 || inMetadata == 1) {
+        // No codec of this library has an identity (GetCodecID answers 3),
+        // so no metadata operation is ever configured: an answer of 0 is
+        // refused as not supported too.
         GUID identity = GUID_NULL_VALUE;
         const u32 answer = GetCodecID(&identity);
-        if (answer != 0) {
-            DebugMessage(1, answer == 3 ? "Operation not supported\n" : "Invalid parameter\n");
-            return answer;
-        }
-        // No codec of this library has an identity, so no metadata operation
-        // is ever configured.
-        DebugMessage(1, "Operation not supported\n");
-        return 3;
+        const u32 refusal = answer != 0 ? answer : 3;
+        DebugMessage(1, refusal == 3 ? "Operation not supported\n" : "Invalid parameter\n");
+        return refusal;
     }
 
     const bool inIsCompressed = inCompressed == 1;
@@ -199,7 +196,7 @@ u32 CCMCodec::BuildCapabilities() {
     InterfacePtr<IComponentFactory> factory;
     const TLKResult query =
         host != nullptr ? host->QueryInterface(IID_ComponentFactory, factory.Out()) : TLK_E_POINTER;
-    if (query != 0 || factory.IsNull()) {
+    if (!TLKSucceeded(query) || factory.IsNull()) {
         DebugMessage(1, "CMCodec : Error getting component factory\n");
         return 1;  // nothing built; the next call tries again
     }
@@ -211,7 +208,13 @@ u32 CCMCodec::BuildCapabilities() {
         return 2;
     }
     factory = nullptr;
-    if (!capabilities->CreateCDFList()) DebugMessage(1, "CMCodec : Error creating CDF list\n");
+    if (!capabilities->CreateCDFList()) {
+        DebugMessage(1, "CMCodec : Error creating CDF list\n");
+        // A build that failed is not run again in the same call: this call
+        // answers 1 and the next one builds again. A list with nothing
+        // enabled counts as built (every call then answers 29).
+        if (!capabilities->IsListBuilt()) return 1;
+    }
     return 0;
 }
 
@@ -221,10 +224,6 @@ u32 CCMCodec::GetDataFormats(IDataFormat** io) {
         if (built != 0) return built;
     }
     return capabilities->GetDataFormats(io);
-}
-
-void CCMCodec::CreateCDFList() {
-    if (capabilities == nullptr) BuildCapabilities();
 }
 
 u32 CCMCodec::Reserved88() { return 3; }

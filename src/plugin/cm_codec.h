@@ -49,10 +49,6 @@ public:
     u32 Reserved88();
     u32 Reserved89();
 
-    // Builds the data-format list as the first GetDataFormats does, without
-    // handing out a format.
-    void CreateCDFList();
-
     // Entry points of the derived codec's own slots; each needs the codec
     // identity CODECID_Expected.
     u32 VerifyDataFormat(IDataFormat* format);
@@ -77,6 +73,7 @@ private:
     u32 CheckCodecIdentity();
     // The first GetDataFormats: the capabilities object from the derived
     // codec's description and the host's component factory, and its list.
-    // 0, or 1 without a factory (nothing built), 2 without memory.
+    // 0, or 1 without a factory (nothing built) or when the list's build
+    // failed (the object stays; the next call builds again), 2 without memory.
     u32 BuildCapabilities();
 };

@@ -16,7 +16,7 @@ TLKResult CCMUnknown::InitializeInstance(ITLKUnknown* hostObject) {
     {
         InterfacePtr<IComponentFactory> factory;
         const TLKResult query = hostObject->QueryInterface(IID_ComponentFactory, factory.Out());
-        if (query == 0 && !factory.IsNull()) {
+        if (TLKSucceeded(query) && !factory.IsNull()) {
             factory->CreateInstance(CLSID_DebugSinkB, nullptr, IID_DebugSinkB, debugSinkB.Out());
         }
     }
@@ -27,7 +27,7 @@ void CCMUnknown::CreateDebugSink() {
     if (host == nullptr) return;
     InterfacePtr<IComponentFactory> factory;
     const TLKResult query = host->QueryInterface(IID_ComponentFactory, factory.Out());
-    if (query != 0 || factory.IsNull()) return;
+    if (!TLKSucceeded(query) || factory.IsNull()) return;
     factory->CreateInstance(CLSID_DebugSinkB, nullptr, IID_DebugSinkB, debugSinkB.Out());
 }
 

@@ -28,11 +28,11 @@ PLG_EXPORT TLKResult PLG2RegisterComponent(ITLKUnknown* host, u32 index, ITLKUnk
     return ModuleRegisterComponent(host, index, out);
 }
 
-PLG_EXPORT TLKResult PLG2GetClassFactory(ITLKUnknown* host, const GUID& classId, const GUID& iid,
+PLG_EXPORT TLKResult PLG2GetClassFactory(ITLKUnknown* host, const GUID* classId, const GUID* iid,
                                          void** out) {
     // The identifiers travel as addresses; a host may pass none.
     try {
-        return ModuleGetClassFactory(host, &classId, &iid, out);
+        return ModuleGetClassFactory(host, classId, iid, out);
     } catch (...) {
         return TLK_E_UNEXPECTED;
     }

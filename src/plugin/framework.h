@@ -1,12 +1,13 @@
 // The library's side of the host's component framework: the reference-counted
 // base of every component (CTLKUnknown with its private unknown), the class
 // factory that creates components through a creator function, the
-// process-wide live-object count and the holder through which the library
-// keeps host interfaces.
+// process-wide live-object count (the holder of host interfaces is
+// platform/interface_ptr.h).
 #pragma once
 
 #include <cstddef>
 
+#include "platform/interface_ptr.h"
 #include "platform/interfaces.h"
 
 // Interlocked steps on any counter; each answers the value the atomic
@@ -19,10 +20,6 @@ u32 AtomicDecrement(u32* value);
 u32 GetLiveObjectCount();
 u32 IncrementLiveObjectCount();
 u32 DecrementLiveObjectCount();
-
-// The value of every failure a framework holder throws (a 32-bit code, as the
-// host's `long` is).
-using FrameworkException = tlk_long;
 
 class CTLKUnknown {
 public:
@@ -84,70 +81,3 @@ private:
 // Makes a class factory for a creator and hands out the requested interface
 // of it; the caller then holds the factory's one reference.
 TLKResult CreateClassFactory(CreatorFunction creator, const GUID& iid, void** out);
-
-// Holder of one host interface pointer with one reference.
-//  - starts null; assigning null releases what it holds;
-//  - destruction releases;
-//  - calling through a null holder throws FrameworkException(0x80000005);
-//  - Out() releases what it holds and hands out a location for an
-//    out-parameter (QueryInterface, a host CreateInstance);
-//  - Detach() passes ownership to the caller; a null holder throws.
-template <class I>
-class InterfacePtr {
-public:
-    // Receives the pointer a callee writes through `void**` and stores it in
-    // the holder when the full expression of the call ends.
-    class OutLocation {
-    public:
-        explicit OutLocation(InterfacePtr& owner) : owner_(owner) {}
-        OutLocation(const OutLocation&) = delete;
-        OutLocation& operator=(const OutLocation&) = delete;
-        ~OutLocation() { owner_.pointer_ = static_cast<I*>(raw_); }
-        operator void**() { return &raw_; }
-
-    private:
-        InterfacePtr& owner_;
-        void* raw_ = nullptr;
-    };
-
-    InterfacePtr() = default;
-    InterfacePtr(const InterfacePtr&) = delete;
-    InterfacePtr& operator=(const InterfacePtr&) = delete;
-    ~InterfacePtr() { Reset(); }
-
-    InterfacePtr& operator=(std::nullptr_t) {
-        Reset();
-        return *this;
-    }
-
-    void Reset() {
-        if (pointer_ != nullptr) {
-            I* held = pointer_;
-            pointer_ = nullptr;
-            held->Release();
-        }
-    }
-
-    I* operator->() const {
-        if (pointer_ == nullptr) throw FrameworkException(TLK_E_POINTER);
-        return pointer_;
-    }
-
-    I* Get() const { return pointer_; }
-    bool IsNull() const { return pointer_ == nullptr; }
-
-    OutLocation Out() {
-        Reset();
-        return OutLocation(*this);
-    }
-
-    I* Detach() {
-        if (pointer_ == nullptr) throw FrameworkException(TLK_E_POINTER);
-        I* held = pointer_;
-        pointer_ = nullptr;
-        return held;
-    }
-
-private:
-    I* pointer_ = nullptr;
-};

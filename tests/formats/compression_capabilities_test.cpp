@@ -684,7 +684,8 @@ TEST_F(CdfListTest, WalkFailuresAreMapped) {
     const Case cases[] = {
         {"GetNext answers 1", [&] { host.FailCall(ObjectKind::DataFormat, "GetNext", 1); }, 29},
         {"GetNext fails", [&] { host.FailCall(ObjectKind::DataFormat, "GetNext", TLKResult(TLK_E_FAIL)); }, 1},
-        {"list query answers 1", [&] { host.SetQueryResult(ObjectKind::DataFormat, IID_DataFormatList, 1); }, 29},
+        // A positive answer is a success: without an interface it is one that gives nothing.
+        {"list query answers 1 without an interface", [&] { host.SetQueryResult(ObjectKind::DataFormat, IID_DataFormatList, 1); }, 1},
         {"list query fails", [&] { host.DisableInterface(ObjectKind::DataFormat, IID_DataFormatList); }, 1},
         {"list query gives nothing", [&] { host.SetQueryResult(ObjectKind::DataFormat, IID_DataFormatList, 0, false); }, 1},
         {"format query fails", [&] { host.DisableInterface(ObjectKind::DataFormat, IID_DataFormat); }, 1},

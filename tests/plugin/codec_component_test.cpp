@@ -594,25 +594,43 @@ TEST_F(CodecComponent, ExceptionsInASetUpBecomeCodes) {
 
 TEST_F(CodecComponent, PositiveAnswerOfTheFactoryQueryIsASuccess) {
     // A host may answer its factory query with a positive success code: the
-    // component is then set up as fully as after an answer of 0.
+    // component is then set up as fully as after an answer of 0. The answer
+    // stays positive for the whole test, so every later query sees it too.
     host.SetQueryResult(ObjectKind::Host, IID_ComponentFactory, 1, true);
     const u32 buffersBefore = host.Created(ObjectKind::Buffer);
+    const u32 channelsBefore = host.Created(ObjectKind::DebugSinkB);
     Ref<ICodec> other;
     ASSERT_EQ(CCMOrvuJPEGCodec::CreateInstance(host.Host(), nullptr, IID_ICodec, other.OutVoid()),
               TLK_OK);
     ASSERT_TRUE(other);
-    host.ClearFailures();
-    EXPECT_EQ(host.Created(ObjectKind::Buffer), buffersBefore + 1);  // its intermediate buffer
+    EXPECT_EQ(host.Created(ObjectKind::Buffer), buffersBefore + 1);         // its intermediate buffer
+    EXPECT_EQ(host.Created(ObjectKind::DebugSinkB), channelsBefore + 1);    // its channel B
     host.ClearDebugTexts();
+
+    // The compressed formats are handed out: the list is built with the
+    // factory that the positive answer gave.
+    IDataFormat* io = nullptr;
+    ASSERT_EQ(other->GetDataFormats(&io), 0u);
+    ASSERT_NE(io, nullptr);
+    Ref<IDataFormat> first(io);
+    tlk_ulong vcId = 0;
+    EXPECT_EQ(first->GetTypedProperty(DFA_VcId, &vcId), 0u);
+    EXPECT_EQ(vcId, 32u);
+    EXPECT_EQ(other->GetDataFormats(&io), 0u);
+    EXPECT_TRUE(Texts(host, 'A').empty());
+
+    // Set-up and frames as after an answer of 0.
     uncompressed.Reset(NewUncompressedFormat(host));
     compressed.Reset(NewCompressedFormat(host));
     ASSERT_EQ(other->SetInputOutputDataFormats(uncompressed.Get(), compressed.Get()), 0u);
     Ref<IBuffer> in(host.NewMemoryBuffer(frameIn, 200)), out(host.NewMemoryBuffer(frameOut, 150));
     EXPECT_EQ(other->Process(in.Get(), out.Get()), 0u);
     EXPECT_NE(recorder.transformIntermediate, nullptr);
-    // Its diagnostics reach the host's debug interface.
+    // Its diagnostics reach both debug channels.
     EXPECT_EQ(other->Process(nullptr, nullptr), 1u);
     EXPECT_EQ(Texts(host, 'A'), std::vector<std::string>{"Invalid buffer descriptors\n"});
+    EXPECT_EQ(Texts(host, 'B'), std::vector<std::string>{"Invalid buffer descriptors\n"});
+    host.ClearFailures();
 }
 
 TEST(CodecComponentCreation, IntermediateBufferAnsweredWithoutObjectFailsTheCreation) {

@@ -31,7 +31,7 @@ protected:
         plugin.Shutdown();
         ASSERT_EQ(plugin.Startup(host.Host()), TLK_OK);
         Ref<ITLKClassFactory> factory;
-        ASSERT_EQ(plugin.GetClassFactory(host.Host(), kCodecClass, IID_ITLKClassFactory,
+        ASSERT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ITLKClassFactory,
                                          factory.OutVoid()),
                   TLK_OK);
         ASSERT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec.OutVoid()), TLK_OK);
@@ -144,11 +144,34 @@ TEST_F(CodecFormats, WithoutFactoryNothingIsBuiltAndTheNextCallTriesAgain) {
     EXPECT_EQ(Walk().size(), 66u);
 }
 
-TEST_F(CodecFormats, FailedBuildIsReported) {
+namespace {
+// Data-format creations asked of the host's factory so far.
+size_t DataFormatCreations(const StandInHost& host) {
+    size_t n = 0;
+    for (const auto& call : host.Calls(ObjectKind::ComponentFactory, "CreateInstance"))
+        if (call.guid == CLSID_DataFormat) ++n;
+    return n;
+}
+}  // namespace
+
+// The call whose build fails reports it, answers 1 and hands out nothing; it
+// does not build a second time. The next call builds again.
+TEST_F(CodecFormats, FailedBuildRunsOncePerCallAndTheNextCallBuildsAgain) {
+    host.ClearCalls();
     host.FailCreation(CLSID_DataFormat, TLKResult(0x80000002u), 10);
     IDataFormat* io = nullptr;
-    codec->GetDataFormats(&io);
-    Ref<IDataFormat> held(io);
+    EXPECT_EQ(codec->GetDataFormats(&io), 1u);
+    EXPECT_EQ(io, nullptr);
     EXPECT_EQ(Texts(host, 'A'), std::vector<std::string>{"CMCodec : Error creating CDF list\n"});
     EXPECT_EQ(Texts(host, 'B'), std::vector<std::string>{"CMCodec : Error creating CDF list\n"});
+    // One build: ten formats made, the eleventh refused.
+    EXPECT_EQ(DataFormatCreations(host), 11u);
+    EXPECT_EQ(host.LiveObjects(ObjectKind::DataFormat), 0u) << host.DescribeLiveObjects();
+
+    host.ClearFailures();
+    host.ClearCalls();
+    host.ClearDebugTexts();
+    EXPECT_EQ(Walk().size(), 66u);
+    EXPECT_EQ(DataFormatCreations(host), 66u);  // built once more, in full
+    EXPECT_TRUE(Texts(host, 'A').empty());
 }

@@ -27,7 +27,7 @@ protected:
         plugin.Shutdown();
         ASSERT_EQ(plugin.Startup(host.Host()), TLK_OK);
         Ref<ITLKClassFactory> factory;
-        ASSERT_EQ(plugin.GetClassFactory(host.Host(), kCodecClass, IID_ITLKClassFactory,
+        ASSERT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ITLKClassFactory,
                                          factory.OutVoid()),
                   TLK_OK);
         ASSERT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec.OutVoid()), TLK_OK);

@@ -53,7 +53,7 @@ protected:
     // A class factory of the codec class.
     Ref<ITLKClassFactory> Factory() {
         Ref<ITLKClassFactory> factory;
-        EXPECT_EQ(plugin.GetClassFactory(host.Host(), kCodecClass, IID_ITLKClassFactory,
+        EXPECT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ITLKClassFactory,
                                          factory.OutVoid()),
                   TLK_OK);
         return factory;
@@ -239,13 +239,19 @@ TEST_F(PluginHost, FactoryQueryWithoutObjectGivesNullPointer) {
 
 TEST_F(PluginHost, ClassFactoryServesOnlyTheCodecClass) {
     void* out = reinterpret_cast<void*>(0x1);
-    EXPECT_EQ(plugin.GetClassFactory(host.Host(), kComponentClass, IID_ITLKClassFactory, &out),
+    EXPECT_EQ(plugin.GetClassFactory(host.Host(), &kComponentClass, &IID_ITLKClassFactory, &out),
               TLK_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(out, reinterpret_cast<void*>(0x1));
-    EXPECT_EQ(plugin.GetClassFactory(host.Host(), kCodecClass, IID_ICodec, &out), TLK_E_NOINTERFACE);
+    EXPECT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ICodec, &out), TLK_E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(plugin.GetClassFactory(nullptr, kCodecClass, IID_ITLKClassFactory, &out),
+    EXPECT_EQ(plugin.GetClassFactory(nullptr, &kCodecClass, &IID_ITLKClassFactory, &out),
               TLK_E_INVALIDARG);
+    // The ids come as addresses: a host that has none passes null.
+    out = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(plugin.GetClassFactory(host.Host(), nullptr, &IID_ITLKClassFactory, &out),
+              TLK_E_INVALIDARG);
+    EXPECT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, nullptr, &out), TLK_E_INVALIDARG);
+    EXPECT_EQ(out, reinterpret_cast<void*>(0x1));
     EXPECT_EQ(plugin.CanUnloadNow(host.Host()), TLK_OK);
     EXPECT_EQ(plugin.CanUnloadNow(nullptr), TLK_E_INVALIDARG);
     EXPECT_TRUE(host.Calls().empty()) << host.DescribeCalls();
