@@ -16,6 +16,18 @@
 // twins and the 2.14 and 10_6 SSE2 twins run CDCTOutputFormatter::Init
 // (0, or -4 and not ready when a line buffer cannot be had); the SSE2 float
 // twin has no line buffers and always answers 0.
+//
+// Planar lines (yuv16_planar_out.cpp): ConvertFromPlanar writes 8-bit
+// planar lines in the 2.14 twins and the SSE2 10_6 twin (the scalar 10_6
+// and both float twins keep the base's, which writes nothing);
+// ConvertFromPlanar420 writes luma and interleaved-chroma planes in all six.
+// Both answer -1 while not ready, -2 for a null line or a record they need,
+// and (SSE2 twins, and the scalar 2.14 ConvertFromPlanar) -5 for an odd
+// width, before writing anything; 4:2:0 strips with too few lines for their
+// mode write nothing. Each writes exactly `width` pixels per line (the
+// scalar ConvertFromPlanar420 the whole pixel pairs of rowBytes2) at exactly
+// rowBytes2 apart (times the record's lineStep); a zero rowBytes2 takes the
+// line length (the SSE2 2.14 ConvertFromPlanar: 8 x width bytes).
 #pragma once
 
 #include "transform/color_conversion.h"
@@ -27,6 +39,10 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTOutputFormatterYUV_USHORT_2_14 : public CDCTOutputFormatter {
@@ -36,6 +52,10 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     OptColorConversion colorConverter;
 };
@@ -46,6 +66,8 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTOutputFormatterYUV_USHORT_10_6 : public CDCTOutputFormatter {
@@ -55,6 +77,10 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     OptColorConversion colorConverter;
 };
@@ -65,6 +91,8 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTOutputFormatter_YUV_FLOAT : public CDCTOutputFormatter {
@@ -75,6 +103,8 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     OptColorConversion colorConverter;
 };
