@@ -54,8 +54,11 @@ struct YccSetup {
     u16 lumaMin, lumaMax, chromaMin, chromaMax;
 };
 
+// `noLevelShift` switches the level shift off; FormatBlocks of the
+// ten-in-sixteen classes never does (`planar` false), their planar
+// conversion does.
 template <class P, bool Simd>
-YccSetup MakeYccSetup(const Formatter& f, bool noLevelShift) {
+YccSetup MakeYccSetup(const Formatter& f, bool noLevelShift, bool planar = false) {
     YccSetup s;
     s.m = &MatrixFor(f.use601Matrix);
     s.pos = FourComponentPositions(f.componentOrder);
@@ -65,7 +68,7 @@ YccSetup MakeYccSetup(const Formatter& f, bool noLevelShift) {
     if (Simd) s.level = s.ten ? 512 : 128;
     else s.level = 1 << (s.depth - 1);
     s.blank = static_cast<i16>(s.level - 1);
-    if (noLevelShift && !P::kAlwaysShift) s.level = 0;
+    if (noLevelShift && (planar || !P::kAlwaysShift)) s.level = 0;
     s.filter = f.chromaFilter != 0;
     s.lumaMin = f.lumaMin;
     s.lumaMax = f.lumaMax;
