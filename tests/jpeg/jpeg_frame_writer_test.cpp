@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "jpeg/jpeg_engine.h"
@@ -341,6 +342,44 @@ TEST(EncodeOutputGuard, AFrameThatDoesNotFitStopsAtTheEndOfTheDestination) {
             EXPECT_EQ(r, size == full ? 0 : -5) << id << " " << size;
             EXPECT_EQ(out, size == full ? full : 0u);
             EXPECT_TRUE(dst.GuardsIntact()) << id << " " << size;
+            // And into a heap block of exactly that size, so that the address
+            // sanitizer sees a write past it.
+            if (size != 0) {
+                std::unique_ptr<u8[]> exact(new u8[size]);
+                Codec again;
+                ASSERT_EQ(again.Init(id, 2, 2), 0);
+                again.codec.SetInputRowBytes(p.stride);
+                EXPECT_EQ(again.engine().EncodeFrame(p.bytes.data(), static_cast<u32>(p.bytes.size()),
+                                                     exact.get(), size, &out),
+                          size == full ? 0 : -5);
+            }
+        }
+    }
+}
+
+// Over a sequence of frames of one picture the field sizes settle near the
+// resolution's target (within 15 %: the controller overshoots a little and
+// swings back), or at the minimum scale below it.
+TEST(RateControl, FieldSizesSettleAtTheTarget) {
+    for (const EncodeResolution_t& row : EncodeResolutionTable) {
+        for (u32 standard : {2u, 8u}) {
+            Codec c;
+            ASSERT_EQ(c.Init(row.vcId, standard, 2), 0);
+            Picture p(c.engine(), 3);
+            std::vector<u32> sizes;
+            for (int frame = 0; frame < 12; ++frame) {
+                const Frame f = Encode(c, p);
+                ASSERT_EQ(f.result, 0);
+                for (const auto& field : Fields(f.bytes)) sizes.push_back(static_cast<u32>(field.size()));
+            }
+            const double target = row.targetFieldBytes;
+            const bool atMinimum = c.engine().scale == c.engine().minScale;
+            for (std::size_t i = sizes.size() - 4; i < sizes.size(); ++i) {
+                if (atMinimum && sizes[i] <= target) continue;
+                EXPECT_NEAR(sizes[i] / target, 1.0, 0.15)
+                    << "id " << row.vcId << " standard " << standard << " field " << i << " scale "
+                    << c.engine().scale;
+            }
         }
     }
 }

@@ -1,0 +1,174 @@
+// The codec implementor: creation, Initialize by operation and id, the
+// second encode pass, and the parameter, flag and reserved slots.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../jpeg/jpeg_test_support.h"
+#include "plugin/module.h"
+#include "plugin/orvu_jpeg_codec.h"
+
+using namespace jpeg_test;
+
+TEST(OrvuJPEGCodecCreation, OnlyWhileTheJpegLibraryIsStarted) {
+    const u8 wasReady = LibraryReady;
+    TerminateJPEGLibrary();
+    EXPECT_EQ(CreateOrvuJPEGCodec(), nullptr);
+    ASSERT_EQ(InitializeJPEGLibrary(), 0);
+    std::unique_ptr<IOrvuCodecInterface> codec(CreateOrvuJPEGCodec());
+    ASSERT_NE(codec, nullptr);
+    EXPECT_NE(static_cast<OrvuJPEGCodec*>(codec.get())->engine, nullptr);
+    if (wasReady == 0) TerminateJPEGLibrary();
+}
+
+TEST(OrvuJPEGCodecInitialize, LoadsBothRastersOfTheId) {
+    Codec c;
+    ASSERT_EQ(c.Init(110, 8, 2), 0);
+    const CJpegEngine& e = c.engine();
+    EXPECT_EQ(e.raster525.vcId, 110);
+    EXPECT_EQ(e.raster525.width, 288);
+    EXPECT_EQ(e.raster525.height, 243);
+    EXPECT_EQ(e.raster525.extraLines, 5);
+    EXPECT_EQ(e.raster625.height, 288);
+    EXPECT_EQ(e.raster625.extraLines, 8);
+    EXPECT_EQ(e.raster625.fieldCount, 1);
+    EXPECT_EQ(e.activeRaster, &e.raster625);
+    EXPECT_EQ(e.resolutionId, 110);
+    EXPECT_EQ(e.GetLastError(), 0);
+}
+
+TEST(OrvuJPEGCodecInitialize, TqsIdsHaveNoEncoderAndOtherOperationsAreRefused) {
+    Codec c;
+    EXPECT_EQ(c.Init(32, 2, 2, 1), -4);
+    EXPECT_EQ(c.codec.GetLastError(), -4);
+    Codec d;
+    EXPECT_EQ(d.Init(82, 2, 2, 4), -10);
+    EXPECT_EQ(d.codec.GetLastError(), 0);
+    EXPECT_EQ(d.Init(82, 2, 2, 0), -10);
+}
+
+TEST(OrvuJPEGCodecInitialize, ARepeatedSetUpStartsAgain) {
+    Codec c;
+    ASSERT_EQ(c.Init(82, 2, 2), 0);
+    c.engine().scale = 900;
+    c.engine().previousFieldBytes = 77;
+    ASSERT_EQ(c.Init(75, 8, 128), 0);
+    EXPECT_EQ(c.engine().scale, 256);
+    EXPECT_EQ(c.engine().previousFieldBytes, 0u);
+    EXPECT_EQ(c.engine().targetFieldBytes, 35840);
+    EXPECT_EQ(c.engine().format->fieldOrder, 4u);
+}
+
+// The second pass, with the passes scripted.
+TEST(OrvuJPEGCodecSecondPass, AFrameAbove512000BytesIsEncodedOnceMore) {
+    struct Case {
+        std::vector<std::pair<i32, u32>> passes;  // result and size of each pass
+        i32 result;
+        u32 outBytes;
+        std::size_t calls;
+    } cases[] = {
+        {{{0, 600000}, {0, 480000}}, 0, 480000, 2},
+        {{{0, 600000}, {0, 520000}}, -5, 520000, 2},
+        {{{-5, 0}, {0, 480000}}, 0, 480000, 2},
+        {{{-5, 0}, {-5, 0}}, -5, 0, 2},
+        {{{0, 512000}}, 0, 512000, 1},
+        {{{0, 400000}}, 0, 400000, 1},
+        {{{-6, 0}}, -6, 0, 1},
+    };
+    for (const auto& c : cases) {
+        std::size_t calls = 0;
+        u32 out = 0;
+        const i32 r = EncodeWithSecondPass(
+            [&](u32* bytes) {
+                const auto& p = c.passes.at(calls++);
+                *bytes = p.second;
+                return p.first;
+            },
+            &out);
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(out, c.outBytes);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+// A frame that does not fit the destination is encoded once more with the
+// scale the first pass left; -5 is stored as the last error.
+TEST(OrvuJPEGCodecSecondPass, ADestinationTooSmallGivesFrameTooLarge) {
+    Codec c;
+    ASSERT_EQ(c.Init(97, 2, 2), 0);
+    const ResolutionRaster_t& r = *c.engine().activeRaster;
+    GuardedBuffer src(static_cast<std::size_t>(r.height + r.extraLines) * 1440);
+    FillPicture(src.data(), 720, r.height + r.extraLines, 1440);
+    GuardedBuffer dst(2000);
+    u32 out = 0;
+    EXPECT_EQ(c.codec.EncodeFrame(src.data(), dst.data(), static_cast<u32>(src.size()), 2000, &out), -5);
+    EXPECT_EQ(c.codec.GetLastError(), -5);
+    EXPECT_TRUE(dst.GuardsIntact());
+    GuardedBuffer big(1 << 20);
+    EXPECT_EQ(c.codec.EncodeFrame(src.data(), big.data(), static_cast<u32>(src.size()), 1 << 20, &out), 0);
+    EXPECT_EQ(c.codec.GetLastError(), 0);
+    EXPECT_GT(out, 0u);
+}
+
+TEST(OrvuJPEGCodecSlots, ParametersFlagsVersionAndReservedSlots) {
+    Codec c;
+    ASSERT_EQ(c.Init(82, 2, 2), 0);
+    OrvuJPEGCodec& k = c.codec;
+    u32 value = 9;
+    EXPECT_EQ(k.SetParameter(3, 1), 0);
+    EXPECT_EQ(k.GetParameter(3, &value), 0);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(k.SetParameter(3, 2), -15);
+    EXPECT_EQ(k.GetLastError(), -15);
+    EXPECT_EQ(k.GetParameter(3, &value), 0);
+    EXPECT_EQ(value, 1u);
+    c.engine().SetLastError(0);
+    value = 9;
+    EXPECT_EQ(k.GetParameter(4, &value), -16);
+    EXPECT_EQ(value, 9u);
+    EXPECT_EQ(k.SetParameter(4, 0), -16);
+    EXPECT_EQ(k.Unsupported(), -14);
+    EXPECT_EQ(k.GetLastError(), 0);  // -16 and -14 are not stored
+
+    EXPECT_EQ(k.GetFlagC(), 1);
+    EXPECT_EQ(k.GetFlagD(), 1);
+    EXPECT_EQ(k.EnableFlagC(0), -12);
+    EXPECT_EQ(k.GetLastError(), -12);
+    EXPECT_EQ(k.EnableFlagD(2), -12);
+    EXPECT_EQ(k.EnableFlagC(1), 0);
+    EXPECT_EQ(k.GetLastError(), 0);
+    EXPECT_EQ(k.EnableFlagD(1), 0);
+    EXPECT_EQ(k.GetFlagC(), 1);
+
+    u32 major = 7, minor = 7;
+    EXPECT_EQ(k.GetVersion(&major, &minor), 0);
+    EXPECT_EQ(major, 0u);
+    EXPECT_EQ(minor, 0u);
+    EXPECT_EQ(k.Reserved18(), 3);
+    EXPECT_EQ(k.Reserved19(), 3);
+
+    char text[64];
+    EXPECT_EQ(k.GetErrorText(-5, text, sizeof text), 0);
+    EXPECT_STREQ(text, "JPEG Error: Generated Encode Frame too Large");
+
+    EXPECT_EQ(k.SetInputRowBytes(1440), 0);
+    EXPECT_EQ(k.SetInputFieldOffset(8), 0);
+    EXPECT_EQ(c.engine().inputRowBytes, 1440u);
+    EXPECT_EQ(c.engine().inputFieldOffset, 8u);
+    EXPECT_EQ(k.SetOutputRowBytes(1440), 0);
+    EXPECT_EQ(k.SetOutputFieldOffset(16), 0);
+    EXPECT_EQ(c.engine().outputRowBytes, 1440u);
+    EXPECT_EQ(c.engine().outputFieldOffset, 16u);
+}
+
+// The decode slot stores and returns the engine decoder's answer.
+TEST(OrvuJPEGCodecSlots, DecodeFrameReportsTheEnginesAnswer) {
+    Codec c;
+    ASSERT_EQ(c.Init(82, 2, 2, 2), 0);
+    std::vector<u8> frame(64, 0);
+    GuardedBuffer dst(1 << 20);
+    const i32 r = c.codec.DecodeFrame(frame.data(), dst.data(), 64, 1 << 20);
+    EXPECT_NE(r, 0);  // not a JPEG frame
+    EXPECT_EQ(c.codec.GetLastError(), r);
+}
