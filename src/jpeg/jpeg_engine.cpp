@@ -221,6 +221,7 @@ JpegError_t CJpegEngine::SetEncodeFormat(const UncompressedFormat_t* formatIn,
     probe.halvesStacked = 1;
     if (inputFormatter->FormatBlocks(encodeBlocks, encodeBlocks, 0, 0, &probe) != 0)
         return lastError = kJpegNotSupported;
+    encodeReady = 1;
     return lastError = kJpegOk;
 }
 

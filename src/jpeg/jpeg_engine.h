@@ -375,7 +375,8 @@ public:
     // The encoder's McuBlockBuffer (an MCU slot of eight blocks: the
     // formatters may place blocks anywhere in it).
     alignas(16) i16 encodeBlocks[512] = {};
-    // 1 once a set-up has succeeded for encoding; EncodeFrame refuses otherwise.
+    // 1 after a successful SetEncodeFormat, 0 after any other set-up;
+    // EncodeFrame refuses frames without it and without a selected row.
     u8 encodeReady = 0;
 
 private:

@@ -62,9 +62,7 @@ i32 OrvuJPEGCodec::Initialize(UncompressedFormat_t* format, const CompInfo_t* co
         }
         const JpegError_t r = engine->SetEncodeFormat(format, compInfo);
         if (r != kJpegOk) return r;
-        const JpegError_t s = engine->SelectResolution(id);
-        engine->encodeReady = s == kJpegOk ? 1 : 0;
-        return s;
+        return engine->SelectResolution(id);
     }
     if (operation == 2) {
         const JpegError_t r = engine->SetDecodeFormat(format, compInfo);
