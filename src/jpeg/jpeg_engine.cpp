@@ -148,6 +148,42 @@ JpegError_t CJpegEngine::SelectActiveRaster() {
     return kJpegInvalidVideoStandard;
 }
 
+void CJpegEngine::FillFormatterInfo(FormatterInfo_t* info) const {
+    const ResolutionRaster_t& r = *activeRaster;
+    info->chromaSubSampling = compInfo->chromaSubSampling;
+    info->rasterGeometry = format->rasterGeometry;
+    info->componentOrder = format->componentOrder;
+    info->resolution = format->resolution;
+    info->lumaMin = 1;
+    info->lumaMax = 254;
+    info->chromaMin = 1;
+    info->chromaMax = 254;
+    info->bitDepth = 8;
+    info->rowBytes = 0;
+    info->rowBytes2 = 0;
+    info->fieldOffset = 0;
+    info->lines = static_cast<u16>(r.height + r.extraLines);
+    info->width = r.width;
+    info->blockRows = static_cast<u16>((info->lines + 7) / 8);
+    info->padRows = 0;
+    info->chromaFilter = filterFlag;
+    info->use601Matrix = 1;
+    info->mcuLayout = 8;
+    info->singleField = r.fieldCount == 2 ? 0 : 1;
+}
+
+void CJpegEngine::FillDctInfo(u32 singleField) {
+    dctInfo.fieldOrder = format->fieldOrder;
+    dctInfo.resolution = format->resolution;
+    dctInfo.singleField = singleField;
+    dctInfo.directMode = 0;
+    dctInfo.blocksPerMcu = 4;
+    dctInfo.quantByComponent = 0;
+    dctInfo.mismatchControl = 0;
+    dctInfo.reorderInput = 0;
+    dctInfo.clampCoefficients = 1;
+}
+
 JpegError_t CJpegEngine::SetEncodeFormat(const UncompressedFormat_t* formatIn,
                                          const CompInfo_t* compInfoIn) {
     encodeReady = 0;
@@ -176,39 +212,11 @@ JpegError_t CJpegEngine::SetEncodeFormat(const UncompressedFormat_t* formatIn,
     inputFormatter = factory->CreateInputFormatter(f.componentType, f.colorSpace);
     if (forwardDCT == nullptr || inputFormatter == nullptr) return lastError = kJpegMemoryOperation;
 
-    const ResolutionRaster_t& r = *activeRaster;
-    inputInfo.chromaSubSampling = compInfo->chromaSubSampling;
-    inputInfo.rasterGeometry = f.rasterGeometry;
-    inputInfo.componentOrder = f.componentOrder;
-    inputInfo.resolution = f.resolution;
-    inputInfo.lumaMin = 1;
-    inputInfo.lumaMax = 254;
-    inputInfo.chromaMin = 1;
-    inputInfo.chromaMax = 254;
-    inputInfo.bitDepth = 8;
-    inputInfo.rowBytes = 0;
-    inputInfo.rowBytes2 = 0;
-    inputInfo.fieldOffset = 0;
-    inputInfo.lines = static_cast<u16>(r.height + r.extraLines);
-    inputInfo.width = r.width;
-    inputInfo.blockRows = static_cast<u16>((inputInfo.lines + 7) / 8);
-    inputInfo.mcuColumns = static_cast<u16>((r.width + 15) / 16);
-    inputInfo.padRows = 0;
-    inputInfo.chromaFilter = filterFlag;
-    inputInfo.use601Matrix = 1;
-    inputInfo.mcuLayout = 8;
-    inputInfo.singleField = r.fieldCount == 2 ? 0 : 1;
+    FillFormatterInfo(&inputInfo);
+    inputInfo.mcuColumns = static_cast<u16>((activeRaster->width + 15) / 16);
 
     dctInfo.flagA = 2;
-    dctInfo.fieldOrder = f.fieldOrder;
-    dctInfo.resolution = f.resolution;
-    dctInfo.singleField = 1;
-    dctInfo.directMode = 0;
-    dctInfo.blocksPerMcu = 4;
-    dctInfo.quantByComponent = 0;
-    dctInfo.mismatchControl = 0;
-    dctInfo.reorderInput = 0;
-    dctInfo.clampCoefficients = 1;
+    FillDctInfo(1);
     forwardDCT->SetParameters(dctInfo);
     inputFormatter->SetParameters(inputInfo);
     // The formatter's own strides and field offset follow the host buffer.
@@ -271,40 +279,13 @@ JpegError_t CJpegEngine::SetDecodeFormat(const UncompressedFormat_t* formatIn,
     if (inverseDCT == nullptr || outputFormatter == nullptr) return lastError = kJpegMemoryOperation;
 
     const ResolutionRaster_t& r = *activeRaster;
+    FillFormatterInfo(&outputInfo);
     outputInfo.colorConvertMode = f.colorSpace;
-    outputInfo.chromaSubSampling = compInfo->chromaSubSampling;
-    outputInfo.rasterGeometry = f.rasterGeometry;
-    outputInfo.componentOrder = f.componentOrder;
-    outputInfo.resolution = f.resolution;
-    outputInfo.lumaMin = 1;
-    outputInfo.lumaMax = 254;
-    outputInfo.chromaMin = 1;
-    outputInfo.chromaMax = 254;
-    outputInfo.bitDepth = 8;
-    outputInfo.rowBytes = 0;
-    outputInfo.rowBytes2 = 0;
-    outputInfo.fieldOffset = 0;
-    outputInfo.lines = static_cast<u16>(r.height + r.extraLines);
-    outputInfo.width = r.width;
-    outputInfo.blockRows = static_cast<u16>((outputInfo.lines + 7) / 8);
     outputInfo.mcuColumns = r.width;
-    outputInfo.padRows = 0;
-    outputInfo.use601Matrix = 1;
-    outputInfo.chromaFilter = filterFlag;
     bytesPerPixelOut = static_cast<u32>(PixelSizeFactor(f.componentType, f.colorSpace));
     outputInfo.colorConvertEnable = f.colorSpace == 8 ? 1 : 0;
-    outputInfo.singleField = r.fieldCount == 2 ? 0 : 1;
-    outputInfo.mcuLayout = 8;
 
-    dctInfo.fieldOrder = f.fieldOrder;
-    dctInfo.resolution = f.resolution;
-    dctInfo.singleField = outputInfo.singleField;
-    dctInfo.directMode = 0;
-    dctInfo.blocksPerMcu = 4;
-    dctInfo.quantByComponent = 0;
-    dctInfo.mismatchControl = 0;
-    dctInfo.reorderInput = 0;
-    dctInfo.clampCoefficients = 1;
+    FillDctInfo(outputInfo.singleField);
     dctInfo.unclampedOutput = 0;
     dctInfo.transposeInput = 0;
     inverseDCT->SetParameters(dctInfo);

@@ -384,6 +384,9 @@ private:
                      u32 frameBytesBefore, JpegError_t* result);
     void CopyFormats(const UncompressedFormat_t* formatIn, const CompInfo_t* compInfoIn);
     JpegError_t SelectActiveRaster();
+    // The parts of a formatter's parameter block that the two set-ups share.
+    void FillFormatterInfo(FormatterInfo_t* info) const;
+    void FillDctInfo(u32 singleField);
     void EmitWordOrBytes(u32 word);
     void PutByteChecked(u8 byte);
 };

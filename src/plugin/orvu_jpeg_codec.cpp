@@ -115,25 +115,19 @@ i32 OrvuJPEGCodec::SetInputFieldOffset(u32 fieldOffset) {
     return kJpegOk;
 }
 
-i32 OrvuJPEGCodec::EnableFlagC(i32 value) {
-    if (value != 1) {
-        engine->SetLastError(kJpegThreadingNotSupported);
-        return kJpegThreadingNotSupported;
-    }
-    engine->flagC = 1;
-    engine->SetLastError(kJpegOk);
-    return kJpegOk;
+namespace {
+// The two switches accept only 1.
+i32 EnableFlag(CJpegEngine* engine, i32* flag, i32 value) {
+    const JpegError_t r = value == 1 ? kJpegOk : kJpegThreadingNotSupported;
+    if (r == kJpegOk) *flag = 1;
+    engine->SetLastError(r);
+    return r;
 }
+}  // namespace
 
-i32 OrvuJPEGCodec::EnableFlagD(i32 value) {
-    if (value != 1) {
-        engine->SetLastError(kJpegThreadingNotSupported);
-        return kJpegThreadingNotSupported;
-    }
-    engine->flagD = 1;
-    engine->SetLastError(kJpegOk);
-    return kJpegOk;
-}
+i32 OrvuJPEGCodec::EnableFlagC(i32 value) { return EnableFlag(engine, &engine->flagC, value); }
+
+i32 OrvuJPEGCodec::EnableFlagD(i32 value) { return EnableFlag(engine, &engine->flagD, value); }
 
 i32 OrvuJPEGCodec::GetFlagC() { return engine->flagC; }
 
