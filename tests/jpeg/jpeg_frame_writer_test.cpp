@@ -9,7 +9,10 @@
 
 #include "jpeg/jpeg_engine.h"
 #include "jpeg_test_support.h"
+#include "platform/cpu_features.h"
 #include "transform/dct_input_formatter.h"
+#include "transform/processor_features.h"
+#include "transform/transform_factory.h"
 
 using namespace jpeg_test;
 
@@ -382,4 +385,31 @@ TEST(RateControl, FieldSizesSettleAtTheTarget) {
             }
         }
     }
+}
+
+// The block coder quantises exactly when the forward transform does not: a
+// processor with MMX and SSE but without SSE2 gets the scalar transform with
+// the scalar coder, and its frames are those of the scalar twins.
+TEST(EncodePaths, TheCoderAndTheTransformQuantiseOnce) {
+    auto encodeWith = [](u32 mask) {
+        SetCpuFeatureOverride(mask);
+        ResetProcessorFeaturesForTest();
+        Codec c;
+        EXPECT_EQ(c.Init(82, 8, 2), 0);
+        EXPECT_EQ(c.engine().noSSE2, (mask & CpuFeature_SSE2) ? 0u : 1u);
+        EXPECT_EQ(c.engine().factory->UseBase(), (mask & CpuFeature_SSE2) ? 0u : 1u);
+        Picture p(c.engine());
+        Frame f = Encode(c, p);
+        EXPECT_EQ(f.result, 0);
+        ClearCpuFeatureOverride();
+        ResetProcessorFeaturesForTest();
+        return f.bytes;
+    };
+    const std::vector<u8> noSse2 = encodeWith(CpuFeature_MMX | CpuFeature_SSE);
+    const std::vector<u8> none = encodeWith(0);
+    EXPECT_EQ(noSse2, none);
+    const std::vector<u8> all = encodeWith(CpuFeature_MMX | CpuFeature_SSE | CpuFeature_SSE2);
+    // The SSE2 path rounds its quotients apart from the scalar coder, but
+    // codes a frame of about the same size.
+    EXPECT_NEAR(static_cast<double>(all.size()) / none.size(), 1.0, 0.02);
 }
