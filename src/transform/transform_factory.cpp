@@ -11,6 +11,7 @@
 // includes its headers here, in its own block.
 // -----------------------------------------------------------------------------
 // Block transforms (transform/dct):
+#include "transform/dct/fdct_10bit.h"
 #include "transform/dct/fdct_8bit.h"
 #include "transform/dct/idct_8bit_full.h"
 #include "transform/dct/idct_8bit_reduced.h"
@@ -57,6 +58,8 @@ const Creator<CForwardDCT> kForwardTransforms[] = {
     // --- Block transforms (transform/dct) ---
     ORVU_CREATOR(CForwardDCT, CBaseFDCT_8Bit_FullRes_IEEE),
     ORVU_CREATOR(CForwardDCT, COptFDCT_8Bit_FullRes_IEEE),
+    ORVU_CREATOR(CForwardDCT, CBaseFDCT_10Bit_FullRes_IEEE),
+    ORVU_CREATOR(CForwardDCT, COptFDCT_10Bit_FullRes_IEEE),
     {nullptr, nullptr},
 };
 

@@ -3,8 +3,90 @@
 
 #include "transform/dct/dct_tables.h"
 #include "transform/dct/fdct_8bit.h"
+#include "transform/dct/fdct_rotation.h"
 
 namespace {
+
+// Rotation kernel ----------------------------------------------------------
+
+// First pass of one row: 32-bit values (wrapping).
+void RotationRow(const i16* x, i32* Y) {
+    const i32 S0 = x[0] + x[7], S1 = x[1] + x[6], S2 = x[2] + x[5], S3 = x[3] + x[4];
+    Y[0] = Add32(Mul32(S0 + S3, 32768), Mul32(S1 + S2, 32768));
+    Y[4] = Sub32(Mul32(S0 + S3, 32768), Mul32(S1 + S2, 32768));
+    const i32 E = Low16(S1 - S2), F = Low16(S0 - S3);
+    Y[2] = E * 12540 + F * 30274;
+    Y[6] = F * 12540 - E * 30274;
+    const i32 D0 = Low16(x[0] - x[7]), D1 = Low16(x[1] - x[6]);
+    const i32 D2 = Low16(x[2] - x[5]), D3 = Low16(x[3] - x[4]);
+    const i32 A = D3 * 27246 + D0 * 18205, B = D0 * 27246 - D3 * 18205;
+    const i32 C = D2 * 32138 + D1 * 6393, D = D1 * 32138 - D2 * 6393;
+    Y[1] = Add32(Add32(B, C), Add32(A, D));
+    Y[7] = Sub32(Add32(B, C), Add32(A, D));
+    Y[3] = Sub32(B, C);
+    Y[5] = Sub32(A, D);
+}
+
+inline i32 N(i32 a) { return Low16(Sra(Add32(a, 4096), 13)); }
+inline i32 L(i32 a, i32 K) { return Sra(Add32(a * K, 1 << 18), 19); }
+
+// Second pass of one column u: coefficients F[v] for v = 0..7.
+void Column8(const i32* t, int u, i32* F) {
+    const i32 S0 = Add32(t[0], t[7]), S1 = Add32(t[1], t[6]);
+    const i32 S2 = Add32(t[2], t[5]), S3 = Add32(t[3], t[4]);
+    const i32 E0 = Add32(S0, S3), E1 = Add32(S1, S2);
+    const i32 e = N(Sub32(S1, S2)), f = N(Sub32(S0, S3));
+    const i32 d0 = N(Sub32(t[0], t[7])), d1 = N(Sub32(t[1], t[6]));
+    const i32 d2 = N(Sub32(t[2], t[5])), d3 = N(Sub32(t[3], t[4]));
+    const i32 A = d3 * 27246 + d0 * 18205, B = d0 * 27246 - d3 * 18205;
+    const i32 C = d2 * 32138 + d1 * 6393, D = d1 * 32138 - d2 * 6393;
+    const i32 P2 = Low16(Sra(e * 12540 + f * 30274 + 16384, 15));
+    const i32 P6 = Low16(Sra(f * 12540 - e * 30274 + 16384, 15));
+    const i32 P3 = Low16(Sra(Add32(Sub32(B, C), 16384), 15));
+    const i32 P5 = Low16(Sra(Add32(Sub32(A, D), 16384), 15));
+    const i32 hAD = Sra(Add32(A, D), 1), hBC = Sra(Add32(B, C), 1);
+    const bool outer = u == 0 || u == 1 || u == 4 || u == 7;
+    const i32 k0 = outer ? 16383 : 23170;  // rows 0 and 4
+    const i32 k1 = outer ? 23170 : 32767;  // rows 2, 6, 3 (and 5 for the outer columns)
+    F[0] = L(N(Add32(E0, E1)), k0);
+    F[4] = L(N(Sub32(E0, E1)), k0);
+    F[2] = L(P2, k1);
+    F[6] = L(P6, k1);
+    F[3] = L(P3, k1);
+    if (outer) {
+        F[5] = L(P5, 23170);
+        F[1] = Sra(Add32(Add32(hAD, hBC), 1 << 18), 19);
+        F[7] = Sra(Add32(Sub32(hBC, hAD), 1 << 18), 19);
+    } else {
+        const i32 H1 = Low16(Sra(Add32(hAD, 8192), 14)) * 23170;
+        const i32 H2 = Low16(Sra(Add32(hBC, 8192), 14)) * 23170;
+        F[5] = Sra(Add32(Sub32(A, D), 1 << 18), 19);
+        F[1] = Sra(Add32(Add32(H1, H2), 1 << 18), 19);
+        F[7] = Sra(Add32(Sub32(H2, H1), 1 << 18), 19);
+    }
+}
+
+}  // namespace
+
+namespace fdct_detail {
+
+void RotationBlock(const i16* in, i16* F, RotationColumnFn column) {
+    i32 Y[64];
+    for (int y = 0; y < 8; ++y) RotationRow(in + 8 * y, Y + 8 * y);
+    for (int u = 0; u < 8; ++u) {
+        i32 t[8], col[8];
+        for (int y = 0; y < 8; ++y) t[y] = Y[8 * y + u];
+        column(t, u, col);
+        for (int v = 0; v < 8; ++v) F[8 * v + u] = Low16(col[v]);
+    }
+}
+
+void RotationColumn8(const i32* t, int u, i32* F) { Column8(t, u, F); }
+
+}  // namespace fdct_detail
+
+namespace {
+
 
 // Position of vertical frequency v in a row of the column layout.
 constexpr u8 kColumnLayoutPos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -88,76 +170,6 @@ void LeeBlock(const i16* in, i16* F) {
     }
 }
 
-// Rotation kernel ----------------------------------------------------------
-
-// First pass of one row: 32-bit values (wrapping).
-void RotationRow(const i16* x, i32* Y) {
-    const i32 S0 = x[0] + x[7], S1 = x[1] + x[6], S2 = x[2] + x[5], S3 = x[3] + x[4];
-    Y[0] = Add32(Mul32(S0 + S3, 32768), Mul32(S1 + S2, 32768));
-    Y[4] = Sub32(Mul32(S0 + S3, 32768), Mul32(S1 + S2, 32768));
-    const i32 E = Low16(S1 - S2), F = Low16(S0 - S3);
-    Y[2] = E * 12540 + F * 30274;
-    Y[6] = F * 12540 - E * 30274;
-    const i32 D0 = Low16(x[0] - x[7]), D1 = Low16(x[1] - x[6]);
-    const i32 D2 = Low16(x[2] - x[5]), D3 = Low16(x[3] - x[4]);
-    const i32 A = D3 * 27246 + D0 * 18205, B = D0 * 27246 - D3 * 18205;
-    const i32 C = D2 * 32138 + D1 * 6393, D = D1 * 32138 - D2 * 6393;
-    Y[1] = Add32(Add32(B, C), Add32(A, D));
-    Y[7] = Sub32(Add32(B, C), Add32(A, D));
-    Y[3] = Sub32(B, C);
-    Y[5] = Sub32(A, D);
-}
-
-inline i32 N(i32 a) { return Low16(Sra(Add32(a, 4096), 13)); }
-inline i32 L(i32 a, i32 K) { return Sra(Add32(a * K, 1 << 18), 19); }
-
-// Second pass of one column u: coefficients F[v] for v = 0..7.
-void RotationColumn(const i32* t, int u, i32* F) {
-    const i32 S0 = Add32(t[0], t[7]), S1 = Add32(t[1], t[6]);
-    const i32 S2 = Add32(t[2], t[5]), S3 = Add32(t[3], t[4]);
-    const i32 E0 = Add32(S0, S3), E1 = Add32(S1, S2);
-    const i32 e = N(Sub32(S1, S2)), f = N(Sub32(S0, S3));
-    const i32 d0 = N(Sub32(t[0], t[7])), d1 = N(Sub32(t[1], t[6]));
-    const i32 d2 = N(Sub32(t[2], t[5])), d3 = N(Sub32(t[3], t[4]));
-    const i32 A = d3 * 27246 + d0 * 18205, B = d0 * 27246 - d3 * 18205;
-    const i32 C = d2 * 32138 + d1 * 6393, D = d1 * 32138 - d2 * 6393;
-    const i32 P2 = Low16(Sra(e * 12540 + f * 30274 + 16384, 15));
-    const i32 P6 = Low16(Sra(f * 12540 - e * 30274 + 16384, 15));
-    const i32 P3 = Low16(Sra(Add32(Sub32(B, C), 16384), 15));
-    const i32 P5 = Low16(Sra(Add32(Sub32(A, D), 16384), 15));
-    const i32 hAD = Sra(Add32(A, D), 1), hBC = Sra(Add32(B, C), 1);
-    const bool outer = u == 0 || u == 1 || u == 4 || u == 7;
-    const i32 k0 = outer ? 16383 : 23170;  // rows 0 and 4
-    const i32 k1 = outer ? 23170 : 32767;  // rows 2, 6, 3 (and 5 for the outer columns)
-    F[0] = L(N(Add32(E0, E1)), k0);
-    F[4] = L(N(Sub32(E0, E1)), k0);
-    F[2] = L(P2, k1);
-    F[6] = L(P6, k1);
-    F[3] = L(P3, k1);
-    if (outer) {
-        F[5] = L(P5, 23170);
-        F[1] = Sra(Add32(Add32(hAD, hBC), 1 << 18), 19);
-        F[7] = Sra(Add32(Sub32(hBC, hAD), 1 << 18), 19);
-    } else {
-        const i32 H1 = Low16(Sra(Add32(hAD, 8192), 14)) * 23170;
-        const i32 H2 = Low16(Sra(Add32(hBC, 8192), 14)) * 23170;
-        F[5] = Sra(Add32(Sub32(A, D), 1 << 18), 19);
-        F[1] = Sra(Add32(Add32(H1, H2), 1 << 18), 19);
-        F[7] = Sra(Add32(Sub32(H2, H1), 1 << 18), 19);
-    }
-}
-
-void RotationBlock(const i16* in, i16* F) {
-    i32 Y[64];
-    for (int y = 0; y < 8; ++y) RotationRow(in + 8 * y, Y + 8 * y);
-    for (int u = 0; u < 8; ++u) {
-        i32 t[8], col[8];
-        for (int y = 0; y < 8; ++y) t[y] = Y[8 * y + u];
-        RotationColumn(t, u, col);
-        for (int v = 0; v < 8; ++v) F[8 * v + u] = Low16(col[v]);
-    }
-}
-
 enum class Order { Natural, Zigzag, Columns };
 
 void Store(const i16* F, i16* out, Order order) {
@@ -171,23 +183,6 @@ void Store(const i16* F, i16* out, Order order) {
             for (int u = 0; u < 8; ++u) out[8 * u + kColumnLayoutPos[v]] = F[8 * v + u];
         break;
     }
-}
-
-// The frame every kernel shares: checks, then each block read whole (so that
-// in and out may be one buffer), transformed and written.
-template <class BlockFn>
-LibraryResult_t ForEachBlock(const CForwardDCT& dct, const i16* in, i16* out, u16 mcuCount,
-                             BlockFn&& fn) {
-    if (dct.ready == 0) return kLibNotReady;
-    if (in == nullptr || out == nullptr) return kLibNullBuffer;
-    if (mcuCount == 0 || dct.blocksPerMcu < 1) return kLibOk;
-    const std::size_t blocks = static_cast<std::size_t>(mcuCount) * static_cast<u32>(dct.blocksPerMcu);
-    for (std::size_t i = 0; i < blocks; ++i) {
-        i16 local[64];
-        std::memcpy(local, in + 64 * i, sizeof local);
-        fn(local, out + 64 * i, static_cast<int>(i % static_cast<u32>(dct.blocksPerMcu)));
-    }
-    return kLibOk;
 }
 
 }  // namespace
@@ -207,7 +202,7 @@ i32 CBaseFDCT_8Bit_FullRes_IEEE::SelectKernel(i32 kernelCode) {
 LibraryResult_t CBaseFDCT_8Bit_FullRes_IEEE::ForwardLee(const i16* in, i16* out, u16 mcuCount,
                                                         const u8*, const float* const*) {
     const Order order = flagA == 0 ? Order::Columns : Order::Zigzag;
-    return ForEachBlock(*this, in, out, mcuCount, [order](const i16* block, i16* dst, int) {
+    return fdct_detail::ForEachBlock(*this, in, out, mcuCount, [order](const i16* block, i16* dst, u32) {
         i16 F[64];
         LeeBlock(block, F);
         Store(F, dst, order);
@@ -217,9 +212,9 @@ LibraryResult_t CBaseFDCT_8Bit_FullRes_IEEE::ForwardLee(const i16* in, i16* out,
 LibraryResult_t CBaseFDCT_8Bit_FullRes_IEEE::ForwardRotation(const i16* in, i16* out, u16 mcuCount,
                                                              const u8*, const float* const*) {
     const Order order = flagA == 0 ? Order::Natural : Order::Zigzag;
-    return ForEachBlock(*this, in, out, mcuCount, [order](const i16* block, i16* dst, int) {
+    return fdct_detail::ForEachBlock(*this, in, out, mcuCount, [order](const i16* block, i16* dst, u32) {
         i16 F[64];
-        RotationBlock(block, F);
+        fdct_detail::RotationBlock(block, F, &fdct_detail::RotationColumn8);
         Store(F, dst, order);
     });
 }

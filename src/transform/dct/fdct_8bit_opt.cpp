@@ -4,6 +4,7 @@
 
 #include "transform/dct/dct_tables.h"
 #include "transform/dct/fdct_8bit.h"
+#include "transform/dct/fdct_rotation.h"
 #include "transform/dct/sse2_util.h"
 
 using namespace dct_sse2;
@@ -198,7 +199,11 @@ void RotationSecondPass(const __m128i* t, __m128i outer, __m128i* F) {
     F[7] = Select(outer, R19(_mm_sub_epi32(hBC, hAD)), R19(_mm_sub_epi32(H2, H1)));
 }
 
-void RotationBlock(const i16* in, i16* Fout) {
+}  // namespace
+
+namespace fdct_detail {
+
+void RotationBlockSse2(const i16* in, i16* Fout, RotationSecondPassFn secondPass) {
     __m128i x[8];
     for (int y = 0; y < 8; ++y) x[y] = Load(in + 8 * y);
     Transpose8x8(x);
@@ -217,10 +222,14 @@ void RotationBlock(const i16* in, i16* Fout) {
     Transpose4x4(tA[4], tA[5], tA[6], tA[7]);  // rows 4..7, columns 0..3
     Transpose4x4(tB[4], tB[5], tB[6], tB[7]);  // rows 4..7, columns 4..7
     __m128i FA[8], FB[8];
-    RotationSecondPass(tA, _mm_setr_epi32(-1, -1, 0, 0), FA);
-    RotationSecondPass(tB, _mm_setr_epi32(-1, 0, 0, -1), FB);
+    secondPass(tA, _mm_setr_epi32(-1, -1, 0, 0), FA);
+    secondPass(tB, _mm_setr_epi32(-1, 0, 0, -1), FB);
     for (int v = 0; v < 8; ++v) Store(Fout + 8 * v, PackTrunc(FA[v], FB[v]));
 }
+
+}  // namespace fdct_detail
+
+namespace {
 
 void StoreZigzag(const i16* F, i16* out) {
     for (int k = 0; k < 64; ++k) out[k] = F[kZigzagToNatural[k]];
@@ -253,18 +262,6 @@ private:
     unsigned saved_;
 };
 
-template <class BlockFn>
-LibraryResult_t ForEachBlock(const CForwardDCT& dct, const i16* in, i16* out, u16 mcuCount,
-                             BlockFn&& fn) {
-    if (dct.ready == 0) return kLibNotReady;
-    if (in == nullptr || out == nullptr) return kLibNullBuffer;
-    if (mcuCount == 0 || dct.blocksPerMcu < 1) return kLibOk;
-    const u32 perMcu = static_cast<u32>(dct.blocksPerMcu);
-    const std::size_t blocks = static_cast<std::size_t>(mcuCount) * perMcu;
-    for (std::size_t i = 0; i < blocks; ++i) fn(in + 64 * i, out + 64 * i, static_cast<u32>(i % perMcu));
-    return kLibOk;
-}
-
 }  // namespace
 
 LibraryResult_t COptFDCT_8Bit_FullRes_IEEE::Transform(const i16* in, i16* out, u16 mcuCount,
@@ -284,7 +281,7 @@ LibraryResult_t COptFDCT_8Bit_FullRes_IEEE::ForwardLee(const i16* in, i16* out, 
                                                        const float* const* quantTables) {
     const bool quantise = flagA != 1;
     NearestRounding rounding;
-    return ForEachBlock(*this, in, out, mcuCount, [&](const i16* block, i16* dst, u32 b) {
+    return fdct_detail::ForEachBlock(*this, in, out, mcuCount, [&](const i16* block, i16* dst, u32 b) {
         alignas(16) i16 F[64];
         alignas(16) i16 z[64];
         LeeBlock(block, F);  // reads the whole block before anything is written
@@ -300,10 +297,10 @@ LibraryResult_t COptFDCT_8Bit_FullRes_IEEE::ForwardLee(const i16* in, i16* out, 
 
 LibraryResult_t COptFDCT_8Bit_FullRes_IEEE::ForwardRotation(const i16* in, i16* out, u16 mcuCount,
                                                             const u8*, const float* const*) {
-    return ForEachBlock(*this, in, out, mcuCount, [](const i16* block, i16* dst, u32) {
+    return fdct_detail::ForEachBlock(*this, in, out, mcuCount, [](const i16* block, i16* dst, u32) {
         alignas(16) i16 F[64];
         alignas(16) i16 z[64];
-        RotationBlock(block, F);
+        fdct_detail::RotationBlockSse2(block, F, &RotationSecondPass);
         StoreZigzag(F, z);
         std::memcpy(dst, z, sizeof z);
     });
