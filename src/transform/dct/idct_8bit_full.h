@@ -28,7 +28,9 @@
 // laid end to end (Y with planeGeometry[1] samples per line, then Cb and Cr
 // with half as many, planeGeometry[0] lines each); each sample is stored as
 // the clamped value times 4. With wideMcu and alternateLines both set both
-// classes use the 32 x 8 arrangement.
+// classes use the 32 x 8 arrangement. A block whose rows would leave its
+// plane (lineOffset too far right, or planes too small for the MCU) is not
+// written.
 //
 // With blocksPerMcu below 1 the SSE2 skip test reads componentIds[i mod 8].
 // A null componentIds reads as code 1 for every block; a null quantiser
@@ -52,16 +54,27 @@ public:
 namespace idct_detail {
 
 // Where block row 0 of each block number (i mod 8) of a direct-mode call
-// goes, and how far apart the rows of the block are.
+// goes, and how far apart the rows of the block are. A block whose rows
+// would leave its plane (as planeGeometry and lineOffset describe it) is not
+// valid and is not written.
 struct DirectTarget {
     u16* row0[8];
     std::size_t rowStride[8];
+    bool valid[8];
 };
 
-// Prepares the destinations of a direct-mode call of blockCount blocks.
-// swapSixBlock: blocks 5 and 6 exchange destinations (the SSE2 class does so
-// for a six-block MCU). Only the codes of the call's own blocks are read.
+// What differs between the classes that share the table.
+struct DirectLayout {
+    bool swapSixBlock;  // blocks 5 and 6 exchange destinations for a six-block MCU
+    bool crFirst;       // blocks 4 and 5 go to the third plane, 6 and 7 to the second
+};
+
+// Prepares the destinations of a direct-mode call of blockCount blocks into
+// three planes of 16-bit samples from `out`: Y (planeGeometry[1] per line),
+// then two chroma planes of half that width, planeGeometry[0] lines each.
+// Only the codes of the call's own blocks are read.
 void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds, u16 blockCount,
-                          const InverseDCTCall_t& call, bool swapSixBlock, DirectTarget& target);
+                          const InverseDCTCall_t& call, const DirectLayout& layout,
+                          DirectTarget& target);
 
 }  // namespace idct_detail

@@ -4,41 +4,46 @@
 
 #include "transform/dct/dct_tables.h"
 #include "transform/dct/idct_8bit_full.h"
+#include "transform/dct/idct_network.h"
 
 namespace idct_detail {
 
 void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentIds, u16 blockCount,
-                          const InverseDCTCall_t& call, bool swapSixBlock, DirectTarget& target) {
-    const std::size_t lines = dct.planeGeometry[0];
-    const std::size_t lumaPitch = dct.planeGeometry[1];
-    const std::size_t chromaPitch = lumaPitch / 2;
-    u16* planeY = out;
-    u16* planeCb = planeY + lines * lumaPitch;
-    u16* planeCr = planeCb + lines * chromaPitch;
-    const std::size_t lumaX = call.lineOffset / 2;    // bytes of 16-bit samples
-    const std::size_t chromaX = call.lineOffset / 4;  // half of it in a chroma line
+                          const InverseDCTCall_t& call, const DirectLayout& layout,
+                          DirectTarget& target) {
+    // Offsets are counted in samples from `out`, in 64 bits: the members and
+    // the call record are any 32-bit values.
+    const u64 lines = dct.planeGeometry[0];
+    const u64 lumaPitch = dct.planeGeometry[1];
+    const u64 chromaPitch = lumaPitch / 2;
+    const u64 planeStart[3] = {0, lines * lumaPitch, lines * lumaPitch + lines * chromaPitch};
+    const u64 planeSize[3] = {lines * lumaPitch, lines * chromaPitch, lines * chromaPitch};
+    const u64 lumaX = call.lineOffset / 2;    // bytes of 16-bit samples
+    const u64 chromaX = call.lineOffset / 4;  // half of it in a chroma line
     const bool wide = call.wideMcu != 0;
     const bool interlaced = !wide && call.alternateLines != 0;
-    const std::size_t spacing = interlaced ? 2 : 1;
-    const std::size_t lower = interlaced ? 1 : 8;  // line of the lower blocks
+    const u64 spacing = interlaced ? 2 : 1;
+    const u64 lower = interlaced ? 1 : 8;  // line of the lower blocks
+    // Plane of the first and of the second chroma pair of blocks (4, 5 / 6, 7).
+    const int first = layout.crFirst ? 2 : 1, second = layout.crFirst ? 1 : 2;
 
     struct Place {
         int plane;  // 0 Y, 1 Cb, 2 Cr
-        std::size_t line, column;
+        u64 line, column;
     };
     Place place[8];
     if (wide) {
-        const Place p[8] = {{0, 0, 0}, {0, 0, 8}, {0, 0, 16}, {0, 0, 24},
-                            {1, 0, 0}, {1, 0, 8}, {2, 0, 0}, {2, 0, 8}};
+        const Place p[8] = {{0, 0, 0},     {0, 0, 8},     {0, 0, 16},     {0, 0, 24},
+                            {first, 0, 0}, {first, 0, 8}, {second, 0, 0}, {second, 0, 8}};
         std::memcpy(place, p, sizeof p);
     } else {
-        const Place p[8] = {{0, 0, 0}, {0, 0, 8}, {0, lower, 0}, {0, lower, 8},
-                            {1, 0, 0}, {1, lower, 0}, {2, 0, 0}, {2, lower, 0}};
+        const Place p[8] = {{0, 0, 0},     {0, 0, 8},         {0, lower, 0},  {0, lower, 8},
+                            {first, 0, 0}, {first, lower, 0}, {second, 0, 0}, {second, lower, 0}};
         std::memcpy(place, p, sizeof p);
     }
     // The exchange matters only to a call that reaches block 5; such a call
     // has codes 4 and 5.
-    if (swapSixBlock && componentIds != nullptr && blockCount > 5 && componentIds[4] == 2 &&
+    if (layout.swapSixBlock && componentIds != nullptr && blockCount > 5 && componentIds[4] == 2 &&
         componentIds[5] == 3) {
         const Place t = place[5];
         place[5] = place[6];
@@ -47,13 +52,17 @@ void PrepareDirectTargets(const CInverseDCT& dct, u16* out, const u8* componentI
     for (int n = 0; n < 8; ++n) {
         // Blocks beyond the call are never written: their code is not read.
         const bool lumaRows = componentIds == nullptr || n >= blockCount || componentIds[n] == 1;
-        const std::size_t pitch = lumaRows ? lumaPitch : chromaPitch;
+        const u64 stride = (lumaRows ? lumaPitch : chromaPitch) * spacing;
         const Place& p = place[n];
-        u16* base = p.plane == 0 ? planeY : (p.plane == 1 ? planeCb : planeCr);
-        const std::size_t planePitch = p.plane == 0 ? lumaPitch : chromaPitch;
-        const std::size_t x = p.plane == 0 ? lumaX : chromaX;
-        target.row0[n] = base + p.line * planePitch + x + p.column;
-        target.rowStride[n] = pitch * spacing;
+        const u64 planePitch = p.plane == 0 ? lumaPitch : chromaPitch;
+        const u64 column = (p.plane == 0 ? lumaX : chromaX) + p.column;
+        const u64 first0 = p.line * planePitch + column;
+        // A block is written only when its eight rows of eight samples lie
+        // inside its plane and no row runs past the end of its line.
+        const bool inside = column + 8 <= planePitch && first0 + 7 * stride + 8 <= planeSize[p.plane];
+        target.valid[n] = inside;
+        target.row0[n] = inside ? out + planeStart[p.plane] + first0 : nullptr;
+        target.rowStride[n] = static_cast<std::size_t>(stride);
     }
 }
 
@@ -65,36 +74,27 @@ namespace {
 // product is formed exactly, so each writing of a constant gives the same
 // result for every argument.
 inline i32 K(i64 x, i64 C, int s) { return Low16(Sra64(x * C + 16384, s)); }
-inline i32 K4(i64 x) { return K(x, 23170, 15); }
-inline i32 K2(i64 x) { return K(x, 17734, 15); }
-inline i32 K6(i64 x) { return K(x, 42814, 15); }
-inline i32 K1(i64 x) { return K(x, 16705, 15); }
-inline i32 K3(i64 x) { return K(x, 19705, 15); }
-inline i32 K5(i64 x) { return K(x, 29490, 15); }
-inline i32 K7(i64 x) { return K(x, 83980, 15); }
 
-// The 8-point network on r[0..7] (bit-reversed frequency order) into y[0..7]
-// (spatial order). Named values are reduced to 16 bits; the arguments of the
-// multiplications are exact. exactLast keeps the last sums exact.
+// The network's arithmetic here: named values reduced to 16 bits, the
+// arguments of the multiplications exact; exactLast keeps the last sums exact.
+struct Reduced16 {
+    using V = i32;
+    using Out = i64;
+    bool exactLast;
+    static i32 Mul(idct_network::Constant k, i64 x) {
+        static constexpr i64 kC[7] = {23170, 17734, 42814, 16705, 19705, 29490, 83980};
+        return K(x, kC[k], 15);
+    }
+    i32 Add(i32 a, i32 b) const { return Low16(static_cast<i64>(a) + b); }
+    i32 Sub(i32 a, i32 b) const { return Low16(static_cast<i64>(a) - b); }
+    i32 MulSum(idct_network::Constant k, i32 a, i32 b) const { return Mul(k, static_cast<i64>(a) + b); }
+    i32 MulDiff(idct_network::Constant k, i32 a, i32 b) const { return Mul(k, static_cast<i64>(a) - b); }
+    i64 LastAdd(i32 a, i32 b) const { return exactLast ? static_cast<i64>(a) + b : Add(a, b); }
+    i64 LastSub(i32 a, i32 b) const { return exactLast ? static_cast<i64>(a) - b : Sub(a, b); }
+};
+
 void Network(const i32* r, i64* y, bool exactLast) {
-    const i32 a = K4(static_cast<i64>(r[2]) + r[3]);
-    const i32 k2 = K2(static_cast<i64>(r[2]) + a);
-    const i32 k6 = K6(static_cast<i64>(r[2]) - a);
-    const i32 E0 = Low16(r[0] + r[1] + k2), E3 = Low16(r[0] + r[1] - k2);
-    const i32 E1 = Low16(r[0] - r[1] + k6), E2 = Low16(r[0] - r[1] - k6);
-    const i32 b = K4(static_cast<i64>(r[5]) + r[6]);
-    const i32 s = Low16(r[4] + r[6]);
-    const i32 r57 = Low16(r[5] + r[7]);
-    const i32 c = K4(static_cast<i64>(s) + r57);
-    const i32 p = Low16(r[4] + b), q = Low16(r[4] - b);
-    const i32 ks = K2(static_cast<i64>(s) + c), kc = K6(static_cast<i64>(s) - c);
-    const i32 O0 = Low16(p + ks), O3 = Low16(p - ks), O1 = Low16(q + kc), O2 = Low16(q - kc);
-    const i32 m0 = K1(O0), m1 = K3(O1), m2 = K5(O2), m3 = K7(O3);
-    const i64 v[8] = {static_cast<i64>(E0) + m0, static_cast<i64>(E1) + m1,
-                      static_cast<i64>(E2) + m2, static_cast<i64>(E3) + m3,
-                      static_cast<i64>(E3) - m3, static_cast<i64>(E2) - m2,
-                      static_cast<i64>(E1) - m1, static_cast<i64>(E0) - m0};
-    for (int k = 0; k < 8; ++k) y[k] = exactLast ? v[k] : Low16(v[k]);
+    idct_network::Network(Reduced16{exactLast}, r, y);
 }
 
 // Input-scaling constant of row a, position b of the bit-reversed layout.
@@ -114,7 +114,8 @@ LibraryResult_t CBaseIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, 
     const bool direct = directMode == 1;
     idct_detail::DirectTarget target{};
     if (direct)
-        idct_detail::PrepareDirectTargets(*this, out, componentIds, blockCount, record, false, target);
+        idct_detail::PrepareDirectTargets(*this, out, componentIds, blockCount, record, {false, false},
+                                          target);
     if (blockCount == 0) return kLibOk;
 
     for (u32 i = 0; i < blockCount; ++i) {
@@ -165,6 +166,7 @@ LibraryResult_t CBaseIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, 
         const bool unclamped = unclampedOutput != 0;
         if (direct && !unclamped) {
             const u32 n = i % 8;
+            if (!target.valid[n]) continue;
             for (int m = 0; m < 8; ++m) {
                 u16* row = target.row0[n] + m * target.rowStride[n];
                 const i64 addend = (m & 1) != 0 ? 8223 : 8224;

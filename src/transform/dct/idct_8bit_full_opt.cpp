@@ -4,6 +4,7 @@
 
 #include "transform/dct/dct_tables.h"
 #include "transform/dct/idct_8bit_full.h"
+#include "transform/dct/idct_network.h"
 #include "transform/dct/sse2_util.h"
 
 using namespace dct_sse2;
@@ -23,33 +24,26 @@ struct Constants {
           hi1023(Set16(1023)) {}
 };
 
-// The 8-point network lane by lane on r[0..7] into y[0..7]; sums wrap at 16
-// bits, products saturate.
+// The network's arithmetic here: eight 16-bit lanes, sums wrapping,
+// products saturating.
+struct Lanes16 {
+    using V = __m128i;
+    using Out = __m128i;
+    const Constants& k;
+    __m128i Mul(idct_network::Constant c, __m128i x) const {
+        const __m128i* pairs[7] = {&k.k4, &k.k2, &k.k6, &k.k1, &k.k3, &k.k5, &k.k7};
+        return MulAdd16(x, *pairs[c], idct_network::kForms[c].s);
+    }
+    __m128i Add(__m128i a, __m128i b) const { return _mm_add_epi16(a, b); }
+    __m128i Sub(__m128i a, __m128i b) const { return _mm_sub_epi16(a, b); }
+    __m128i MulSum(idct_network::Constant c, __m128i a, __m128i b) const { return Mul(c, Add(a, b)); }
+    __m128i MulDiff(idct_network::Constant c, __m128i a, __m128i b) const { return Mul(c, Sub(a, b)); }
+    __m128i LastAdd(__m128i a, __m128i b) const { return Add(a, b); }
+    __m128i LastSub(__m128i a, __m128i b) const { return Sub(a, b); }
+};
+
 inline void Network(const Constants& k, const __m128i* r, __m128i* y) {
-    const __m128i a = MulAdd16(_mm_add_epi16(r[2], r[3]), k.k4, 15);
-    const __m128i m2 = MulAdd16(_mm_add_epi16(r[2], a), k.k2, 15);
-    const __m128i m6 = MulAdd16(_mm_sub_epi16(r[2], a), k.k6, 14);
-    const __m128i sum = _mm_add_epi16(r[0], r[1]), dif = _mm_sub_epi16(r[0], r[1]);
-    const __m128i E0 = _mm_add_epi16(sum, m2), E3 = _mm_sub_epi16(sum, m2);
-    const __m128i E1 = _mm_add_epi16(dif, m6), E2 = _mm_sub_epi16(dif, m6);
-    const __m128i b = MulAdd16(_mm_add_epi16(r[5], r[6]), k.k4, 15);
-    const __m128i s = _mm_add_epi16(r[4], r[6]);
-    const __m128i c = MulAdd16(_mm_add_epi16(s, _mm_add_epi16(r[5], r[7])), k.k4, 15);
-    const __m128i p = _mm_add_epi16(r[4], b), q = _mm_sub_epi16(r[4], b);
-    const __m128i ks = MulAdd16(_mm_add_epi16(s, c), k.k2, 15);
-    const __m128i kc = MulAdd16(_mm_sub_epi16(s, c), k.k6, 14);
-    const __m128i O0 = _mm_add_epi16(p, ks), O3 = _mm_sub_epi16(p, ks);
-    const __m128i O1 = _mm_add_epi16(q, kc), O2 = _mm_sub_epi16(q, kc);
-    const __m128i n0 = MulAdd16(O0, k.k1, 15), n1 = MulAdd16(O1, k.k3, 15);
-    const __m128i n2 = MulAdd16(O2, k.k5, 15), n3 = MulAdd16(O3, k.k7, 13);
-    y[0] = _mm_add_epi16(E0, n0);
-    y[7] = _mm_sub_epi16(E0, n0);
-    y[1] = _mm_add_epi16(E1, n1);
-    y[6] = _mm_sub_epi16(E1, n1);
-    y[2] = _mm_add_epi16(E2, n2);
-    y[5] = _mm_sub_epi16(E2, n2);
-    y[3] = _mm_add_epi16(E3, n3);
-    y[4] = _mm_sub_epi16(E3, n3);
+    idct_network::Network(Lanes16{k}, r, y);
 }
 
 // Permutes a block held in registers: S[s] = old[index[s]].
@@ -84,7 +78,8 @@ LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u
     const bool direct = directMode == 1;
     idct_detail::DirectTarget target{};
     if (direct)
-        idct_detail::PrepareDirectTargets(*this, out, componentIds, blockCount, record, true, target);
+        idct_detail::PrepareDirectTargets(*this, out, componentIds, blockCount, record, {true, false},
+                                          target);
     if (blockCount == 0) return kLibOk;
 
     const Constants k;
@@ -140,6 +135,7 @@ LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u
 
         if (direct) {
             const u32 n = i % 8;
+            if (!target.valid[n]) continue;
             for (int m = 0; m < 8; ++m) {
                 __m128i v;
                 if (unclampedOutput == 1) {
