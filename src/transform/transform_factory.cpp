@@ -14,6 +14,7 @@
 #include "transform/dct/fdct_10bit.h"
 #include "transform/dct/fdct_8bit.h"
 #include "transform/dct/idct_10bit_full.h"
+#include "transform/dct/idct_10bit_reduced.h"
 #include "transform/dct/idct_8bit_full.h"
 #include "transform/dct/idct_8bit_reduced.h"
 // YCbCr 8-bit formatters (transform/yuv8):
@@ -72,6 +73,8 @@ const Creator<CInverseDCT> kInverseTransforms[] = {
     ORVU_CREATOR(CInverseDCT, COptIDCT_8Bit_Half_QuartRes_IEEE),
     ORVU_CREATOR(CInverseDCT, CBaseIDCT_10Bit_FullRes_IEEE),
     ORVU_CREATOR(CInverseDCT, COptIDCT_10Bit_FullRes_IEEE),
+    ORVU_CREATOR(CInverseDCT, CBaseIDCT_10Bit_Half_QuartRes_IEEE),
+    ORVU_CREATOR(CInverseDCT, COptIDCT_10Bit_Half_QuartRes_IEEE),
     {nullptr, nullptr},
 };
 

@@ -63,3 +63,27 @@ TEST(BlockTransformFactory, BaseDefaults) {
     EXPECT_EQ(f.Transform(nullptr, nullptr, 1, nullptr, nullptr), 0);
     EXPECT_EQ(i.Transform(nullptr, nullptr, 1, nullptr, nullptr), 1);
 }
+
+TEST(BlockTransformFactory, CreatesTheTenBitTwins) {
+    for (u32 useBase : {0u, 1u}) {
+        CTransformFactory factory;
+        factory.SetUseBase(useBase);
+        std::unique_ptr<CForwardDCT> fdct(factory.CreateForwardDCT10());
+        ASSERT_NE(fdct, nullptr);
+        EXPECT_STREQ(factory.SelectForwardDCT10(),
+                     useBase ? "CBaseFDCT_10Bit_FullRes_IEEE" : "COptFDCT_10Bit_FullRes_IEEE");
+        EXPECT_EQ(fdct->flagA, 1);
+        EXPECT_EQ(fdct->ready, 0u);
+        for (i32 mode : {1, 2, 4}) {
+            std::unique_ptr<CInverseDCT> idct(factory.CreateInverseDCT10(mode));
+            ASSERT_NE(idct, nullptr) << mode;
+            EXPECT_EQ(idct->singleField, 1u);
+            EXPECT_EQ(idct->Transform(nullptr, nullptr, 4, nullptr, nullptr), -1);
+            const bool full = mode == 1;
+            EXPECT_STREQ(factory.SelectInverseDCT10(mode),
+                         full ? (useBase ? "CBaseIDCT_10Bit_FullRes_IEEE" : "COptIDCT_10Bit_FullRes_IEEE")
+                              : (useBase ? "CBaseIDCT_10Bit_Half_QuartRes_IEEE"
+                                         : "COptIDCT_10Bit_Half_QuartRes_IEEE"));
+        }
+    }
+}
