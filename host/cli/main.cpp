@@ -1,6 +1,7 @@
 // orvu-host: runs the plug-in in the stand-in host.
 //
 //   orvu-host [--plugin PATH] COMMAND
+//   orvu-host --help
 //
 // Without --plugin the plug-in file is looked for next to this program. On a
 // failing step the program names the step and the code in hex, writes what
@@ -215,9 +216,11 @@ const Command kCommands[] = {
     {"formats", "list the compressed data formats a codec component offers", &CommandFormats},
 };
 
-void Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--plugin PATH] COMMAND\ncommands:\n", program);
-    for (const Command& c : kCommands) std::fprintf(stderr, "  %-10s %s\n", c.name, c.help);
+// The usage text, on standard output when it was asked for, else on
+// standard error after a wrong command line.
+void Usage(const char* program, std::FILE* to = stderr) {
+    std::fprintf(to, "usage: %s [--plugin PATH] COMMAND\ncommands:\n", program);
+    for (const Command& c : kCommands) std::fprintf(to, "  %-10s %s\n", c.name, c.help);
 }
 
 }  // namespace
@@ -226,7 +229,10 @@ int main(int argc, char** argv) {
     std::string pluginPath = standin::PluginPathNextToProgram(argv[0], ORVU_PLUGIN_FILE);
     const char* command = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage(argv[0], stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) {
             pluginPath = argv[++i];
         } else if (command == nullptr && argv[i][0] != '-') {
             command = argv[i];

@@ -23,8 +23,6 @@ TEST(Guid, BracedFormAndEquality) {
     EXPECT_NE(IID_ITLKUnknown, IID_ITLKClassFactory);
 }
 
-TEST(InterfaceLayout, SlotWidths) {
-    static_assert(sizeof(tlk_long) == 4 && sizeof(tlk_ulong) == 4, "host long is 32 bits");
-    static_assert(sizeof(DF_ColorSpace_t) == 4, "enumerations are 32 bits");
-    SUCCEED();
-}
+// The widths the host's slots take, checked where the file is compiled.
+static_assert(sizeof(tlk_long) == 4 && sizeof(tlk_ulong) == 4, "host long is 32 bits");
+static_assert(sizeof(DF_ColorSpace_t) == 4, "enumerations are 32 bits");

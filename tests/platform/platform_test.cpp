@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,17 +48,29 @@ TEST(CriticalSection, ExcludesAnotherThread) {
     PlatformDeleteCriticalSection(&cs);
 }
 
-TEST(CriticalSection, EnteredAgainOnTheSameThread) {
-    // The platform's sections are recursive: the owner may enter again.
+TEST(CriticalSection, EnteredAgainOnTheSameThreadIsHeldUntilTheLastLeave) {
+    // The platform's sections are recursive: the owner may enter again (a
+    // section that is not would hang here, which the suite's time limit ends),
+    // and another thread gets in only after the owner's last leave.
     PlatformCriticalSection cs;
     std::memset(&cs, 0, sizeof cs);
     PlatformInitializeCriticalSection(&cs);
     PlatformEnterCriticalSection(&cs);
     PlatformEnterCriticalSection(&cs);
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        PlatformEnterCriticalSection(&cs);
+        entered = true;
+        PlatformLeaveCriticalSection(&cs);
+    });
     PlatformLeaveCriticalSection(&cs);
+    // Still held once: the other thread must not get in, however long it tries.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered.load()) << "the first of two leaves released the section";
     PlatformLeaveCriticalSection(&cs);
+    other.join();
+    EXPECT_TRUE(entered.load());
     PlatformDeleteCriticalSection(&cs);
-    SUCCEED();
 }
 
 TEST(DebugOutput, HookReceivesText) {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "plugin/jpeg_codec_component.h"
@@ -27,6 +28,19 @@ long SlotOf(M member) {
 
 bool PointerToMemberFormKnown() { return SlotOf(&ITLKUnknown::Release) == 2; }
 
+// The forms of the property operations, by the value type they take.
+template <class T>
+using Setter = CodecResult_t (ICMUnknown::*)(const GUID&, T);
+template <class T>
+using Getter = CodecResult_t (ICMUnknown::*)(const GUID&, T*);
+using TextSetter = CodecResult_t (ICMUnknown::*)(const GUID&, const char*, u32);
+using TextGetter = CodecResult_t (ICMUnknown::*)(const GUID&, char*, u32*);
+
+template <class Expected, class Actual>
+bool SameType(Actual) {
+    return std::is_same<Expected, Actual>::value;
+}
+
 struct Entry {
     std::string name;
     long expected;
@@ -42,16 +56,122 @@ TEST(CodecSlotMap, ICodecSlotsZeroToNinetyNine) {
         {"AddRef", 1, SlotOf(&ICodec::AddRef)},
         {"Release", 2, SlotOf(&ICodec::Release)},
     };
-#define SLOT_TS(slot, Name, Type) \
-    entries.push_back({"SetTypedProperty_" #Name, slot, SlotOf(&ICodec::SetTypedProperty_##Name)});
-#define SLOT_NS(slot, Name, Type) \
-    entries.push_back({"SetNumericProperty_" #Name, slot, SlotOf(&ICodec::SetNumericProperty_##Name)});
-#define SLOT_TG(slot, Name, Type) \
-    entries.push_back({"GetTypedProperty_" #Name, slot, SlotOf(&ICodec::GetTypedProperty_##Name)});
-    ICMUNKNOWN_SLOTS(SLOT_TS, SLOT_TS, SLOT_NS, SLOT_TG, SLOT_TG)
-#undef SLOT_TS
-#undef SLOT_NS
-#undef SLOT_TG
+    // Slots 3 to 83 as the host calls them: each slot's value type written
+    // out here, independent of the list that declares the interface, so that
+    // a moved slot or a wrong type at a slot fails.
+    struct Typed {
+        long slot;
+        const char* name;
+        long actual;
+        bool typeMatches;
+    };
+#define SETTER(slot, Name, T)                                                      \
+    Typed{slot, "SetTypedProperty_" #Name, SlotOf(&ICodec::SetTypedProperty_##Name), \
+          SameType<Setter<T>>(&ICodec::SetTypedProperty_##Name)}
+#define SETTER_TEXT(slot, Name)                                                    \
+    Typed{slot, "SetTypedProperty_" #Name, SlotOf(&ICodec::SetTypedProperty_##Name), \
+          SameType<TextSetter>(&ICodec::SetTypedProperty_##Name)}
+#define NUMERIC(slot, Name, T)                                                         \
+    Typed{slot, "SetNumericProperty_" #Name, SlotOf(&ICodec::SetNumericProperty_##Name), \
+          SameType<Setter<T>>(&ICodec::SetNumericProperty_##Name)}
+#define GETTER(slot, Name, T)                                                      \
+    Typed{slot, "GetTypedProperty_" #Name, SlotOf(&ICodec::GetTypedProperty_##Name), \
+          SameType<Getter<T>>(&ICodec::GetTypedProperty_##Name)}
+#define GETTER_TEXT(slot, Name)                                                    \
+    Typed{slot, "GetTypedProperty_" #Name, SlotOf(&ICodec::GetTypedProperty_##Name), \
+          SameType<TextGetter>(&ICodec::GetTypedProperty_##Name)}
+    const Typed typed[] = {
+        SETTER(3, AudioChannelType, AudioChannelType_t),
+        SETTER(4, SampleType, DF_SampleType_t),
+        SETTER(5, AudioCompressionType, AudioCompressionType_t),
+        SETTER(6, AudioCompressionFamily, AudioCompressionFamily_t),
+        SETTER(7, AudioChannelMode, AudioChannelMode_t),
+        SETTER(8, MediaStreamType, MediaStreamType_t),
+        SETTER(9, BufferStatus, BD_BufferStatus_t),
+        SETTER(10, BitRateType, DF_BitRateType_t),
+        SETTER(11, Profile, DF_Profile_t),
+        SETTER(12, Level, DF_Level_t),
+        SETTER(13, Pointer, void*),
+        SETTER(14, CodecOperation, CodecOperation_t),
+        SETTER(15, FrameLayout, DF_FrameLayout_t),
+        SETTER(16, BufferLineOrientation, DF_BufferLineOrientation_t),
+        SETTER(17, ColorSiting, DF_ColorSiting_t),
+        SETTER(18, AspectRatio, DF_AspectRatio_t),
+        SETTER(19, ComponentRangeType, DF_ComponentRangeType_t),
+        SETTER(20, CompressionFactorLabelType, DF_CompressionFactorLabelType_t),
+        SETTER(21, CompressionFamily, DF_CompressionFamilyEnum_t),
+        SETTER(22, CompressedFrameType, DF_CompressedFrameType_t),
+        SETTER(23, CompressionType, DF_CompressionType_t),
+        SETTER(24, RasterGeometryType, DF_RasterGeometryType_t),
+        SETTER(25, BufferFieldOrder, DF_BufferFieldOrder_t),
+        SETTER(26, ComponentType, DF_ComponentType_t),
+        SETTER(27, SignalStandard, DF_SignalStandard_t),
+        SETTER(28, Resolution, DF_Resolution_t),
+        SETTER(29, ChromaSubSampling, DF_ChromaSubSampling_t),
+        SETTER(30, ColorComponentOrder, DF_ColorComponentOrder_t),
+        SETTER(31, ColorSpace, DF_ColorSpace_t),
+        SETTER_TEXT(32, Text),
+        SETTER(33, Bool, _tlkBool),
+        NUMERIC(34, Double, double),
+        NUMERIC(35, Int64, tlk_int64),
+        NUMERIC(36, UInt64, tlk_uint64),
+        NUMERIC(37, Long, tlk_long),
+        NUMERIC(38, ULong, tlk_ulong),
+        NUMERIC(39, Short, i16),
+        NUMERIC(40, UShort, u16),
+        NUMERIC(41, SChar, signed char),
+        NUMERIC(42, UChar, unsigned char),
+        GETTER(43, AudioChannelType, AudioChannelType_t),
+        GETTER(44, SampleType, DF_SampleType_t),
+        GETTER(45, DataFormatType, IDataFormatType_t),
+        GETTER(46, AudioCompressionType, AudioCompressionType_t),
+        GETTER(47, AudioCompressionFamily, AudioCompressionFamily_t),
+        GETTER(48, AudioChannelMode, AudioChannelMode_t),
+        GETTER(49, MediaStreamType, MediaStreamType_t),
+        GETTER(50, BufferStatus, BD_BufferStatus_t),
+        GETTER(51, BitRateType, DF_BitRateType_t),
+        GETTER(52, Profile, DF_Profile_t),
+        GETTER(53, Level, DF_Level_t),
+        GETTER(54, Pointer, void*),
+        GETTER(55, CodecOperation, CodecOperation_t),
+        GETTER(56, FrameLayout, DF_FrameLayout_t),
+        GETTER(57, BufferLineOrientation, DF_BufferLineOrientation_t),
+        GETTER(58, ColorSiting, DF_ColorSiting_t),
+        GETTER(59, AspectRatio, DF_AspectRatio_t),
+        GETTER(60, ComponentRangeType, DF_ComponentRangeType_t),
+        GETTER(61, CompressionFactorLabelType, DF_CompressionFactorLabelType_t),
+        GETTER(62, CompressionFamily, DF_CompressionFamilyEnum_t),
+        GETTER(63, CompressedFrameType, DF_CompressedFrameType_t),
+        GETTER(64, CompressionType, DF_CompressionType_t),
+        GETTER(65, RasterGeometryType, DF_RasterGeometryType_t),
+        GETTER(66, BufferFieldOrder, DF_BufferFieldOrder_t),
+        GETTER(67, ComponentType, DF_ComponentType_t),
+        GETTER(68, SignalStandard, DF_SignalStandard_t),
+        GETTER(69, Resolution, DF_Resolution_t),
+        GETTER(70, ChromaSubSampling, DF_ChromaSubSampling_t),
+        GETTER(71, ColorComponentOrder, DF_ColorComponentOrder_t),
+        GETTER(72, ColorSpace, DF_ColorSpace_t),
+        GETTER_TEXT(73, Text),
+        GETTER(74, Bool, _tlkBool),
+        GETTER(75, Double, double),
+        GETTER(76, Int64, tlk_int64),
+        GETTER(77, UInt64, tlk_uint64),
+        GETTER(78, Long, tlk_long),
+        GETTER(79, ULong, tlk_ulong),
+        GETTER(80, Short, i16),
+        GETTER(81, UShort, u16),
+        GETTER(82, SChar, signed char),
+        GETTER(83, UChar, unsigned char),
+    };
+#undef SETTER
+#undef SETTER_TEXT
+#undef NUMERIC
+#undef GETTER
+#undef GETTER_TEXT
+    for (const Typed& t : typed) {
+        EXPECT_TRUE(t.typeMatches) << t.name << " at slot " << t.slot << " has another value type";
+        entries.push_back({t.name, t.slot, t.actual});
+    }
     const std::vector<Entry> codec = {
         {"SetInputOutputDataFormats", 84, SlotOf(&ICodec::SetInputOutputDataFormats)},
         {"Reserved85", 85, SlotOf(&ICodec::Reserved85)},

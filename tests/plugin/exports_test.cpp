@@ -101,15 +101,17 @@ TEST(PluginExports, DynamicSymbolTableHoldsExactlyTheSixEntryPoints) {
         EXPECT_EQ(names, kSixEntryPoints);
         return;
     }
-    if (!IsElfFile(path)) GTEST_SKIP() << "neither an ELF nor a PE file: " << path;
+    // The Linux library: the check is not optional, so a missing or failing
+    // nm fails the test rather than skipping it.
+    ASSERT_TRUE(IsElfFile(path)) << "the built plug-in is neither an ELF nor a PE file: " << path;
     const std::string command = "nm -D --defined-only '" + path + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) GTEST_SKIP() << "cannot run nm";
+    ASSERT_NE(pipe, nullptr) << "cannot run nm";
     std::string output;
     char chunk[512];
     while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
     const int status = pclose(pipe);
-    if (status != 0 && output.empty()) GTEST_SKIP() << "nm is not available";
+    ASSERT_EQ(status, 0) << "nm failed or is missing (" << command << "):\n" << output;
 
     std::set<std::string> names;
     std::istringstream lines(output);
