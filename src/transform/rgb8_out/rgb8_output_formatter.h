@@ -30,6 +30,14 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    // 8-bit Y, Cb and Cr lines (4:2:2) that follow each other from the given
+    // pointers; sets linePitch to 4 x width.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    // A luma plane and an interleaved CbCr plane (chromaSubSampling 1 or
+    // 256), with the Q16 matrix of matrixIndex. -2 for a null plane.
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     // Two pixels (8 bytes at dst) from luma[0], luma[1] and the pair's
     // chroma; the second pixel takes the rounded-up mean of the pair's chroma
@@ -42,6 +50,10 @@ public:
 class CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn : public CBaseDCTOutputFormatter_RGB_UCHAR {
 public:
     ~CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn() override = default;
+
+    // Ten-bit Y, Cb and Cr lines in 16-bit words.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
 };
 
 class CBaseDCTRGBOutputFormatter_RGB_UCHAR : public CDCTOutputFormatter {
@@ -67,12 +79,24 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    // 8-bit Y, Cb and Cr planes: 4:2:2 (chromaSubSampling 1) or, by the
+    // call record, one chroma line per line (copied or averaged) or one per
+    // line pair (sited on even or odd lines). A null record reads as line
+    // step 1, a chroma line per line, copied, both edges set.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    // A luma plane and an interleaved CbCr plane, with the Q13 weights of
+    // matrixIndex; ends with a store fence. -2 for a null plane.
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTOutputFormatter_RGB_UCHAR_10BitIn : public COptDCTOutputFormatter_RGB_UCHAR {
 public:
     ~COptDCTOutputFormatter_RGB_UCHAR_10BitIn() override = default;
 
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTRGBOutputFormatter_RGB_UCHAR : public CDCTOutputFormatter {

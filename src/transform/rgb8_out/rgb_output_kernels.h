@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/types.h"
+#include "transform/planar_call.h"
 #include "transform/rgb8_out/rgb_output_tables.h"
 
 namespace rgb_out {
@@ -190,6 +191,78 @@ struct PixelPositions {
 };
 inline PixelPositions PositionsFor(u32 componentOrder) {
     return componentOrder == 8 ? PixelPositions{3, 2, 1, 0} : PixelPositions{0, 1, 2, 3};
+}
+
+// ---------------------------------------------------------------------------
+// Planar calls.
+// ---------------------------------------------------------------------------
+
+// The record a planar call without one reads: output lines one line step
+// apart, a chroma line of its own for every line, copied, and the band
+// covering the picture from its top to its bottom line.
+inline const PlanarCall_t& PlanarCallOrDefault(const PlanarCall_t* call) {
+    static const PlanarCall_t kDefault = [] {
+        PlanarCall_t c;
+        c.chromaPhase = 0;
+        c.chromaPerLine = 1;
+        c.lineStep = 1;
+        c.topEdge = 1;
+        c.bottomEdge = 1;
+        return c;
+    }();
+    return call != nullptr ? *call : kDefault;
+}
+
+// The line plans of the planar converters: which chroma line, or the mean
+// of which two, each output line takes (output line k always takes luma line
+// k). Only lines 0 .. lineCount - 1 are written, and only the chroma lines a
+// plan lists are read (line -1 is the one just before the chroma plane).
+enum class LinePlan : u8 {
+    kOwn,            // line k: chroma line k
+    kWithPrevious,   // line k: mean of chroma lines k - 1 and k; with the
+                     // bottom edge the last line takes line lineCount - 2 alone
+    kEvenSited,      // chroma line j belongs to line 2j; odd lines take the
+                     // mean of j and j + 1, the last one j alone at the bottom edge
+    kOddSited,       // chroma line j belongs to line 2j + 1; even lines take the
+                     // mean of j - 1 and j, line 0 line 0 alone at the top edge
+};
+
+// Calls line(out, chromaA, chromaB) for each line of the plan, in the order
+// the converters write them; chromaA == chromaB means that line unchanged.
+// The sited plans convert whole line pairs only: an odd count leaves its
+// last line, and a count below 2 writes nothing.
+template <class LineFn>
+void ForEachPlannedLine(LinePlan plan, u32 lineCount, bool topEdge, bool bottomEdge, LineFn&& line) {
+    const i64 n = lineCount;
+    switch (plan) {
+    case LinePlan::kOwn:
+        for (i64 k = 0; k < n; ++k) line(k, k, k);
+        break;
+    case LinePlan::kWithPrevious: {
+        if (n == 0) break;
+        const i64 averaged = bottomEdge ? n - 1 : n;
+        for (i64 k = 0; k < averaged; ++k) line(k, k - 1, k);
+        if (bottomEdge) line(n - 1, n - 2, n - 2);
+        break;
+    }
+    case LinePlan::kEvenSited: {
+        const i64 h = n / 2;
+        if (h == 0) break;
+        for (i64 j = 0; j < h; ++j) line(2 * j, j, j);
+        const i64 m = bottomEdge ? h - 1 : h;
+        for (i64 j = 0; j < m; ++j) line(2 * j + 1, j, j + 1);
+        if (bottomEdge) line(2 * h - 1, h - 1, h - 1);
+        break;
+    }
+    case LinePlan::kOddSited: {
+        const i64 h = n / 2;
+        if (h == 0) break;
+        if (topEdge) line(0, 0, 0);
+        for (i64 j = 0; j < h; ++j) line(2 * j + 1, j, j);
+        for (i64 j = topEdge ? 1 : 0; j < h; ++j) line(2 * j, j - 1, j);
+        break;
+    }
+    }
 }
 
 }  // namespace rgb_out
