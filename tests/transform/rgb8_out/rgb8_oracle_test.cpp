@@ -171,8 +171,106 @@ TEST(Rgb8Oracle, McusOfA422StreamWithinOneOfTheFormula) {
         }
 }
 
+// The same 4:2:2 samples as planar lines: the SSE2 twin's Y lines lie two
+// line widths apart, the scalar twin's lines follow each other.
+TEST(Rgb8Oracle, PlanarLinesOfA422StreamWithinOneOfTheFormula) {
+    RawPlanes raw;
+    std::string why;
+    const u32 w = 64, h = 32;
+    if (!DecodeRaw("2x1", w, h, raw, why)) GTEST_SKIP() << why;
+    for (Twin twin : kTwins) {
+        auto f = MakeYcc(twin, RgbInfo(u16(w), u16(h), 8));
+        const std::size_t yStep = twin == Twin::Opt ? 2 * w : w, cStep = twin == Twin::Opt ? w : w / 2;
+        std::vector<u8> y(yStep * h), cb(cStep * h), cr(cStep * h);
+        for (u32 line = 0; line < h; ++line) {
+            std::memcpy(y.data() + yStep * line, raw.y.data() + std::size_t(w) * line, w);
+            std::memcpy(cb.data() + cStep * line, raw.cb.data() + std::size_t(w / 2) * line, w / 2);
+            std::memcpy(cr.data() + cStep * line, raw.cr.data() + std::size_t(w / 2) * line, w / 2);
+        }
+        std::vector<u8> pic(std::size_t(w) * 4 * h);
+        ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), pic.data(), 0, h, nullptr), 0);
+        for (u32 line = 0; line < h; ++line)
+            for (u32 x = 0; x < w; ++x) {
+                const u8* c0 = raw.cb.data() + std::size_t(w / 2) * line;
+                const u8* r0 = raw.cr.data() + std::size_t(w / 2) * line;
+                const u32 k = x / 2;
+                double b = c0[k], r = r0[k];
+                if (x % 2 == 1 && x % 16 != 15) {
+                    // SSE2: the mean of the terms; scalar: the samples' rounded-up mean.
+                    b = twin == Twin::Opt ? (b + c0[k + 1]) / 2 : std::floor((b + c0[k + 1] + 1) / 2);
+                    r = twin == Twin::Opt ? (r + r0[k + 1]) / 2 : std::floor((r + r0[k + 1] + 1) / 2);
+                }
+                double d[3];
+                DoublePixel(raw.y[std::size_t(w) * line + x], b, r, true, d);
+                const Rgb got = PixelAt(pic.data() + std::size_t(w) * 4 * line, int(x), 8);
+                ASSERT_NEAR(got.r, d[0], 1.0) << Name(twin) << " line " << line << " x " << x;
+                ASSERT_NEAR(got.g, d[1], 1.0) << Name(twin) << " line " << line << " x " << x;
+                ASSERT_NEAR(got.b, d[2], 1.0) << Name(twin) << " line " << line << " x " << x;
+            }
+    }
+}
+
+// A 4:2:0 stream as a luma plane and an interleaved chroma plane, chroma
+// sited on even lines up to the bottom edge, with the Rec. 601 matrix scaled
+// by 219/224 (matrix 8): both twins within 1 of the formula on the chroma
+// each twin's vertical mean gives.
+TEST(Rgb8Oracle, PlanesOfA420StreamWithinOneOfTheFormula) {
+    RawPlanes raw;
+    std::string why;
+    const u32 w = 64, h = 32;
+    if (!DecodeRaw("2x2", w, h, raw, why)) GTEST_SKIP() << why;
+    ASSERT_EQ(raw.chromaHeight, h / 2);
+    for (Twin twin : kTwins) {
+        auto info = RgbInfo(u16(w), u16(h), 4);
+        info.chromaSubSampling = 256;
+        info.matrixIndex = 8;
+        info.rowBytes2 = 4 * w;
+        auto f = MakeYcc(twin, info);
+        // Both twins: luma and chroma lines 2 x width apart.
+        std::vector<u8> y(std::size_t(2) * w * h), c(std::size_t(2) * w * raw.chromaHeight);
+        for (u32 line = 0; line < h; ++line) std::memcpy(y.data() + 2 * w * line, raw.y.data() + w * line, w);
+        for (u32 j = 0; j < raw.chromaHeight; ++j)
+            for (u32 k = 0; k < w / 2; ++k) {
+                c[2 * w * j + 2 * k] = raw.cb[raw.chromaWidth * j + k];
+                c[2 * w * j + 2 * k + 1] = raw.cr[raw.chromaWidth * j + k];
+            }
+        PlanarCall_t call;
+        call.chromaPhase = 0;
+        call.chromaPerLine = 0;
+        call.lineStep = 1;
+        call.bottomEdge = 1;
+        std::vector<u8> pic(std::size_t(w) * 4 * h);
+        ASSERT_EQ(f->ConvertFromPlanar420(y.data(), c.data(), pic.data(), 0, h, &call), 0);
+        for (u32 line = 0; line < h; ++line) {
+            const u32 j = line / 2, jn = line % 2 == 1 && j + 1 < raw.chromaHeight ? j + 1 : j;
+            auto chroma = [&](const std::vector<u8>& plane, u32 k) {
+                const int a = plane[raw.chromaWidth * j + k], b = plane[raw.chromaWidth * jn + k];
+                return twin == Twin::Opt ? (a + b + 1) / 2 : (a + b) / 2;
+            };
+            for (u32 x = 0; x < w; ++x) {
+                const u32 k = x / 2;
+                double b = chroma(raw.cb, k), r = chroma(raw.cr, k);
+                if (x % 2 == 1 && k + 1 < w / 2) {
+                    b = (b + chroma(raw.cb, k + 1)) / 2;
+                    r = (r + chroma(raw.cr, k + 1)) / 2;
+                }
+                double d[3];
+                DoublePixel(raw.y[w * line + x], b, r, true, d);
+                const Rgb got = PixelAt(pic.data() + std::size_t(w) * 4 * line, int(x), 4);
+                ASSERT_NEAR(got.r, d[0], 1.0) << Name(twin) << " line " << line << " x " << x;
+                ASSERT_NEAR(got.g, d[1], 1.0) << Name(twin) << " line " << line << " x " << x;
+                ASSERT_NEAR(got.b, d[2], 1.0) << Name(twin) << " line " << line << " x " << x;
+            }
+        }
+    }
+}
+
 #else
 
 TEST(Rgb8Oracle, McusOfA422StreamWithinOneOfTheFormula) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(Rgb8Oracle, PlanarLinesOfA422StreamWithinOneOfTheFormula) {
+    GTEST_SKIP() << "libjpeg is not available in this build";
+}
+TEST(Rgb8Oracle, PlanesOfA420StreamWithinOneOfTheFormula) { GTEST_SKIP() << "libjpeg is not available in this build"; }
 
 #endif

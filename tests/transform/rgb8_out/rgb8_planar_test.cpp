@@ -78,15 +78,6 @@ std::vector<Rgb> RefLine8(Twin twin, const u8* y, const u8* cb, const u8* cr, in
     return out;
 }
 
-void ExpectLine(const u8* line, const std::vector<Rgb>& ref, u32 order, const std::string& what) {
-    for (std::size_t p = 0; p < ref.size(); ++p) {
-        const Rgb got = PixelAt(line, int(p), order);
-        ASSERT_TRUE(got.r == ref[p].r && got.g == ref[p].g && got.b == ref[p].b)
-            << what << " pixel " << p << ": " << got.r << "," << got.g << "," << got.b << " want " << ref[p].r << ","
-            << ref[p].g << "," << ref[p].b;
-        ASSERT_EQ(AlphaAt(line, int(p), order), 255) << what << " pixel " << p;
-    }
-}
 
 // Planes: Y, Cb and Cr bytes with room for chroma line -1 before the
 // chroma pointers.

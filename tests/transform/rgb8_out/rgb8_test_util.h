@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "transform/formatter_info.h"
 #include "transform/rgb8_out/rgb8_output_formatter.h"
@@ -112,5 +114,16 @@ inline Rgb PixelAt(const u8* line, int p, u32 order) {
     return {px[1], px[2], px[3]};
 }
 inline int AlphaAt(const u8* line, int p, u32 order) { return line[4 * p + (order == 8 ? 3 : 0)]; }
+
+// A four-byte line against its reference pixels, alpha 255.
+inline void ExpectLine(const u8* line, const std::vector<Rgb>& ref, u32 order, const std::string& what) {
+    for (std::size_t p = 0; p < ref.size(); ++p) {
+        const Rgb got = PixelAt(line, int(p), order);
+        ASSERT_TRUE(got.r == ref[p].r && got.g == ref[p].g && got.b == ref[p].b)
+            << what << " pixel " << p << ": " << got.r << "," << got.g << "," << got.b << " want " << ref[p].r << ","
+            << ref[p].g << "," << ref[p].b;
+        ASSERT_EQ(AlphaAt(line, int(p), order), 255) << what << " pixel " << p;
+    }
+}
 
 }  // namespace rgb8_test
