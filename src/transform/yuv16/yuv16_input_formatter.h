@@ -15,6 +15,18 @@
 // 1 << (d - 1); float components are truncated by the scalar twin and
 // rounded to nearest by the SSE2 twin; under blank fill the scalar twin
 // counts rows in pairs.
+//
+// ConvertToPlanar (yuv16_planar_in.cpp): host lines firstLine .. endLine - 1
+// (in row pairs, by the field order as FormatBlocks takes them) into Y, Cb
+// and Cr planes placed by planarSampleCode, planarFieldSplit, lines and
+// padRows. 16-bit planes (code 2) of 4:2:2 pictures in both twins; 8-bit
+// planes (code 1) of chroma codes 1, 256 and 512 in the SSE2 twins, in
+// groups of four rows. The level shift is off only for noLevelShift 1; the
+// scalar twins round to the depth, the SSE2 twins as their blocks.
+// Results: 0; -1 not ready; -2 a null source, planes or record; -3 field
+// order; -6 a plane sample code not served; 12 a chroma code not served by
+// the plane mode; -5 an odd width. Nothing is written unless the result is
+// 0; exactly `width` pixels of each row are read.
 #pragma once
 
 #include "transform/dct_input_formatter.h"
@@ -24,6 +36,8 @@ public:
     ~CBaseInputFormatterYUV_Short_2_14() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };
 
 class COptInputFormatter_YUV_USHORT_2_14 : public CDCTInputFormatter {
@@ -31,6 +45,8 @@ public:
     ~COptInputFormatter_YUV_USHORT_2_14() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };
 
 class CBaseDCTInputFormatter_YUV_USHORT_10_6 : public CDCTInputFormatter {
@@ -38,6 +54,8 @@ public:
     ~CBaseDCTInputFormatter_YUV_USHORT_10_6() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };
 
 class COptDCTInputFormatter_YUV_USHORT_10_6 : public CDCTInputFormatter {
@@ -45,6 +63,8 @@ public:
     ~COptDCTInputFormatter_YUV_USHORT_10_6() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };
 
 class CBaseDCTInputFormatter_YUV_FLOAT : public CDCTInputFormatter {
@@ -52,6 +72,8 @@ public:
     ~CBaseDCTInputFormatter_YUV_FLOAT() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };
 
 class COptDCTInputFormatter_YUV_FLOAT : public CDCTInputFormatter {
@@ -59,4 +81,6 @@ public:
     ~COptDCTInputFormatter_YUV_FLOAT() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };

@@ -115,9 +115,9 @@ TEST(Yuv16Input, WorkedValuesOf2_14PerTwin) {
         }
 }
 
-// Every 16-bit component at depths 8 and 10 against the formulas, in one
-// call of 512 MCUs over a picture that holds each value once as luma and
-// once as chroma.
+// Every 16-bit component of the 2.14 and 10_6 layouts at depths 8 and 10
+// against the formulas, in one call of 512 MCUs over a picture that holds
+// each value once as luma and once as chroma.
 TEST(Yuv16Input, EveryComponentValueMatchesTheFormulas) {
     const u32 W = 8192, L = 8, mcus = W / 16;
     Picture<i16> pic(W, L);
@@ -131,40 +131,49 @@ TEST(Yuv16Input, EveryComponentValueMatchesTheFormulas) {
                 pic.Cr(x / 2, y) = i16(u16(k + 32768));
             }
         }
-    for (u8 depth : {u8(8), u8(10)}) {
-        std::vector<i16> out[2];
-        for (Twin t : kTwins) {
-            FormatterInfo_t info = EngineInfo(u16(W), L);
-            info.bitDepth = depth;
-            info.lumaMin = info.chromaMin = 0;
-            info.lumaMax = info.chromaMax = 2000;
-            auto f = Make(Layout::L2_14, t, info);
-            DCTInputCall_t call;
-            call.noLevelShift = 1;
-            const Outcome r = Format(*f, pic.data(), mcus, call, 256 * mcus);
-            ASSERT_EQ(r.code, 0);
-            u32 bad = 0;
-            for (u32 m = 0; m < mcus; ++m)
-                for (u32 row = 0; row < 8; ++row)
-                    for (u32 k = 0; k < 16; ++k) {
-                        const u32 x = 16 * m + k;
-                        const i16 got = r.samples[256 * m + (k < 8 ? 0 : 64) + 8 * row + k % 8];
-                        if (u32(got) != ToDepth(t, LumaVideo(pic.Y(x, row)), depth)) ++bad;
-                        if (k < 8) {
-                            const u32 pair = 8 * m + k;
-                            const i16 cb = r.samples[256 * m + 128 + 8 * row + k];
-                            const i16 cr = r.samples[256 * m + 192 + 8 * row + k];
-                            if (u32(cb) != ToDepth(t, ChromaVideo(pic.Cb(pair, row)), depth)) ++bad;
-                            if (u32(cr) != ToDepth(t, ChromaVideo(pic.Cr(pair, row)), depth)) ++bad;
+    for (Layout layout : {Layout::L2_14, Layout::L10_6})
+        for (u8 depth : {u8(8), u8(10)}) {
+            // The expected sample of a component.
+            auto want = [&](Twin t, i16 v, bool luma) -> u32 {
+                if (layout == Layout::L2_14) return ToDepth(t, luma ? LumaVideo(v) : ChromaVideo(v), depth);
+                const u32 w = u16(v);
+                if (t == Twin::Opt) return ToDepth(t, w, depth);
+                return depth == 10 ? w >> 6 : ((w >> 6) + 2) >> 2;
+            };
+            std::vector<i16> out[2];
+            for (Twin t : kTwins) {
+                FormatterInfo_t info = EngineInfo(u16(W), L);
+                info.bitDepth = depth;
+                info.lumaMin = info.chromaMin = 0;
+                info.lumaMax = info.chromaMax = 2000;
+                auto f = Make(layout, t, info);
+                DCTInputCall_t call;
+                call.noLevelShift = 1;  // read by the 2.14 layout only
+                const i32 level = layout == Layout::L2_14 ? 0 : (depth == 10 ? 512 : 128);
+                const Outcome r = Format(*f, pic.data(), mcus, call, 256 * mcus);
+                ASSERT_EQ(r.code, 0);
+                u32 bad = 0;
+                for (u32 m = 0; m < mcus; ++m)
+                    for (u32 row = 0; row < 8; ++row)
+                        for (u32 k = 0; k < 16; ++k) {
+                            const u32 x = 16 * m + k;
+                            const i32 got = r.samples[256 * m + (k < 8 ? 0 : 64) + 8 * row + k % 8] + level;
+                            if (u32(got) != want(t, pic.Y(x, row), true)) ++bad;
+                            if (k < 8) {
+                                const u32 pair = 8 * m + k;
+                                const i32 cb = r.samples[256 * m + 128 + 8 * row + k] + level;
+                                const i32 cr = r.samples[256 * m + 192 + 8 * row + k] + level;
+                                if (u32(cb) != want(t, pic.Cb(pair, row), false)) ++bad;
+                                if (u32(cr) != want(t, pic.Cr(pair, row), false)) ++bad;
+                            }
                         }
-                    }
-            EXPECT_EQ(bad, 0u) << Name(t) << " depth " << int(depth);
-            out[t == Twin::Base ? 0 : 1] = r.samples;
+                EXPECT_EQ(bad, 0u) << Name(t) << " layout " << int(layout) << " depth " << int(depth);
+                out[t == Twin::Base ? 0 : 1] = r.samples;
+            }
+            if (depth == 8) {
+                EXPECT_EQ(out[0], out[1]) << "the twins agree at depth 8, layout " << int(layout);
+            }
         }
-        if (depth == 8) {
-            EXPECT_EQ(out[0], out[1]) << "the twins agree at depth 8";
-        }
-    }
 }
 
 // The 2.14 code of every 8-bit level comes back as that level (both twins),
