@@ -168,6 +168,9 @@ private:
     // operation they choose).
     u32 TranslateParameters(IDataFormat* uncompressed, IDataFormat* compressed, u32 chosenOperation);
     void ReadUncompressedFormat(IDataFormat* uncompressed);
+    // One frame in either direction (CodecOperation_Encode or _Decode): the
+    // uncompressed side's buffer gives row bytes and field offset.
+    u32 CodeFrame(IBuffer* src, IBuffer* dst, u32 direction);
 
     bool OperationChosen() const {
         return codecOperation == CodecOperation_Encode || codecOperation == CodecOperation_Decode;

@@ -60,7 +60,8 @@ u32 CCMOrvuJPEGCodec::ConfigureCodec() {
     return 0;
 }
 
-u32 CCMOrvuJPEGCodec::EncodeFrame(IBuffer* src, IBuffer* dst) {
+u32 CCMOrvuJPEGCodec::CodeFrame(IBuffer* src, IBuffer* dst, u32 direction) {
+    const bool encode = direction == CodecOperation_Encode;
     void* srcData = nullptr;
     void* dstData = nullptr;
     ReadBufferAttribute(src, BDA_DataPointer, &srcData);
@@ -70,55 +71,49 @@ u32 CCMOrvuJPEGCodec::EncodeFrame(IBuffer* src, IBuffer* dst) {
         return 35;
     }
     if (srcData == nullptr || dstData == nullptr) {
-        DebugMessage(1, "JPEG: Invalid parameter to encode frame\n");
+        DebugMessage(1, encode ? "JPEG: Invalid parameter to encode frame\n"
+                               : "JPEG: Invalid parameter to decode frame\n");
         return 1;
     }
+    IBuffer* picture = encode ? src : dst;
     tlk_ulong rowBytes = 0, srcSize = 0, dstSize = 0, fieldOffset = 0;
-    ReadBufferAttribute(src, BDA_RowBytes, &rowBytes);
+    ReadBufferAttribute(picture, BDA_RowBytes, &rowBytes);
     ReadBufferAttribute(src, BDA_DataSize, &srcSize);
     ReadBufferAttribute(dst, BDA_DataSize, &dstSize);
-    ReadBufferAttribute(src, BDA_FieldOffset, &fieldOffset);
-    implementor->SetInputRowBytes(rowBytes);
-    implementor->SetInputFieldOffset(fieldOffset);
+    ReadBufferAttribute(picture, BDA_FieldOffset, &fieldOffset);
+    u8* const from = static_cast<u8*>(srcData);
+    u8* const to = static_cast<u8*>(dstData);
     u32 written = 0;
-    const i32 r = implementor->EncodeFrame(static_cast<u8*>(srcData), static_cast<u8*>(dstData),
-                                           srcSize, dstSize, &written);
-    if (r == 0) {
+    i32 r;
+    if (encode) {
+        implementor->SetInputRowBytes(rowBytes);
+        implementor->SetInputFieldOffset(fieldOffset);
+        r = implementor->EncodeFrame(from, to, srcSize, dstSize, &written);
+    } else {
+        implementor->SetOutputRowBytes(rowBytes);
+        implementor->SetOutputFieldOffset(fieldOffset);
+        r = implementor->DecodeFrame(from, to, srcSize, dstSize);
+    }
+    if (r != 0) {
+        DebugPrintf(1, encode ? "JPEG:Codec Encode Error %d\n" : "JPEG:Codec Decode Error %d\n", r);
+        return MapEngineError(r);
+    }
+    if (encode) {
+        // The compressed frame's size on the output buffer.
         dst->SetNumericProperty(BDA_3138C9DF, tlk_ulong(written));
         dst->SetNumericProperty(BDA_2F1D275D, tlk_ulong(written));
         dst->SetNumericProperty(BDA_0E211E18, tlk_ulong(0));
         dst->SetNumericProperty(BDA_03390725, tlk_ulong(0));
-        return 0;
     }
-    DebugPrintf(1, "JPEG:Codec Encode Error %d\n", r);
-    return MapEngineError(r);
+    return 0;
+}
+
+u32 CCMOrvuJPEGCodec::EncodeFrame(IBuffer* src, IBuffer* dst) {
+    return CodeFrame(src, dst, CodecOperation_Encode);
 }
 
 u32 CCMOrvuJPEGCodec::DecodeFrame(IBuffer* src, IBuffer* dst) {
-    void* srcData = nullptr;
-    void* dstData = nullptr;
-    ReadBufferAttribute(src, BDA_DataPointer, &srcData);
-    ReadBufferAttribute(dst, BDA_DataPointer, &dstData);
-    if (ready == 0 || implementor == nullptr) {
-        DebugMessage(1, "JPEG: Codec Not Ready\n");
-        return 35;
-    }
-    if (srcData == nullptr || dstData == nullptr) {
-        DebugMessage(1, "JPEG: Invalid parameter to decode frame\n");
-        return 1;
-    }
-    tlk_ulong rowBytes = 0, srcSize = 0, dstSize = 0, fieldOffset = 0;
-    ReadBufferAttribute(dst, BDA_RowBytes, &rowBytes);
-    ReadBufferAttribute(src, BDA_DataSize, &srcSize);
-    ReadBufferAttribute(dst, BDA_DataSize, &dstSize);
-    ReadBufferAttribute(dst, BDA_FieldOffset, &fieldOffset);
-    implementor->SetOutputRowBytes(rowBytes);
-    implementor->SetOutputFieldOffset(fieldOffset);
-    const i32 r = implementor->DecodeFrame(static_cast<u8*>(srcData), static_cast<u8*>(dstData),
-                                           srcSize, dstSize);
-    if (r == 0) return 0;
-    DebugPrintf(1, "JPEG:Codec Decode Error %d\n", r);
-    return MapEngineError(r);
+    return CodeFrame(src, dst, CodecOperation_Decode);
 }
 
 namespace {
