@@ -294,3 +294,56 @@ TEST(JpegOracle, EveryFieldDecodesInLibjpegWithinItsQuality) {
     }
 #endif
 }
+
+// An ARGB picture (four bytes a pixel) goes through its own formatter with
+// the cursors stepping 64 bytes an MCU: a horizontal ramp comes back as a
+// ramp on every line of both fields.
+TEST(JpegOracle, AnArgbPictureEncodesThroughItsFormatter) {
+#if !ORVU_TEST_HAVE_LIBJPEG
+    GTEST_SKIP() << "libjpeg is not available in this build";
+#else
+    for (u32 standard : {2u, 8u}) {
+        Codec c;
+        c.format = Yuv8Format(standard, 2);
+        c.format.colorSpace = 2;
+        c.format.componentOrder = 4;
+        ASSERT_EQ(c.codec.Initialize(&c.format, FindCompInfoRecord(75, standard), 1), 0);
+        const ResolutionRaster_t r = *c.engine().activeRaster;
+        const u32 frameLines = (r.height + r.extraLines) * 2, stride = 4u * r.width + 64;
+        GuardedBuffer src(static_cast<std::size_t>(frameLines) * stride);
+        for (u32 y = 0; y < frameLines; ++y)
+            for (u32 x = 0; x < r.width; ++x) {
+                u8* px = src.data() + static_cast<std::size_t>(y) * stride + 4 * x;
+                px[0] = 255;
+                px[1] = px[2] = px[3] = static_cast<u8>(x * 255 / (r.width - 1));
+            }
+        GuardedBuffer dst(1u << 20);
+        u32 out = 0;
+        c.codec.SetInputRowBytes(stride);
+        ASSERT_EQ(c.codec.EncodeFrame(src.data(), dst.data(), static_cast<u32>(src.size()), 1u << 20, &out), 0);
+        std::size_t at = 0;
+        for (int field = 0; field < 2; ++field) {
+            const u32 size = Big32(dst.data() + at + 12);
+            const DecodeResult d = DecodeRaw(std::vector<u8>(dst.data() + at, dst.data() + at + size));
+            ASSERT_TRUE(d.ok);
+            EXPECT_EQ(d.warnings, 0);
+            const Planes& p = d.planes;
+            const u8* first = &p.y[0];
+            EXPECT_GT(first[r.width - 1] - first[0], 150) << standard;
+            for (u32 y = 0; y < p.lines; ++y)
+                for (u32 x = 0; x < p.width; ++x) {
+                    const int v = p.y[static_cast<std::size_t>(y) * p.width + x];
+                    ASSERT_NEAR(v, first[x], 3) << standard << " line " << y << " x " << x;
+                    if (x >= 8) {
+                        ASSERT_GE(v + 4, p.y[static_cast<std::size_t>(y) * p.width + x - 8]) << x;
+                    }
+                    if (x % 2 == 0) {
+                        ASSERT_NEAR(p.cb[static_cast<std::size_t>(y) * (p.width / 2) + x / 2], 128, 3);
+                        ASSERT_NEAR(p.cr[static_cast<std::size_t>(y) * (p.width / 2) + x / 2], 128, 3);
+                    }
+                }
+            at += size;
+        }
+    }
+#endif
+}
