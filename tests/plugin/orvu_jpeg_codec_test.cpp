@@ -172,3 +172,40 @@ TEST(OrvuJPEGCodecSlots, DecodeFrameReportsTheEnginesAnswer) {
     EXPECT_NE(r, 0);  // not a JPEG frame
     EXPECT_EQ(c.codec.GetLastError(), r);
 }
+
+// Real frames above 512,000 bytes: the first pass's field size has raised
+// the scale, and the second pass, coded with it, is the one handed out; a
+// second pass still above the limit gives -5.
+TEST(OrvuJPEGCodecSecondPass, ALargeFrameIsCodedAgainWithTheRaisedScale) {
+    for (u32 amplitude : {64u, 256u}) {
+        Codec c;
+        ASSERT_EQ(c.Init(98, 8, 2), 0);
+        const ResolutionRaster_t& r = *c.engine().activeRaster;
+        const u32 lines = r.height + r.extraLines, stride = 2u * r.width;
+        GuardedBuffer src(static_cast<std::size_t>(lines) * stride);
+        std::mt19937 rng(5);
+        for (std::size_t i = 0; i < src.size(); ++i)
+            src.data()[i] = static_cast<u8>(128 - amplitude / 2 + rng() % amplitude);
+        GuardedBuffer dst(2u << 20);
+        u32 first = 0;
+        {
+            Codec once;
+            ASSERT_EQ(once.Init(98, 8, 2), 0);
+            ASSERT_EQ(once.engine().EncodeFrame(src.data(), static_cast<u32>(src.size()), dst.data(), 2u << 20, &first), 0);
+        }
+        ASSERT_GT(first, kMaxEncodedFrameBytes) << amplitude;
+        u32 out = 0;
+        const i32 result = c.codec.EncodeFrame(src.data(), dst.data(), static_cast<u32>(src.size()), 2u << 20, &out);
+        EXPECT_GT(c.engine().scale, 256);
+        if (amplitude == 64) {
+            EXPECT_EQ(result, 0);
+            EXPECT_LE(out, kMaxEncodedFrameBytes);
+            EXPECT_EQ(Big32(dst.data() + 12), out);
+            EXPECT_EQ(Big32(dst.data() + 31), first);  // coded after the first pass
+        } else {
+            EXPECT_EQ(result, -5);
+            EXPECT_GT(out, kMaxEncodedFrameBytes);
+        }
+        EXPECT_EQ(c.codec.GetLastError(), result);
+    }
+}
