@@ -109,6 +109,28 @@ public:
         return ctx_->CallFails(kind_, method, guid, code);
     }
 
+    // What a call leaves in the log besides its slot, name and answer.
+    struct LogEntry {
+        GUID guid;
+        std::string args;
+    };
+    // One call as every host method makes it: a failure injected for the
+    // method (and, with `rule`, for that GUID argument) is logged with
+    // `entry` and answered; otherwise body(entry) runs, may add to the entry
+    // what it hands out, and its answer is logged.
+    template <class R, class Body>
+    R LoggedCall(u32 slot, const char* method, LogEntry entry, Body&& body,
+                 const GUID* rule = nullptr) {
+        u32 code;
+        if (Fails(method, &code, rule)) {
+            Log(slot, method, entry.guid, std::move(entry.args), i64(R(code)));
+            return R(code);
+        }
+        const R r = body(entry);
+        Log(slot, method, entry.guid, std::move(entry.args), i64(r));
+        return r;
+    }
+
     // Every interface address of the object becomes known to the inspection
     // functions (call from the derived constructor, once per view).
     void RegisterView(const void* view);

@@ -199,53 +199,33 @@ public:
 protected:
     template <class T>
     CodecResult_t AttrSet(u32 slot, const char* method, const GUID& p, ValueType type, T v) {
-        u32 code;
-        if (Fails(method, &code, &p)) {
-            Log(slot, method, p, GuidText(p) + ", " + ValueText(v), code);
-            return code;
-        }
-        CodecResult_t r = store.Set(p, type, v);
-        Log(slot, method, p, GuidText(p) + ", " + ValueText(v), r);
-        return r;
+        return LoggedCall<CodecResult_t>(slot, method, {p, GuidText(p) + ", " + ValueText(v)},
+                                         [&](LogEntry&) { return store.Set(p, type, v); }, &p);
     }
     template <class T>
     CodecResult_t AttrGet(u32 slot, const char* method, const GUID& p, ValueType type, T* o) {
-        u32 code;
-        if (Fails(method, &code, &p)) {
-            Log(slot, method, p, GuidText(p), code);
-            return code;
-        }
-        CodecResult_t r = store.Get(p, type, o);
-        Log(slot, method, p, r == 0 ? GuidText(p) + " -> " + ValueText(*o) : GuidText(p), r);
-        return r;
+        return LoggedCall<CodecResult_t>(slot, method, {p, GuidText(p)}, [&](LogEntry& e) {
+            const CodecResult_t r = store.Get(p, type, o);
+            if (r == 0) e.args += " -> " + ValueText(*o);
+            return r;
+        }, &p);
     }
     CodecResult_t AttrSetText(u32 slot, const GUID& p, const char* t, u32 n) {
-        const char* method = "SetTypedProperty_Text";
         std::string args = GuidText(p) + ", " +
                            (t == nullptr ? std::string("null")
                                          : "\"" + std::string(t, BoundedLength(t, n)) + "\"") +
                            ", " + ValueText(n);
-        u32 code;
-        if (Fails(method, &code, &p)) {
-            Log(slot, method, p, args, code);
-            return code;
-        }
-        CodecResult_t r = store.SetText(p, t, n);
-        Log(slot, method, p, args, r);
-        return r;
+        return LoggedCall<CodecResult_t>(slot, "SetTypedProperty_Text", {p, std::move(args)},
+                                         [&](LogEntry&) { return store.SetText(p, t, n); }, &p);
     }
     CodecResult_t AttrGetText(u32 slot, const GUID& p, char* b, u32* n) {
-        const char* method = "GetTypedProperty_Text";
         std::string args = GuidText(p) + ", " + (n == nullptr ? "null" : ValueText(*n));
-        u32 code;
-        if (Fails(method, &code, &p)) {
-            Log(slot, method, p, args, code);
-            return code;
-        }
-        CodecResult_t r = store.GetText(p, b, n);
-        if (r == 0) args += " -> \"" + std::string(b, *n) + "\"";
-        Log(slot, method, p, args, r);
-        return r;
+        return LoggedCall<CodecResult_t>(slot, "GetTypedProperty_Text", {p, std::move(args)},
+                                         [&](LogEntry& e) {
+            const CodecResult_t r = store.GetText(p, b, n);
+            if (r == 0) e.args += " -> \"" + std::string(b, *n) + "\"";
+            return r;
+        }, &p);
     }
 };
 
@@ -313,79 +293,48 @@ public:
     TLKResult Reserved86() override { return Unsupported(86, "Reserved86"); }
     TLKResult CopyTo(IDataFormat* target) override {
         std::string args = target == nullptr ? "null" : "#" + ValueText(IdOf(target));
-        u32 code;
-        if (Fails("CopyTo", &code)) {
-            Log(87, "CopyTo", kNullGuid, args, TLKResult(code));
-            return TLKResult(code);
-        }
-        TLKResult r = TLK_OK;
-        if (target == nullptr) {
-            r = TLK_E_POINTER;
-        } else {
+        return LoggedCall<TLKResult>(87, "CopyTo", {kNullGuid, std::move(args)}, [&](LogEntry&) {
+            if (target == nullptr) return TLK_E_POINTER;
             HostObject* t = FromView(target);
             auto* df = t == nullptr || t->Kind() != ObjectKind::DataFormat
                            ? nullptr
                            : static_cast<DataFormatObject*>(t);
-            if (df == nullptr)
-                r = TLK_E_INVALIDARG;
-            else if (df != this)
-                df->TakeDescription(*this);
-        }
-        Log(87, "CopyTo", kNullGuid, args, r);
-        return r;
+            if (df == nullptr) return TLK_E_INVALIDARG;
+            if (df != this) df->TakeDescription(*this);
+            return TLK_OK;
+        });
     }
     u32 IsValid() override {
-        u32 code;
-        if (Fails("IsValid", &code)) {
-            Log(88, "IsValid", kNullGuid, "", code);
-            return code;
-        }
-        u32 v = validity == Validity::Valid     ? 1
-                : validity == Validity::Invalid ? 0
-                                                : (store.Count() > 0 ? 1 : 0);
-        Log(88, "IsValid", kNullGuid, "", v);
-        return v;
+        return LoggedCall<u32>(88, "IsValid", {kNullGuid, ""}, [&](LogEntry&) -> u32 {
+            return validity == Validity::Valid     ? 1
+                   : validity == Validity::Invalid ? 0
+                                                   : (store.Count() > 0 ? 1 : 0);
+        });
     }
 
     // IDataFormatList
     TLKResult SetNext(IDataFormatList* next) override {
         std::string args = next == nullptr ? "null" : "#" + ValueText(IdOf(next));
-        u32 code;
-        if (Fails("SetNext", &code)) {
-            Log(3, "SetNext", kNullGuid, args, TLKResult(code));
-            return TLKResult(code);
-        }
-        TLKResult r = TLK_OK;
-        if (next != nullptr && FromView(next) == this)
-            r = TLK_E_INVALIDARG;  // an object is never its own successor
-        else
+        return LoggedCall<TLKResult>(3, "SetNext", {kNullGuid, std::move(args)}, [&](LogEntry&) {
+            if (next != nullptr && FromView(next) == this)
+                return TLK_E_INVALIDARG;  // an object is never its own successor
             SetLink(next);
-        Log(3, "SetNext", kNullGuid, args, r);
-        return r;
+            return TLK_OK;
+        });
     }
     TLKResult GetNext(IDataFormatList** out) override {
-        u32 code;
-        if (Fails("GetNext", &code)) {
-            if (out != nullptr) *out = nullptr;
-            Log(4, "GetNext", kNullGuid, "", TLKResult(code));
-            return TLKResult(code);
-        }
-        TLKResult r;
-        std::string args;
-        if (out == nullptr) {
-            r = TLK_E_POINTER;
-            args = "null";
-        } else if (next_ == nullptr) {
-            *out = nullptr;
-            r = 1;
-        } else {
+        if (out != nullptr) *out = nullptr;
+        return LoggedCall<TLKResult>(4, "GetNext", {kNullGuid, ""}, [&](LogEntry& e) -> TLKResult {
+            if (out == nullptr) {
+                e.args = "null";
+                return TLK_E_POINTER;
+            }
+            if (next_ == nullptr) return 1;
             next_->AddRef();
             *out = next_;
-            r = TLK_OK;
-            args = "-> #" + ValueText(IdOf(next_));
-        }
-        Log(4, "GetNext", kNullGuid, args, r);
-        return r;
+            e.args = "-> #" + ValueText(IdOf(next_));
+            return TLK_OK;
+        });
     }
     TLKResult SetEncoderClassId(const GUID& id) override { return SetId(5, "SetEncoderClassId", id, &encoder); }
     TLKResult GetEncoderClassId(GUID* out) override { return GetId(6, "GetEncoderClassId", out, encoder); }
@@ -394,24 +343,16 @@ public:
 
     // IDataFormatUpdate
     TLKResult EndUpdate() override {
-        u32 code;
-        if (Fails("EndUpdate", &code)) {
-            Log(3, "EndUpdate", kNullGuid, "", TLKResult(code));
-            return TLKResult(code);
-        }
-        ++updates.end;
-        Log(3, "EndUpdate", kNullGuid, "", TLK_OK);
-        return TLK_OK;
+        return LoggedCall<TLKResult>(3, "EndUpdate", {kNullGuid, ""}, [&](LogEntry&) {
+            ++updates.end;
+            return TLK_OK;
+        });
     }
     TLKResult BeginUpdate() override {
-        u32 code;
-        if (Fails("BeginUpdate", &code)) {
-            Log(4, "BeginUpdate", kNullGuid, "", TLKResult(code));
-            return TLKResult(code);
-        }
-        ++updates.begin;
-        Log(4, "BeginUpdate", kNullGuid, "", TLK_OK);
-        return TLK_OK;
+        return LoggedCall<TLKResult>(4, "BeginUpdate", {kNullGuid, ""}, [&](LogEntry&) {
+            ++updates.begin;
+            return TLK_OK;
+        });
     }
 
     Validity validity = Validity::Auto;
@@ -441,28 +382,21 @@ private:
         return TLK_E_FAIL;
     }
     TLKResult SetId(u32 slot, const char* method, const GUID& id, GUID* field) {
-        u32 code;
-        if (Fails(method, &code, &id)) {
-            Log(slot, method, id, GuidText(id), TLKResult(code));
-            return TLKResult(code);
-        }
-        *field = id;
-        Log(slot, method, id, GuidText(id), TLK_OK);
-        return TLK_OK;
+        return LoggedCall<TLKResult>(slot, method, {id, GuidText(id)}, [&](LogEntry&) {
+            *field = id;
+            return TLK_OK;
+        }, &id);
     }
     TLKResult GetId(u32 slot, const char* method, GUID* out, const GUID& field) {
-        u32 code;
-        if (Fails(method, &code)) {
-            Log(slot, method, kNullGuid, "", TLKResult(code));
-            return TLKResult(code);
-        }
-        if (out == nullptr) {
-            Log(slot, method, kNullGuid, "null", TLK_E_POINTER);
-            return TLK_E_POINTER;
-        }
-        *out = field;
-        Log(slot, method, field, "-> " + GuidText(field), TLK_OK);
-        return TLK_OK;
+        return LoggedCall<TLKResult>(slot, method, {kNullGuid, ""}, [&](LogEntry& e) {
+            if (out == nullptr) {
+                e.args = "null";
+                return TLK_E_POINTER;
+            }
+            *out = field;
+            e = {field, "-> " + GuidText(field)};
+            return TLK_OK;
+        });
     }
 
     IDataFormatList* next_ = nullptr;  // holds one reference
@@ -511,37 +445,22 @@ public:
 
 protected:
     i32 Text(u32 slot, u32 level, const char* text) {
-        const char* method = "WriteText";
         std::string args = ValueText(level) + ", " + (text == nullptr ? "null" : "\"" + std::string(text) + "\"");
-        u32 code;
-        if (Fails(method, &code)) {
-            Log(slot, method, GUID_NULL_VALUE, args, i32(code));
-            return i32(code);
-        }
-        if (text == nullptr) {
-            Log(slot, method, GUID_NULL_VALUE, args, TLK_E_POINTER);
-            return TLK_E_POINTER;
-        }
-        Record(level, false, text);
-        Log(slot, method, GUID_NULL_VALUE, args, 0);
-        return 0;
+        return LoggedCall<i32>(slot, "WriteText", {GUID_NULL_VALUE, std::move(args)}, [&](LogEntry&) {
+            if (text == nullptr) return TLK_E_POINTER;
+            Record(level, false, text);
+            return 0;
+        });
     }
     i32 Format(u32 slot, u32 level, const char* format, va_list arguments) {
-        const char* method = "WriteFormat";
         std::string args = ValueText(level) + ", " + (format == nullptr ? "null" : "\"" + std::string(format) + "\"");
-        u32 code;
-        if (Fails(method, &code)) {
-            Log(slot, method, GUID_NULL_VALUE, args, i32(code));
-            return i32(code);
-        }
-        if (format == nullptr) {
-            Log(slot, method, GUID_NULL_VALUE, args, TLK_E_POINTER);
-            return TLK_E_POINTER;
-        }
-        std::string text = FormatText(format, arguments);
-        Record(level, true, text);
-        Log(slot, method, GUID_NULL_VALUE, args + " -> \"" + text + "\"", 0);
-        return 0;
+        return LoggedCall<i32>(slot, "WriteFormat", {GUID_NULL_VALUE, std::move(args)}, [&](LogEntry& e) {
+            if (format == nullptr) return TLK_E_POINTER;
+            std::string text = FormatText(format, arguments);
+            Record(level, true, text);
+            e.args += " -> \"" + text + "\"";
+            return 0;
+        });
     }
     i32 Reserved(u32 slot) {
         Log(slot, "Reserved", GUID_NULL_VALUE, "", 0);
@@ -624,10 +543,8 @@ public:
         }
         std::string args = GuidOrNull(firstId) + ", " + GuidOrNull(secondId) + ", " +
                            QuotedUtf16(name) + ", " + Hex(value);
-        u32 code;
-        TLKResult r = Fails("SetNames", &code) ? TLKResult(code) : TLK_OK;
-        Log(3, "SetNames", firstId != nullptr ? *firstId : kNullGuid, args, r);
-        return r;
+        return LoggedCall<TLKResult>(3, "SetNames", {firstId != nullptr ? *firstId : kNullGuid, std::move(args)},
+                                     [](LogEntry&) { return TLK_OK; });
     }
     TLKResult Reserved4() override { return Reserved(4); }
     TLKResult Reserved5() override { return Reserved(5); }
@@ -645,10 +562,8 @@ public:
         std::string args = GuidOrNull(pluginId) + ", " + Hex(value1) + ", " + Pointer(reserved) +
                            ", " + QuotedUtf16(fileName) + ", " + GuidOrNull(vendorId) + ", " +
                            QuotedUtf16(company) + ", " + Hex(value2) + ", " + Hex(value3);
-        u32 code;
-        TLKResult r = Fails("Describe", &code) ? TLKResult(code) : TLK_OK;
-        Log(6, "Describe", pluginId != nullptr ? *pluginId : kNullGuid, args, r);
-        return r;
+        return LoggedCall<TLKResult>(6, "Describe", {pluginId != nullptr ? *pluginId : kNullGuid, std::move(args)},
+                                     [](LogEntry&) { return TLK_OK; });
     }
 
 private:
@@ -691,10 +606,9 @@ public:
         std::string args = GuidOrNull(componentClass) + ", " + GuidOrNull(componentType) + ", " +
                            Hex(value) + ", " + Pointer(reserved) + ", " + GuidOrNull(codecClass) +
                            ", " + QuotedUtf16(name);
-        u32 code;
-        TLKResult r = Fails("Describe", &code) ? TLKResult(code) : TLK_OK;
-        Log(6, "Describe", componentClass != nullptr ? *componentClass : kNullGuid, args, r);
-        return r;
+        return LoggedCall<TLKResult>(6, "Describe",
+                                     {componentClass != nullptr ? *componentClass : kNullGuid, std::move(args)},
+                                     [](LogEntry&) { return TLK_OK; });
     }
 
 private:
