@@ -24,6 +24,7 @@
 #include "transform/yuv16/yuv16_input_formatter.h"
 #include "transform/yuv16/yuv16_output_formatter.h"
 #include "transform/yuv16/yuv16_10bit_in.h"
+#include "transform/yuv16/yuv16_rgb_output.h"
 // YCbCr 10-bit formatters (transform/yuv10):
 // RGB source formatters (transform/rgb_in):
 #include "transform/rgb_in/rgb_dct_input_formatter.h"
@@ -127,6 +128,12 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatterYUV_USHORT_2_14_10BitIn),
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatterYUV_FLOAT_10BitIn),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_YUV_FLOAT_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_YUV_USHORT_10_6),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_YUV_USHORT_10_6),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_YUV_SHORT_2_14),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_YUV_USHORT_2_14),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_YUV_FLOAT),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_YUV_FLOAT),
     // --- YCbCr 10-bit (transform/yuv10) ---
     // --- RGB 8-bit output (transform/rgb8_out) ---
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_UCHAR),

@@ -7,7 +7,8 @@
 // the block rows on the host lines by the geometry of
 // CDCTOutputFormatter::UpdateGeometry: at full size one row of 16 pixels per
 // block row; at half and quarter size (both twins, each in its own coding)
-// the passes, pair steps and block-row shifts of the reduced geometry.
+// the passes, pair steps and block-row shifts of the reduced geometry (for
+// field orders without one, that of ReduceGeometry below).
 //
 // The twins' walks differ in two points: component orders other than 1 and
 // 2 are written as order 1 by the scalar twin and not at all by the SSE2
@@ -226,6 +227,47 @@ void WriteOutRowPairs(const CDCTOutputFormatter& f, const OutRow<typename Enc::O
     }
 }
 
+// Where block row r of pass h goes, in samples from the MCU's first pixel,
+// and which block row of which half it reads.
+struct RowPlace {
+    std::size_t out;
+    bool lower;       // from the lower blocks
+    u32 blockRow;     // row within the half: r (upper) or r - 8 counted from 8 (lower)
+};
+
+template <bool kSse2>
+RowPlace PlaceRow(const CDCTOutputFormatter& f, const DCTOutputCall_t& call, u32 r, u32 h) {
+    const u32 upper = f.firstRows;
+    const u32 divisor = f.rowDivisor != 0 ? f.rowDivisor : 1;
+    const std::size_t lineSamples = std::size_t(f.linePitch) * f.lineMultiplier;
+    const std::size_t field = f.secondFieldOffset;
+    const bool geo = call.geometryFlag != 0;
+    const bool sideBySide = call.halvesSideBySide != 0;
+    if (r < upper) {
+        if (geo) {
+            const u32 q = sideBySide ? r % 4 : r;
+            const std::size_t across = sideBySide ? 32u * (r / 4) : 0;
+            return {(q / divisor + h) * lineSamples + across + field * f.firstPartInSecondField, false, r};
+        }
+        return {(r / divisor + h) * lineSamples + field * ((f.parityBase + r) % 2), false, r};
+    }
+    // Lower rows count from 8 however many upper rows were written.
+    const u32 lr = 8 + (r - upper), q = lr - 8;
+    std::size_t line;
+    if (geo) {
+        const u32 qq = sideBySide ? q % 4 : q;
+        const std::size_t across = sideBySide ? 32u * (q / 4) : 0;
+        std::size_t down = 0;
+        if (field == 0) down = kSse2 ? lineSamples / 2 : f.linePitch;
+        line = qq * lineSamples + across + down + field * f.secondPartInSecondField;
+    } else if (!sideBySide) {
+        line = (lr / divisor + h) * lineSamples + field * ((f.parityBase + lr) % 2);
+    } else {
+        line = (q / divisor + h) * lineSamples + f.mcuStep + field * ((f.parityBase + lr) % 2);
+    }
+    return {line, true, lr};
+}
+
 // Writes one MCU from its slot at `out` by the geometry members.
 template <class Enc, bool kSse2>
 void WriteOutMcu(const CDCTOutputFormatter& f, const u16* slot, typename Enc::Out* out,
@@ -236,11 +278,7 @@ void WriteOutMcu(const CDCTOutputFormatter& f, const u16* slot, typename Enc::Ou
     const u32 rowStep = f.rowStep != 0 ? f.rowStep : 1;
     const u32 divisor = f.rowDivisor != 0 ? f.rowDivisor : 1;
     const u32 shift = f.rowShift < 16 ? f.rowShift : 15;
-    const std::size_t lineSamples = std::size_t(f.linePitch) * f.lineMultiplier;
-    const std::size_t field = f.secondFieldOffset;
     const bool side = f.skipFirstPart == 1;
-    const bool geo = call.geometryFlag != 0;
-    const bool sideBySide = call.halvesSideBySide != 0;
     const u32 step = f.columnStep != 0 ? f.columnStep : 1;
     const bool vector = kSse2 && step == 1;
     const u32 pairs = (8 + step - 1) / step;
@@ -249,17 +287,10 @@ void WriteOutMcu(const CDCTOutputFormatter& f, const u16* slot, typename Enc::Ou
     for (u32 h = 0; h <= f.extraPasses; ++h) {
         const u16* base = slot + (16 / divisor) * h;
         for (u32 r = f.firstRow; r < total; r += rowStep) {
+            const RowPlace place = PlaceRow<kSse2>(f, call, r, h);
             OutRow<Out> row;
-            if (r < upper) {
-                std::size_t line, across = 0;
-                if (geo) {
-                    const u32 q = sideBySide ? r % 4 : r;
-                    across = sideBySide ? 32u * (r / 4) : 0;
-                    line = (q / divisor + h) * lineSamples + field * f.firstPartInSecondField;
-                } else {
-                    line = (r / divisor + h) * lineSamples + field * ((f.parityBase + r) % 2);
-                }
-                row.out = out + line + across;
+            row.out = out + place.out;
+            if (!place.lower) {
                 const std::size_t off = (8u * r) >> shift;
                 const std::size_t lumaSide = side ? upper * 16u : 0, chromaSide = side ? upper * 8u : 0;
                 row.luma0 = base + 8u * bs[0] + off + lumaSide;
@@ -267,22 +298,7 @@ void WriteOutMcu(const CDCTOutputFormatter& f, const u16* slot, typename Enc::Ou
                 row.cb = base + 8u * bs[4] + off + chromaSide;
                 row.cr = base + 8u * bs[6] + off + chromaSide;
             } else {
-                // Lower rows count from 8 however many upper rows were written.
-                const u32 lr = 8 + (r - upper);
-                const u32 q = lr - 8;
-                std::size_t line;
-                if (geo) {
-                    const u32 qq = sideBySide ? q % 4 : q;
-                    const std::size_t across = sideBySide ? 32u * (q / 4) : 0;
-                    std::size_t down = 0;
-                    if (field == 0) down = kSse2 ? lineSamples / 2 : f.linePitch;
-                    line = qq * lineSamples + across + down + field * f.secondPartInSecondField;
-                } else if (!sideBySide) {
-                    line = (lr / divisor + h) * lineSamples + field * ((f.parityBase + lr) % 2);
-                } else {
-                    line = (q / divisor + h) * lineSamples + f.mcuStep + field * ((f.parityBase + lr) % 2);
-                }
-                row.out = out + line;
+                const u32 lr = place.blockRow;
                 const std::size_t off = (8u * lr - 64) >> shift;
                 row.luma0 = base + 8u * bs[2] + off;
                 row.luma1 = base + 8u * bs[3] + (((lr % 8) * 8u) >> shift);
@@ -296,6 +312,33 @@ void WriteOutMcu(const CDCTOutputFormatter& f, const u16* slot, typename Enc::Ou
             else WriteOutRowPairs<Enc, kSse2>(f, row);
         }
     }
+}
+
+// Half and quarter size where the field order gives no reduced geometry
+// (every order but 16, 512, 32, 1024): 8 x 4 or 4 x 2 pixels per field on
+// consecutive lines, as the 8-bit YCbCr formatters write them, so that no
+// row is wider than the reduced line. Returns whether it applied; the walk
+// then places rows without the call's field-pair and side-by-side forms.
+inline bool ReduceGeometry(CDCTOutputFormatter& f) {
+    if (f.resolution == 1 || f.columnStep != 1) return false;
+    const u16 s = f.resolution == 2 ? 2 : 4;
+    f.secondFieldOffset = 0;
+    f.rowStep = s;
+    f.columnStep = s;
+    f.rowShift = s;
+    f.firstRow = 0;
+    f.lineMultiplier = 1;
+    f.skipFirstPart = 0;
+    f.firstPartInSecondField = 0;
+    f.secondPartInSecondField = 0;
+    if (f.singleField == 1) {
+        f.rowDivisor = s;
+        f.extraPasses = 0;
+    } else {
+        f.rowDivisor = f.resolution == 2 ? 1 : 2;
+        f.extraPasses = 1;
+    }
+    return true;
 }
 
 // The whole call. `conversion` is the SSE2 twin's colour converter (run
@@ -324,6 +367,8 @@ LibraryResult_t OutputWalk(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuC
     if (kSse2 && conversion != nullptr && f.colorConvertEnable != 0)
         for (u32 m = 0; m < mcuCount; ++m)
             conversion->ConvertBlocks(src + kOutSlot * m, src + kOutSlot * m, 1, &call);
+    DCTOutputCall_t walk = call;
+    if (ReduceGeometry(f)) walk.geometryFlag = walk.halvesSideBySide = 0;
     f.ApplyLastMcuRow(&call);
 
     const bool cbFirst = f.componentOrder == 2;
@@ -335,7 +380,7 @@ LibraryResult_t OutputWalk(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuC
 
     Out* out = static_cast<Out*>(dst);
     for (u32 m = 0; m < mcuCount; ++m)
-        WriteOutMcu<Enc, kSse2>(f, src + kOutSlot * m, out + std::size_t(f.mcuStep) * m, call);
+        WriteOutMcu<Enc, kSse2>(f, src + kOutSlot * m, out + std::size_t(f.mcuStep) * m, walk);
     return kLibOk;
 }
 

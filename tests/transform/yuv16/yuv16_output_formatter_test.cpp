@@ -450,3 +450,30 @@ TEST(Yuv16Output, ChromaHalvedHorizontallyIsWidened) {
 }
 
 }  // namespace
+
+namespace {
+
+// Half and quarter size for every field order: an MCU of 16 x 16 writes
+// (16 / s) x (16 / s) pixels of a single-field picture and nothing beyond
+// it (the picture buffer is exactly as large).
+TEST(Yuv16Output, ReducedPicturesStayInsideTheirLines) {
+    for (Layout layout : {Layout::L2_14, Layout::L10_6, Layout::Float})
+        for (Twin t : kTwins)
+            for (u32 res : {2u, 4u})
+                for (u32 order : {1u, 2u, 4u, 8u, 64u, 128u, 256u, 16u, 32u}) {
+                    FormatterInfo_t info = EngineInfo(16, 16);
+                    info.resolution = res;
+                    info.fieldOrder = order;
+                    info.mcuLayout = 0;
+                    auto f = Make(layout, t, info);
+                    const std::size_t bytes = (layout == Layout::Float ? 8 : 4) * (16 / res) * (16 / res);
+                    Guarded<u8> pic(bytes, 0xEE);
+                    std::vector<u16> s(512, 100 * 64);
+                    ASSERT_EQ(f->FormatBlocks(s.data(), pic.data(), 0, 1, nullptr), 0);
+                    EXPECT_TRUE(pic.GuardsIntact()) << Name(t) << " layout " << int(layout) << " res " << res
+                                                    << " order " << order;
+                    EXPECT_NE(pic[0], 0xEE) << Name(t) << " res " << res << " order " << order;
+                }
+}
+
+}  // namespace
