@@ -295,27 +295,34 @@ TEST(JpegOracle, EveryFieldDecodesInLibjpegWithinItsQuality) {
 #endif
 }
 
-// An ARGB picture (four bytes a pixel) goes through its own formatter with
-// the cursors stepping 64 bytes an MCU: a horizontal ramp comes back as a
-// ramp on every line of both fields.
-TEST(JpegOracle, AnArgbPictureEncodesThroughItsFormatter) {
+// RGB pictures (ARGB and BGRA in 8 bits, ARGB in 16 bits) go through their
+// own formatters with the cursors stepping 16 pixels of their size an MCU: a
+// horizontal grey ramp comes back as a ramp on every line of both fields.
+TEST(JpegOracle, RgbPicturesEncodeThroughTheirFormatters) {
 #if !ORVU_TEST_HAVE_LIBJPEG
     GTEST_SKIP() << "libjpeg is not available in this build";
 #else
+    struct Case { u32 type, order, bytesPerSample; } cases[] = {{1, 4, 1}, {1, 8, 1}, {16, 4, 2}};
+    for (const Case& k : cases)
     for (u32 standard : {2u, 8u}) {
         Codec c;
         c.format = Yuv8Format(standard, 2);
         c.format.colorSpace = 2;
-        c.format.componentOrder = 4;
-        ASSERT_EQ(c.codec.Initialize(&c.format, FindCompInfoRecord(75, standard), 1), 0);
+        c.format.componentType = k.type;
+        c.format.componentOrder = k.order;
+        ASSERT_EQ(c.codec.Initialize(&c.format, FindCompInfoRecord(75, standard), 1), 0) << k.type;
         const ResolutionRaster_t r = *c.engine().activeRaster;
-        const u32 frameLines = (r.height + r.extraLines) * 2, stride = 4u * r.width + 64;
+        const u32 pixelBytes = 4 * k.bytesPerSample;
+        const u32 frameLines = (r.height + r.extraLines) * 2, stride = pixelBytes * r.width + 64;
         GuardedBuffer src(static_cast<std::size_t>(frameLines) * stride);
+        const u32 alpha = k.order == 4 ? 0 : 3;
         for (u32 y = 0; y < frameLines; ++y)
             for (u32 x = 0; x < r.width; ++x) {
-                u8* px = src.data() + static_cast<std::size_t>(y) * stride + 4 * x;
-                px[0] = 255;
-                px[1] = px[2] = px[3] = static_cast<u8>(x * 255 / (r.width - 1));
+                u8* px = src.data() + static_cast<std::size_t>(y) * stride + pixelBytes * x;
+                const u8 v = static_cast<u8>(x * 255 / (r.width - 1));
+                for (u32 s = 0; s < 4; ++s)
+                    for (u32 b = 0; b < k.bytesPerSample; ++b)
+                        px[s * k.bytesPerSample + b] = s == alpha ? 255 : v;
             }
         GuardedBuffer dst(1u << 20);
         u32 out = 0;
@@ -329,7 +336,7 @@ TEST(JpegOracle, AnArgbPictureEncodesThroughItsFormatter) {
             EXPECT_EQ(d.warnings, 0);
             const Planes& p = d.planes;
             const u8* first = &p.y[0];
-            EXPECT_GT(first[r.width - 1] - first[0], 150) << standard;
+            EXPECT_GT(first[r.width - 1] - first[0], 150) << k.type << " " << k.order << " " << standard;
             for (u32 y = 0; y < p.lines; ++y)
                 for (u32 x = 0; x < p.width; ++x) {
                     const int v = p.y[static_cast<std::size_t>(y) * p.width + x];
