@@ -1,0 +1,318 @@
+#include "raster/line_resampler.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+// --- filter tables -------------------------------------------------------------
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The mirror row of row p: for odd L row L - 1 - p, for even L row L - p
+// (row 0 of an even table is its own mirror about taps 3 and 4).
+u32 MirrorRow(u32 L, u32 p) {
+    if (L % 2 == 1) return L - 1 - p;
+    return p == 0 ? 0 : L - p;
+}
+
+void SetMirror(i16 (*rows)[8], u32 L, u32 p) {
+    const u32 m = MirrorRow(L, p);
+    if (m == p) return;
+    for (u32 j = 0; j < 7; ++j) rows[m][j] = rows[p][6 - j];
+    rows[m][7] = 0;
+}
+
+i32 RowSum(const i16* row) {
+    i32 s = 0;
+    for (u32 j = 0; j < 7; ++j) s += row[j];
+    return s;
+}
+
+// Moves a row's sum to 2048 without breaking its symmetry: a row that is
+// its own mirror (the middle row about tap 3, row 0 of an even table about
+// taps 3 and 4) changes at its centre, any other row at its largest tap.
+void FixRowSum(i16 (*rows)[8], u32 L, u32 p, const bool* fixedTap) {
+    i32 delta = 2048 - RowSum(rows[p]);
+    if (delta == 0) return;
+    const u32 m = MirrorRow(L, p);
+    const bool middle = (L % 2 == 1) ? p == (L - 1) / 2 : p == L / 2;
+    if (middle && (fixedTap == nullptr || !fixedTap[3])) {
+        rows[p][3] = i16(rows[p][3] + delta);
+        return;
+    }
+    if (m == p && !middle) {  // row 0 of an even table
+        if (delta % 2 == 0) {
+            rows[p][3] = i16(rows[p][3] + delta / 2);
+            rows[p][4] = i16(rows[p][4] + delta / 2);
+        } else {
+            rows[p][0] = i16(rows[p][0] + delta);
+        }
+        return;
+    }
+    u32 best = 7;
+    for (u32 j = 0; j < 7; ++j) {
+        if (fixedTap != nullptr && fixedTap[j]) continue;
+        if (best == 7 || std::abs(rows[p][j]) > std::abs(rows[p][best])) best = j;
+    }
+    if (best == 7) return;
+    rows[p][best] = i16(rows[p][best] + delta);
+}
+
+struct ListedRow {
+    u32 row;
+    i16 taps[7];
+};
+
+ResampleFilter Designed(u32 L, u32 M, std::initializer_list<ListedRow> listed) {
+    ResampleFilter f{};
+    f.phases = L;
+    f.step = M;
+    DesignResampleFilterRows(L, M, f.taps, true);
+    for (const ListedRow& r : listed) {
+        for (u32 j = 0; j < 7; ++j) f.taps[r.row][j] = r.taps[j];
+        f.taps[r.row][7] = 0;
+        SetMirror(f.taps, L, r.row);
+    }
+    return f;
+}
+
+ResampleFilter Listed(u32 L, u32 M, std::initializer_list<ListedRow> rows) {
+    ResampleFilter f{};
+    f.phases = L;
+    f.step = M;
+    for (const ListedRow& r : rows)
+        for (u32 j = 0; j < 7; ++j) f.taps[r.row][j] = r.taps[j];
+    return f;
+}
+
+// 352 to 360: the 352-to-720 rows, except in eight rows where two taps each
+// differ by one (rows 0, 1, 5, 14 and their mirrors).
+ResampleFilter Make352To360() {
+    ResampleFilter f = ResampleFilter352To720;
+    f.step = 44;
+    struct Change { u32 row, tapA; i16 a; u32 tapB; i16 b; };
+    const Change changes[] = {{0, 3, 1222, 5, -199}, {1, 3, 1259, 4, 1140},
+                              {5, 2, -146, 3, 1402}, {14, 3, 1631, 4, 582}};
+    for (const Change& c : changes) {
+        f.taps[c.row][c.tapA] = c.a;
+        f.taps[c.row][c.tapB] = c.b;
+        bool fixedTap[7] = {};
+        fixedTap[c.tapA] = fixedTap[c.tapB] = true;
+        FixRowSum(f.taps, 45, c.row, fixedTap);
+        SetMirror(f.taps, 45, c.row);
+    }
+    return f;
+}
+
+ResampleFilter Make288To360() {
+    ResampleFilter f = ResampleFilter288To720;
+    f.step = 4;
+    f.taps[2][3] = 1703;
+    return f;
+}
+
+}  // namespace
+
+void DesignResampleFilterRows(u32 L, u32 M, i16 (*rows)[8], bool balanced) {
+    const u32 c = (7 * L) / 2;
+    const u32 N = 2 * c + 1;
+    const double f = 5.0 / 6.0 * (L < M ? double(L) / double(M) : 1.0);
+    auto prototype = [&](u32 n) {
+        const double x = f * (double(n) - double(c)) / double(L);
+        const double sinc = x == 0.0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
+        return sinc * (0.54 - 0.46 * std::cos(2.0 * kPi * double(n) / double(N - 1)));
+    };
+    for (u32 p = 0; p < L; ++p) {
+        double t[7], sum = 0.0;
+        for (u32 j = 0; j < 7; ++j) sum += (t[j] = prototype(L * j + p));
+        for (u32 j = 0; j < 7; ++j) rows[p][j] = i16(std::floor(t[j] * 2048.0 / sum + 0.5));
+        rows[p][7] = 0;
+    }
+    if (!balanced) return;
+    for (u32 p = 0; p < L; ++p) {
+        const u32 m = MirrorRow(L, p);
+        if (m < p) continue;
+        FixRowSum(rows, L, p, nullptr);
+        SetMirror(rows, L, p);
+    }
+}
+
+const ResampleFilter ResampleFilter720To180 = Listed(1, 4, {{0, {26, 158, 495, 691, 495, 158, 26}}});
+const ResampleFilter ResampleFilter720To288 =
+    Listed(2, 5, {{0, {-8, 36, 308, 684, 684, 308, 36}}, {1, {0, 136, 513, 750, 513, 136, 0}}});
+const ResampleFilter ResampleFilter288To180 =
+    Listed(5, 8, {{0, {-10, -50, 233, 960, 841, 119, -45}},
+                  {1, {-15, -44, 374, 1039, 693, 35, -34}},
+                  {2, {-24, -18, 532, 1068, 532, -18, -24}},
+                  {3, {-34, 35, 693, 1039, 374, -44, -15}},
+                  {4, {-45, 119, 841, 960, 233, -50, -10}}});
+const ResampleFilter ResampleFilter288To720 =
+    Listed(5, 2, {{0, {8, 0, -155, 1366, 1009, -205, 25}},
+                  {1, {15, -50, 0, 1613, 620, -180, 30}},
+                  {2, {24, -117, 266, 1702, 266, -117, 24}},
+                  {3, {30, -180, 620, 1613, 0, -50, 15}},
+                  {4, {25, -205, 1009, 1366, -155, 0, 8}}});
+const ResampleFilter ResampleFilter288To360 = Make288To360();
+const ResampleFilter ResampleFilter720To352 =
+    Designed(22, 45, {{0, {-16, -4, 270, 766, 766, 270, -4}},
+                      {1, {-15, 0, 291, 781, 749, 249, -7}},
+                      {6, {-16, 30, 409, 839, 649, 154, -17}},
+                      {11, {-18, 81, 531, 860, 531, 81, -18}}});
+const ResampleFilter ResampleFilter352To720 =
+    Designed(45, 22, {{0, {4, 15, -192, 1221, 1180, -198, 18}},
+                      {11, {15, -39, -45, 1571, 710, -197, 33}},
+                      {22, {27, -123, 269, 1702, 269, -123, 27}}});
+const ResampleFilter ResampleFilter352To180 =
+    Designed(45, 88, {{0, {-15, -13, 263, 791, 784, 252, -14}},
+                      {11, {-17, 14, 394, 865, 670, 144, -22}},
+                      {22, {-21, 65, 535, 890, 535, 65, -21}}});
+const ResampleFilter ResampleFilter352To360 = Make352To360();
+
+// --- kernels ------------------------------------------------------------------------
+
+namespace {
+
+// One sample stream of one line: n samples of `components` components, the
+// k-th component of sample i at base + i * stride + offset[k].
+struct Stream {
+    const u8* base;
+    i32 stride;
+    i32 n;
+    i32 L, M;
+    const i16* filter;
+    i32 e;  // entered-sample count of the current output
+    i32 p;  // its phase
+
+    void Start() {
+        i32 t = L + L / 2;
+        while (t < 4 * L) t += M;
+        e = t / L;
+        p = t % L;
+    }
+    void Advance() {
+        p += M;
+        while (p >= L) {
+            p -= L;
+            ++e;
+        }
+    }
+    // The current output of the component at byte offset `offset`.
+    u8 Output(i32 offset) const {
+        alignas(16) i16 w[8];
+        const i32 last = n - 1;
+        if (e - 8 >= 0 && e - 1 <= last) {
+            const u8* s = base + offset + (e - 1) * stride;
+            for (int j = 0; j < 8; ++j) w[j] = s[-j * stride];
+        } else {
+            for (int j = 0; j < 8; ++j) {
+                i32 i = e - 1 - j;
+                i = i < 0 ? 0 : (i > last ? last : i);
+                w[j] = base[offset + i * stride];
+            }
+        }
+        const __m128i taps = _mm_load_si128(reinterpret_cast<const __m128i*>(filter + 8 * p));
+        const __m128i window = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+        __m128i sum = _mm_madd_epi16(window, taps);
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+        sum = _mm_add_epi32(sum, _mm_set1_epi32(1024));
+        sum = _mm_srai_epi32(sum, 11);
+        // Saturate to 0..255 through the two packing steps.
+        sum = _mm_packs_epi32(sum, sum);
+        sum = _mm_packus_epi16(sum, sum);
+        return u8(_mm_cvtsi128_si32(sum) & 0xFF);
+    }
+};
+
+// The written position of each output: -1 repeats output 0 once before the
+// others, +1 drops output 0.
+i32 OutputShift(i32 L, i32 M) {
+    if (L == 45 && (M == 22 || M == 88)) return -1;
+    if (L == 5 && M == 2) return 1;
+    return 0;
+}
+
+}  // namespace
+
+i32 ResampleLine7TapYCbCr(const u8* source, u8* destination, i32 lines, i32 sourceWidth,
+                          i32 destinationWidth, const i16* filter, i32 phases, i32 step, i32,
+                          u8 layoutFlag) {
+    if (lines <= 0 || sourceWidth < 2 || destinationWidth < 2 || phases < 1 || step < 1 ||
+        step > 8 * phases || filter == nullptr)
+        return 0;
+    const i32 shift = OutputShift(phases, step);
+    const i32 lumaOffset = layoutFlag ? 1 : 0;
+    const i32 cbOffset = layoutFlag ? 0 : 1;
+    const i32 pairs = destinationWidth / 2;
+    for (i32 line = 0; line < lines; ++line) {
+        const u8* src = source + i64(line) * 2 * sourceWidth;
+        u8* dst = destination + i64(line) * 2 * destinationWidth;
+        Stream luma{src, 2, sourceWidth, phases, step, filter, 0, 0};
+        Stream chroma{src, 4, sourceWidth / 2, phases, step, filter, 0, 0};
+        luma.Start();
+        chroma.Start();
+        if (shift > 0) {
+            luma.Advance();
+            chroma.Advance();
+        }
+        for (i32 k = 0; k < pairs; ++k) {
+            const u8 cb = chroma.Output(cbOffset);
+            const u8 cr = chroma.Output(cbOffset + 2);
+            if (!(shift < 0 && k == 0)) chroma.Advance();
+            const u8 ya = luma.Output(lumaOffset);
+            if (!(shift < 0 && k == 0)) luma.Advance();
+            const u8 yb = luma.Output(lumaOffset);
+            luma.Advance();
+            u8* out = dst + 4 * k;
+            if (layoutFlag) {
+                out[0] = cb;
+                out[1] = ya;
+                out[2] = cr;
+                out[3] = yb;
+            } else {
+                out[0] = ya;
+                out[1] = cb;
+                out[2] = yb;
+                out[3] = cr;
+            }
+        }
+    }
+    return 0;
+}
+
+i32 ResampleLine7TapRGB(const u8* source, u8* destination, i32 lines, i32 sourceWidth,
+                        i32 destinationWidth, const i16* filter, i32 phases, i32 step, i32,
+                        u8 layoutFlag) {
+    if (lines <= 0 || sourceWidth < 1 || destinationWidth < 1 || phases < 1 || step < 1 ||
+        step > 8 * phases || filter == nullptr)
+        return 0;
+    const i32 blue = layoutFlag ? 3 : 0;
+    const i32 green = layoutFlag ? 2 : 1;
+    const i32 red = layoutFlag ? 1 : 2;
+    const i32 alpha = layoutFlag ? 0 : 3;
+    for (i32 line = 0; line < lines; ++line) {
+        const u8* src = source + i64(line) * 4 * sourceWidth;
+        u8* dst = destination + i64(line) * 4 * destinationWidth;
+        i32 first = 0;
+        if (phases > step) {
+            std::memcpy(dst, src, 4);
+            dst[alpha] = 255;
+            first = 1;
+        }
+        Stream s{src, 4, sourceWidth, phases, step, filter, 0, 0};
+        s.Start();
+        for (i32 k = first; k < destinationWidth; ++k) {
+            u8* out = dst + 4 * k;
+            out[blue] = s.Output(blue);
+            out[green] = s.Output(green);
+            out[red] = s.Output(red);
+            out[alpha] = 255;
+            s.Advance();
+        }
+    }
+    return 0;
+}
