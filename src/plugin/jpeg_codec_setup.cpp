@@ -6,14 +6,19 @@
 #include "plugin/module.h"
 #include "plugin/registration.h"
 #include "plugin/jpeg_codec_component.h"
-#include "raster/transmogrifier.h"
+#include "raster/resizing_transmogrifier.h"
 
 namespace {
 IOrvuCodecInterface* LibraryImplementorCreator() { return CreateOrvuJPEGCodec(); }
 
-// The raster transmogrifier of the library is not part of it yet: creating
-// one fails as an allocation would.
-CTransmogrifier* LibraryTransmogrifierCreator(ITLKUnknown*) { return nullptr; }
+// The codec's raster transmogrifier; null when memory runs out.
+CTransmogrifier* LibraryTransmogrifierCreator(ITLKUnknown*) {
+    try {
+        return new CResizingTransmogrifier;
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 ImplementorCreator CurrentImplementorCreator = &LibraryImplementorCreator;
 TransmogrifierCreator CurrentTransmogrifierCreator = &LibraryTransmogrifierCreator;

@@ -1,0 +1,655 @@
+#include "raster/lm_transmogrifier.h"
+
+#include <algorithm>
+
+namespace {
+
+i32 Clamp(i64 v, i64 lo, i64 hi) { return i32(v < lo ? lo : v > hi ? hi : v); }
+// Halving and quartering of signed line counts.
+i32 DivUp(i32 v, i32 d) { return v >= 0 ? (v + d - 1) / d : v / d; }
+i32 DivTowardZero(i32 v, i32 d) { return v / d; }
+
+}  // namespace
+
+CLMTransmogrifier::CLMTransmogrifier()
+    : lineToCodecRoutine(nullptr), lineFromCodecRoutine(nullptr), hostExtraLines(0), lineSetUp(0) {}
+
+CLMTransmogrifier::~CLMTransmogrifier() = default;
+
+i32 CLMTransmogrifier::Top1() const {
+    return i32(hostRaster.firstActiveLine1 + codecLineAdjust1 - codecFirstStoredLine1);
+}
+
+i32 CLMTransmogrifier::Top2() const {
+    return i32(hostRaster.firstActiveLine2 + codecLineAdjust1 + codecLineAdjust2 -
+               codecFirstStoredLine2);
+}
+
+u32 CLMTransmogrifier::HostLineBytes() const {
+    return ComputeRowBytes(hostRaster.width, hostColorSpace, hostComponentType, hostComponentOrder);
+}
+
+u32 CLMTransmogrifier::HostPlaneRow() const {
+    return hostComponentType == DF_ComponentType_10Bit_2_8 ? hostRaster.width / 2 : 0;
+}
+
+u64 CLMTransmogrifier::RequiredHostBytes() const {
+    const u64 line = u64(hostRowBytes) + HostPlaneRow();
+    const u64 E = hostExtraLines, L = hostRaster.lines, Fr = hostRaster.fieldCount;
+    switch (u32(hostFieldOrder)) {
+        case 4: case 8:
+            return 2 * (E + L) * line + hostFieldOffset;
+        case 128: case 256:
+            return 2 * (E / 2 + L / 2) * line + hostFieldOffset;
+        case 1: case 2: case 64:
+            return (E + L) * Fr * line;
+        default:
+            return (E + L) * line;
+    }
+}
+
+u32 CLMTransmogrifier::CheckHostBuffer() const {
+    if (hostData == nullptr) return 1;
+    if (hostRowBytes < HostLineBytes()) return 1;
+    if (u64(hostDataSize) < RequiredHostBytes()) return 1;
+    return 0;
+}
+
+void CLMTransmogrifier::DescribeWorkBuffer(u32 width, u64 rows) {
+    codecData = workBuffer;
+    codecRowBytes = ComputeRowBytes(width, hostColorSpace, hostComponentType, hostComponentOrder);
+    codecFieldOffset = 0;
+    codecDataSize = u32(u64(codecRowBytes) * rows);
+    codecA6D702CF = tlkFalse;
+}
+
+void CLMTransmogrifier::ToCodecBlock(const Run& host, const Run& coded, i32 top, i32 active,
+                                     i32 extra, i32 lines, i32 rows) {
+    rows = std::max(rows, 0);
+    const i32 skip = top < 0 ? -top : 0;
+    const i32 t = Clamp(top, 0, rows);
+    const i32 n = Clamp(std::min<i64>({i64(active), i64(rows) - t, i64(lines) - skip}), 0, rows);
+    const i32 bottom = rows - t - n;
+    i32 carried = 0, blankTop = t;
+    if (hostA6D702CF == tlkTrue && skip == 0 && t >= extra) {
+        carried = extra;
+        blankTop = t - extra;
+    }
+    const u32 W = codecBufferWidth;
+    const u32 lineBytes = std::min(coded.stride, host.stride);
+    BlankLines(coded.lines, i32(W), blankTop, coded.stride);
+    CopyRows(host.lines, host.stride, coded.lines + u64(blankTop) * coded.stride, coded.stride,
+             carried, lineBytes);
+    CopyRows(host.lines + u64(extra + skip) * host.stride, host.stride,
+             coded.lines + u64(t) * coded.stride, coded.stride, n, lineBytes);
+    BlankLines(coded.lines + u64(t + n) * coded.stride, i32(W), bottom, coded.stride);
+    if (coded.planeRow != 0 && host.planeRow != 0) {
+        const u32 P = std::min(coded.planeRow, host.planeRow);
+        ZeroBytes(coded.plane, u64(blankTop) * coded.planeRow);
+        CopyRows(host.plane + u64(extra - carried + skip) * host.planeRow, host.planeRow,
+                 coded.plane + u64(blankTop) * coded.planeRow, coded.planeRow, carried + n, P);
+        ZeroBytes(coded.plane + u64(t + n) * coded.planeRow, u64(bottom) * coded.planeRow);
+    }
+}
+
+void CLMTransmogrifier::FromCodecBlock(const Run& coded, const Run& host, i32 top, i32 active,
+                                       i32 extra, i32 lines, i32 rows) {
+    rows = std::max(rows, 0);
+    lines = std::max(lines, 0);
+    const i32 skip = Clamp(top < 0 ? -top : 0, 0, lines);
+    const i32 t = Clamp(top, 0, rows);
+    const i32 n = Clamp(std::min<i64>({i64(active), i64(rows) - t, i64(lines) - skip}), 0, lines);
+    const i32 below = lines - skip - n;
+    const u32 Wr = hostRaster.width;
+    // Each host line gets the coded line's picture; longer host rows keep
+    // their padding.
+    const u32 lineBytes = std::min(coded.stride, host.stride);
+    if (host.planeRow != 0) ZeroBytes(host.plane, u64(extra + lines) * host.planeRow);
+    if (hostA6D702CF == tlkTrue && skip == 0 && t >= extra)
+        CopyRows(coded.lines + u64(t - extra) * coded.stride, coded.stride, host.lines, host.stride,
+                 extra, lineBytes);
+    else
+        BlankLines(host.lines, i32(Wr), extra, host.stride);
+    BlankLines(host.lines + u64(extra) * host.stride, i32(Wr), skip, host.stride);
+    CopyRows(coded.lines + u64(t) * coded.stride, coded.stride,
+             host.lines + u64(extra + skip) * host.stride, host.stride, n, lineBytes);
+    BlankLines(host.lines + u64(extra + skip + n) * host.stride, i32(Wr), below, host.stride);
+}
+
+// --- the pair for two fields one after the other -------------------------------
+
+void CLMTransmogrifier::CopyFieldsToCodec() {
+    const u32 H = codecBufferHeight;
+    DescribeWorkBuffer(codecBufferWidth, u64(H) * codecFieldCount);
+    if (operation != CodecOperation_Encode) return;
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const i32 topA = hostFieldOrder == 4 ? Top1() : Top2();
+    const i32 topB = hostFieldOrder == 4 ? Top2() : Top1();
+    const u32 P = HostPlaneRow();
+    const u32 R = hostRowBytes, CR = codecRowBytes;
+    const u64 hostBlock = u64(E + L) * (P + R);
+    const u64 codedField = u64(H) * (P + CR);
+    for (int b = 0; b < 2; ++b) {
+        u8* h = hostData + (b == 0 ? 0 : hostBlock + hostFieldOffset);
+        u8* c = workBuffer + (b == 0 ? 0 : codedField);
+        const Run host{h, h + u64(E + L) * P, R, P};
+        const Run coded{c, c + u64(H) * P, CR, P};
+        const i32 top = b == 0 ? topA : topB;
+        ToCodecBlock(host, coded, top, i32(H) - top, E, L, i32(H));
+    }
+}
+
+void CLMTransmogrifier::CopyFieldsFromCodec() {
+    const u32 H = codecBufferHeight;
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const i32 topA = hostFieldOrder == 4 ? Top1() : Top2();
+    const i32 topB = hostFieldOrder == 4 ? Top2() : Top1();
+    const u32 P = HostPlaneRow();
+    const u32 CP = P != 0 ? codecBufferWidth / 2 : 0;
+    const u32 R = hostRowBytes, CR = codecRowBytes;
+    const u64 hostBlock = u64(E + L) * (P + R);
+    const u64 codedField = u64(H) * (CP + CR);
+    for (int b = 0; b < 2; ++b) {
+        u8* h = hostData + (b == 0 ? 0 : hostBlock + hostFieldOffset);
+        u8* c = codecData + (b == 0 ? 0 : codedField);
+        const Run host{h, h + u64(E + L) * P, R, P};
+        const Run coded{c, c + u64(H) * CP, CR, CP};
+        const i32 top = b == 0 ? topA : topB;
+        FromCodecBlock(coded, host, top, i32(H) - top, E, L, i32(H));
+    }
+}
+
+// --- one block: interleaved fields or a frame ------------------------------------
+
+void CLMTransmogrifier::CopyInterleavedToCodec() {
+    const i32 Fr = i32(hostRaster.fieldCount);
+    const i32 Hc = i32(codecBufferHeight) * Fr, Lf = i32(hostRaster.lines) * Fr;
+    const i32 Ex = i32(hostExtraLines) * Fr;
+    DescribeWorkBuffer(codecBufferWidth, u64(codecBufferHeight) * codecFieldCount);
+    if (operation != CodecOperation_Encode) return;
+    const i32 top = Top1() + Top2();
+    const u32 P = HostPlaneRow();
+    const Run host{hostData, hostData + u64(Ex + Lf) * P, hostRowBytes, P};
+    const Run coded{workBuffer, workBuffer + u64(Hc) * P, codecRowBytes, P};
+    ToCodecBlock(host, coded, top, std::min(Hc - top, Lf), Ex, Lf, Hc);
+}
+
+void CLMTransmogrifier::CopyInterleavedFromCodec() {
+    const i32 Fr = i32(hostRaster.fieldCount);
+    const i32 Hc = i32(codecBufferHeight) * Fr, Lf = i32(hostRaster.lines) * Fr;
+    const i32 Ex = i32(hostExtraLines) * Fr;
+    const i32 top = Top1() + Top2();
+    const u32 P = HostPlaneRow();
+    const u32 CP = P != 0 ? codecBufferWidth / 2 : 0;
+    const Run host{hostData, hostData + u64(Ex + Lf) * P, hostRowBytes, P};
+    const Run coded{codecData, codecData + u64(codecFieldCount) * codecBufferHeight * CP,
+                    codecRowBytes, CP};
+    FromCodecBlock(coded, host, top, std::min(Hc - top, Lf), Ex, Lf, Hc);
+}
+
+// --- a frame held as two blocks -------------------------------------------------------
+
+namespace {
+struct FrameSplit {
+    i32 top[2];
+    i32 active[2];
+};
+
+FrameSplit SplitFrame(u32 fieldOrder, i32 topSum, i32 activeAll) {
+    FrameSplit s{};
+    const i32 topLow = DivTowardZero(topSum, 2), topHigh = DivUp(topSum, 2);
+    const i32 actLow = DivTowardZero(activeAll, 2), actHigh = DivUp(activeAll, 2);
+    if (fieldOrder == 128) {
+        s = {{topLow, topHigh}, {actHigh, actLow}};
+    } else {
+        s = {{topHigh, topLow}, {actLow, actHigh}};
+    }
+    return s;
+}
+}  // namespace
+
+void CLMTransmogrifier::CopyFrameFieldsToCodec() {
+    const i32 Fr = i32(hostRaster.fieldCount);
+    const i32 Hc = i32(codecBufferHeight) * Fr, Lf = i32(hostRaster.lines) * Fr;
+    DescribeWorkBuffer(codecBufferWidth, u64(codecBufferHeight) * codecFieldCount);
+    if (operation != CodecOperation_Encode) return;
+    const i32 topSum = Top1() + Top2();
+    const FrameSplit split = SplitFrame(hostFieldOrder, topSum, std::min(Hc - topSum, Lf));
+    const i32 Eh = i32(hostExtraLines) / 2, Hh = Hc / 2, Lh = Lf / 2;
+    const u32 P = HostPlaneRow();
+    const u32 R = hostRowBytes, CR = codecRowBytes;
+    const u64 hostBlock = u64(Eh + Lh) * (P + R);
+    const u64 codedBlock = u64(Hh) * (P + CR);
+    for (int b = 0; b < 2; ++b) {
+        u8* h = hostData + (b == 0 ? 0 : hostBlock + hostFieldOffset);
+        u8* c = workBuffer + (b == 0 ? 0 : codedBlock);
+        const Run host{h, h + u64(Eh + Lh) * P, R, P};
+        const Run coded{c, c + u64(Hh) * P, CR, P};
+        ToCodecBlock(host, coded, split.top[b], split.active[b], Eh, Lh, Hh);
+    }
+}
+
+void CLMTransmogrifier::CopyFrameFieldsFromCodec() {
+    const i32 Fr = i32(hostRaster.fieldCount);
+    const i32 Hc = i32(codecBufferHeight) * Fr, Lf = i32(hostRaster.lines) * Fr;
+    const i32 topSum = Top1() + Top2();
+    const FrameSplit split = SplitFrame(hostFieldOrder, topSum, std::min(Hc - topSum, Lf));
+    const i32 Eh = i32(hostExtraLines) / 2, Hh = Hc / 2, Lh = Lf / 2;
+    const u32 P = HostPlaneRow();
+    const u32 CP = P != 0 ? codecBufferWidth / 2 : 0;
+    const u32 R = hostRowBytes, CR = codecRowBytes;
+    const u64 hostBlock = u64(Eh + Lh) * (P + R);
+    const u64 codedBlock = u64(Hh) * (CP + CR);
+    for (int b = 0; b < 2; ++b) {
+        u8* h = hostData + (b == 0 ? 0 : hostBlock + hostFieldOffset);
+        u8* c = codecData + (b == 0 ? 0 : codedBlock);
+        const Run host{h, h + u64(Eh + Lh) * P, R, P};
+        const Run coded{c, c + u64(Hh) * CP, CR, CP};
+        FromCodecBlock(coded, host, split.top[b], split.active[b], Eh, Lh, Hh);
+    }
+}
+
+// --- one field at full size ----------------------------------------------------------
+
+namespace {
+// The top of a one-field host frame and the coded rows it may use.
+struct SingleField {
+    i32 top;
+    i32 rows;
+};
+
+SingleField SingleFieldPlace(u32 fieldOrder, i32 top1, i32 top2, i32 H, i32 divisor) {
+    // divisor: 1 full, 2 half, 4 quarter size of the frame codes' top.
+    if (fieldOrder == 16 || fieldOrder == 32) return {fieldOrder == 16 ? top1 : top2, H};
+    const i32 top = fieldOrder == 512 ? DivUp(top1, 2 * divisor) : DivTowardZero(top1, 2 * divisor);
+    return {top, i32(u32(H) / u32(2 * divisor))};
+}
+}  // namespace
+
+void CLMTransmogrifier::SetSingleFieldCodecBuffer() {
+    const u32 H = codecBufferHeight;
+    const bool field = hostFieldOrder == 16 || hostFieldOrder == 32;
+    DescribeWorkBuffer(codecBufferWidth, field ? H : H / 2);
+    if (operation != CodecOperation_Encode) return;
+    // The host's field goes onto the coded raster where its decode takes it
+    // from; every further coded row is black, so no byte that no frame wrote
+    // is coded.
+    const SingleField f = SingleFieldPlace(hostFieldOrder, Top1(), Top2(), i32(H), 1);
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const u32 P = HostPlaneRow();
+    const u64 allRows = u64(H) * codecFieldCount;
+    const Run host{hostData, hostData + u64(E + L) * P, hostRowBytes, P};
+    const Run coded{workBuffer, workBuffer + u64(allRows) * P, codecRowBytes, P};
+    ToCodecBlock(host, coded, f.top, f.rows - f.top, E, L, f.rows);
+    BlankLines(coded.lines + u64(f.rows) * codecRowBytes, i32(codecBufferWidth),
+               i64(allRows) - f.rows, codecRowBytes);
+    if (P != 0) ZeroBytes(coded.plane + u64(f.rows) * P, (allRows - u64(f.rows)) * P);
+}
+
+void CLMTransmogrifier::CopySingleFieldFromCodec() {
+    const u32 H = codecBufferHeight;
+    const SingleField f = SingleFieldPlace(hostFieldOrder, Top1(), Top2(), i32(H), 1);
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const u32 P = HostPlaneRow();
+    const u32 CP = P != 0 ? codecBufferWidth / 2 : 0;
+    const Run host{hostData, hostData + u64(E + L) * P, hostRowBytes, P};
+    const Run coded{codecData, codecData + u64(H) * codecFieldCount * CP, codecRowBytes, CP};
+    FromCodecBlock(coded, host, f.top, f.rows - f.top, E, L, f.rows);
+}
+
+// --- half and quarter size (decodes at reduced size) ---------------------------------
+
+void CLMTransmogrifier::SetHalfSizeCodecBuffer() {
+    DescribeWorkBuffer(codecBufferWidth / 2, u64(codecBufferHeight) * codecFieldCount);
+}
+
+void CLMTransmogrifier::SetHalfSizeFrameCodecBuffer() {
+    DescribeWorkBuffer(codecBufferWidth / 2, codecBufferHeight / 2);
+}
+
+void CLMTransmogrifier::SetQuarterSizeCodecBuffer() {
+    const _tlkBool keep = codecA6D702CF;
+    DescribeWorkBuffer(codecBufferWidth / 4, codecBufferHeight / 2);
+    codecA6D702CF = keep;
+}
+
+void CLMTransmogrifier::SetQuarterSizeFrameCodecBuffer() {
+    const _tlkBool keep = codecA6D702CF;
+    DescribeWorkBuffer(codecBufferWidth / 4, codecBufferHeight / 4);
+    codecA6D702CF = keep;
+}
+
+void CLMTransmogrifier::CopyHalfSizeFromCodec() {
+    const i32 top = hostFieldOrder == 16 ? Top1() : Top2();
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines), H = i32(codecBufferHeight);
+    const Run host{hostData, hostData, hostRowBytes, 0};
+    const Run coded{codecData, codecData, codecRowBytes, 0};
+    FromCodecBlock(coded, host, top, H - top, E, L, H);
+}
+
+void CLMTransmogrifier::CopyHalfSizeFrameFromCodec() {
+    const SingleField f = SingleFieldPlace(hostFieldOrder, Top1(), Top2(), i32(codecBufferHeight), 1);
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const Run host{hostData, hostData, hostRowBytes, 0};
+    const Run coded{codecData, codecData, codecRowBytes, 0};
+    FromCodecBlock(coded, host, f.top, f.rows - f.top, E, L, f.rows);
+}
+
+void CLMTransmogrifier::CopyQuarterSizeFromCodec() {
+    const i32 top = DivUp(hostFieldOrder == 16 ? Top1() : Top2(), 2);
+    const i32 rows = i32(codecBufferHeight / 2);
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const Run host{hostData, hostData, hostRowBytes, 0};
+    const Run coded{codecData, codecData, codecRowBytes, 0};
+    FromCodecBlock(coded, host, top, rows - top, E, L, rows);
+}
+
+void CLMTransmogrifier::CopyQuarterSizeFrameFromCodec() {
+    const SingleField f = SingleFieldPlace(hostFieldOrder, Top1(), Top2(), i32(codecBufferHeight), 2);
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const Run host{hostData, hostData, hostRowBytes, 0};
+    const Run coded{codecData, codecData, codecRowBytes, 0};
+    FromCodecBlock(coded, host, f.top, f.rows - f.top, E, L, f.rows);
+}
+
+// --- window pairs: the coded raster is a window of the host frame -------------------
+
+namespace {
+// The skip lines of the frame codes' one field, as the copy pairs take its top.
+i32 SingleFieldSkip(u32 fieldOrder, i32 top1, i32 top2) {
+    if (fieldOrder == 16) return -top1;
+    if (fieldOrder == 32) return -top2;
+    if (fieldOrder == 512) return DivUp(-top1, 2);
+    return DivTowardZero(-top1, 2);
+}
+}  // namespace
+
+void CLMTransmogrifier::BlankHostLines(u8* start, i64 lines) {
+    BlankLines(start, i32(hostRaster.width), lines, hostRowBytes);
+}
+
+// One window of `window` lines, `before` host lines after the block's start.
+// The size reported reaches no further than the host buffer.
+namespace {
+u32 WindowSize(u32 hostDataSize, u64 offset, u64 leftOut) {
+    const u64 size = hostDataSize > leftOut ? hostDataSize - leftOut : 0;
+    const u64 room = hostDataSize > offset ? hostDataSize - offset : 0;
+    return u32(size < room ? size : room);
+}
+}  // namespace
+
+void CLMTransmogrifier::MapLines() {
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines), H = i32(codecBufferHeight);
+    const i32 topA = hostFieldOrder == 4 ? Top1() : Top2();
+    const i32 topB = hostFieldOrder == 4 ? Top2() : Top1();
+    const i32 skipA = std::max(-topA, 0), skipB = std::max(-topB, 0);
+    const u32 R = hostRowBytes;
+    const i64 between = i64(L - skipA - H) + E + skipB;
+    codecRowBytes = R;
+    const u64 offset = u64(E + skipA) * R;
+    codecData = hostData + offset;
+    codecFieldOffset = u32(std::max<i64>(i64(hostFieldOffset) + between * R, 0));
+    codecDataSize = WindowSize(hostDataSize, offset, u64(std::max<i64>(between, 0)) * R);
+}
+
+void CLMTransmogrifier::FillMargins() {
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines), H = i32(codecBufferHeight);
+    const i32 topA = hostFieldOrder == 4 ? Top1() : Top2();
+    const i32 topB = hostFieldOrder == 4 ? Top2() : Top1();
+    const u32 R = hostRowBytes;
+    const u64 block = u64(E + L) * R;
+    for (int b = 0; b < 2; ++b) {
+        u8* h = hostData + (b == 0 ? 0 : block + hostFieldOffset);
+        const i32 skip = Clamp(-(b == 0 ? topA : topB), 0, L);
+        BlankHostLines(h, E + skip);
+        const i32 window = std::min(H, L - skip);
+        BlankHostLines(h + u64(E + skip + window) * R, L - skip - window);
+    }
+}
+
+void CLMTransmogrifier::MapInterleavedLines() {
+    const i32 Fr = i32(hostRaster.fieldCount);
+    const i32 start = std::max(i32(hostExtraLines) * Fr - (Top1() + Top2()), 0);
+    const u32 R = hostRowBytes;
+    codecRowBytes = R;
+    codecData = hostData + u64(start) * R;
+    codecFieldOffset = 0;
+    codecDataSize = WindowSize(hostDataSize, u64(start) * R, u64(start) * R);
+    codecA6D702CF = tlkFalse;
+}
+
+void CLMTransmogrifier::FillInterleavedMargins() {
+    const i32 Fr = i32(hostRaster.fieldCount);
+    const i32 Ex = i32(hostExtraLines) * Fr, Lf = i32(hostRaster.lines) * Fr;
+    const i32 skip = Clamp(-(Top1() + Top2()), 0, Lf);
+    const i32 window = i32(codecBufferHeight) * Fr;
+    BlankHostLines(hostData, Ex + skip);
+    const i32 below = Lf - skip - window;
+    if (below > 0) BlankHostLines(hostData + u64(Ex + skip + window) * hostRowBytes, below);
+}
+
+void CLMTransmogrifier::MapFrameFieldLines() {
+    const i32 Eh = i32(hostExtraLines) / 2, Lh = i32(hostRaster.lines) / 2;
+    const i32 Hh = i32(codecBufferHeight) / 2;
+    const i32 skip = std::max(-(Top1() + Top2()), 0);
+    const i32 low = skip / 2, high = (skip + 1) / 2;
+    const i32 skipA = hostFieldOrder == 128 ? low : high, skipB = hostFieldOrder == 128 ? high : low;
+    const u32 R = hostRowBytes;
+    const i64 between = i64(Lh - skipA - Hh) + Eh + skipB;
+    codecRowBytes = R;
+    const u64 offset = u64(Eh + skipA) * R;
+    codecData = hostData + offset;
+    codecFieldOffset = u32(std::max<i64>(i64(hostFieldOffset) + between * R, 0));
+    const i64 leftOut = i64(skip) + 2 * Eh + (2 * Lh - skip - 2 * Hh);
+    codecDataSize = WindowSize(hostDataSize, offset, u64(std::max<i64>(leftOut, 0)) * R);
+}
+
+void CLMTransmogrifier::FillFrameFieldMargins() {
+    const i32 Eh = i32(hostExtraLines) / 2, Lh = i32(hostRaster.lines) / 2;
+    const i32 Hh = i32(codecBufferHeight) / 2;
+    const i32 skip = std::max(-(Top1() + Top2()), 0);
+    const i32 low = skip / 2, high = (skip + 1) / 2;
+    const u32 R = hostRowBytes;
+    const u64 block = u64(Eh + Lh) * R;
+    for (int b = 0; b < 2; ++b) {
+        const i32 s = Clamp((hostFieldOrder == 128) == (b == 0) ? low : high, 0, Lh);
+        u8* h = hostData + (b == 0 ? 0 : block + hostFieldOffset);
+        BlankHostLines(h, Eh + s);
+        const i32 window = std::min(Hh, Lh - s);
+        BlankHostLines(h + u64(Eh + s + window) * R, Lh - s - window);
+    }
+}
+
+namespace {
+struct OneWindow {
+    i32 skip;
+    i32 lines;
+};
+}  // namespace
+
+static OneWindow SingleWindow(u32 order, u32 resolution, i32 top1, i32 top2, i32 H) {
+    if (resolution == 1) {
+        const bool field = order == 16 || order == 32;
+        return {std::max(SingleFieldSkip(order, top1, top2), 0), field ? H : i32(u32(H) / 2)};
+    }
+    if (order == 16 || order == 32) return {std::max(order == 16 ? -top1 : -top2, 0), H};
+    return {top1 < 0 ? (-top1) >> 1 : 0, i32(u32(H) / 2)};
+}
+
+void CLMTransmogrifier::MapSingleFieldLines() {
+    const OneWindow w = SingleWindow(hostFieldOrder, 1, Top1(), Top2(), i32(codecBufferHeight));
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const u32 R = hostRowBytes;
+    const u64 offset = u64(E + w.skip) * R;
+    codecRowBytes = R;
+    codecData = hostData + offset;
+    codecFieldOffset = 0;
+    const i64 leftOut = i64(E) + w.skip + std::max(L - w.skip - w.lines, 0);
+    codecDataSize = WindowSize(hostDataSize, offset, u64(leftOut) * R);
+}
+
+void CLMTransmogrifier::FillSingleFieldMargins() {
+    const OneWindow w = SingleWindow(hostFieldOrder, 1, Top1(), Top2(), i32(codecBufferHeight));
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const i32 skip = Clamp(w.skip, 0, L);
+    const i32 window = std::min(w.lines, L - skip);
+    BlankHostLines(hostData, E + skip);
+    BlankHostLines(hostData + u64(E + skip + window) * hostRowBytes, L - skip - window);
+}
+
+void CLMTransmogrifier::MapHalfSizeLines() {
+    const OneWindow w = SingleWindow(hostFieldOrder, 2, Top1(), Top2(), i32(codecBufferHeight));
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const u32 R = hostRowBytes;
+    const u64 offset = u64(E + w.skip) * R;
+    codecRowBytes = R;
+    codecData = hostData + offset;
+    codecFieldOffset = 0;
+    const i64 leftOut = i64(E) + w.skip + std::max(L - w.skip - w.lines, 0);
+    codecDataSize = WindowSize(hostDataSize, offset, u64(leftOut) * R);
+}
+
+void CLMTransmogrifier::FillHalfSizeMargins() {
+    const OneWindow w = SingleWindow(hostFieldOrder, 2, Top1(), Top2(), i32(codecBufferHeight));
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const i32 skip = Clamp(w.skip, 0, L);
+    const i32 window = std::min(w.lines, L - skip);
+    BlankHostLines(hostData, E + skip);
+    BlankHostLines(hostData + u64(E + skip + window) * hostRowBytes, L - skip - window);
+}
+
+void CLMTransmogrifier::MapHalfSizeFrameLines() { MapHalfSizeLines(); }
+void CLMTransmogrifier::FillHalfSizeFrameMargins() { FillHalfSizeMargins(); }
+
+void CLMTransmogrifier::SetQuarterSizeWorkBuffer() {
+    codecData = workBuffer;
+    codecRowBytes = hostRowBytes;
+    codecFieldOffset = 0;
+    const u64 extra = u64(hostRowBytes) * hostExtraLines;
+    const u64 size = hostDataSize > extra ? hostDataSize - extra : 0;
+    codecDataSize = u32(size < workBufferSize ? size : workBufferSize);
+}
+
+void CLMTransmogrifier::CopyQuarterSizeLines() {
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const i32 lines = std::min(L, i32(codecBufferHeight / 2));
+    BlankHostLines(hostData, E);
+    CopyRows(codecData, codecRowBytes, hostData + u64(E) * hostRowBytes, hostRowBytes, lines,
+             std::min(codecRowBytes, hostRowBytes));
+}
+
+void CLMTransmogrifier::CopyQuarterSizeFrameLines() {
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
+    const i32 lines = std::min(L, i32(codecBufferHeight / 4));
+    BlankHostLines(hostData, E);
+    CopyRows(codecData, codecRowBytes, hostData + u64(E) * hostRowBytes, hostRowBytes, lines,
+             std::min(codecRowBytes, hostRowBytes));
+}
+
+// --- the class's own set-up and frame transforms ---------------------------------------
+
+u64 CLMTransmogrifier::CopyPairRows() const {
+    const u64 H = codecBufferHeight;
+    switch (u32(hostFieldOrder)) {
+        case 4: case 8: return 2 * H;
+        case 1: case 2: case 64: case 128: case 256: return H * hostRaster.fieldCount;
+        default: return 0;
+    }
+}
+
+namespace {
+struct LinePair {
+    u32 resolution;
+    u32 fieldOrders;
+    CLMTransmogrifier::Routine windowTo, windowFrom, copyTo, copyFrom;
+};
+using LM = CLMTransmogrifier;
+const LinePair kLinePairs[] = {
+    {1, 4 | 8, &LM::MapLines, &LM::FillMargins, &LM::CopyFieldsToCodec, &LM::CopyFieldsFromCodec},
+    {1, 1 | 2, &LM::MapInterleavedLines, &LM::FillInterleavedMargins, &LM::CopyInterleavedToCodec, &LM::CopyInterleavedFromCodec},
+    {1, 64, &LM::MapFrameLines, &LM::FillFrameMargins, &LM::CopyFrameToCodec, &LM::CopyFrameFromCodec},
+    {1, 128 | 256, &LM::MapFrameFieldLines, &LM::FillFrameFieldMargins, &LM::CopyFrameFieldsToCodec, &LM::CopyFrameFieldsFromCodec},
+    {1, 16 | 32 | 512 | 1024, &LM::MapSingleFieldLines, &LM::FillSingleFieldMargins, &LM::SetSingleFieldCodecBuffer, &LM::CopySingleFieldFromCodec},
+    {2, 16 | 32, &LM::MapHalfSizeLines, &LM::FillHalfSizeMargins, &LM::SetHalfSizeCodecBuffer, &LM::CopyHalfSizeFromCodec},
+    {2, 512 | 1024, &LM::MapHalfSizeFrameLines, &LM::FillHalfSizeFrameMargins, &LM::SetHalfSizeFrameCodecBuffer, &LM::CopyHalfSizeFrameFromCodec},
+    {4, 16 | 32, &LM::SetQuarterSizeWorkBuffer, &LM::CopyQuarterSizeLines, &LM::SetQuarterSizeCodecBuffer, &LM::CopyQuarterSizeFromCodec},
+    {4, 512 | 1024, &LM::SetQuarterSizeFrameWorkBuffer, &LM::CopyQuarterSizeFrameLines, &LM::SetQuarterSizeFrameCodecBuffer, &LM::CopyQuarterSizeFrameFromCodec},
+};
+}  // namespace
+
+u32 CLMTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
+                                      CodecOperation_t op) {
+    lineSetUp = 0;
+    if (compressed == nullptr || uncompressed == nullptr) return 1;
+    const u32 read = ReadDataFormats(compressed, uncompressed);
+    if (read != 0) return read;
+    operation = op;
+    u32 bytes = ComputeRowBytes(codecBufferWidth, hostColorSpace, hostComponentType, hostComponentOrder) *
+                codecBufferHeight * codecFieldCount;
+    if (hostComponentType == DF_ComponentType_10Bit_2_8) bytes = u32((u64(bytes) * 5) >> 2);
+    if (hostSignalStandard != codecSignalStandard) return 40;
+    if (hostRasterGeometry == DF_RasterGeometry_PassThrough) {
+        lineToCodecRoutine = &CTransmogrifier::PassThrough;
+        lineFromCodecRoutine = &CTransmogrifier::PassThroughOut;
+        lineSetUp = 1;
+        return 0;
+    }
+    if (hostRasterGeometry != DF_RasterGeometry_ActiveOnly &&
+        hostRasterGeometry != DF_RasterGeometry_WithExtraLines)
+        return 17;
+    if (!AllocateWorkBuffer(bytes)) return 2;
+    if (hostRasterGeometry == DF_RasterGeometry_WithExtraLines) {
+        if (hostRaster.hasExtraLines == 0) {
+            hostExtraLines = 0;
+            return 17;
+        }
+        hostExtraLines = hostRaster.extraLines;
+    } else {
+        hostExtraLines = 0;
+    }
+    if (hostResolution != 1 && hostResolution != 2 && hostResolution != 4) return 13;
+    const LinePair* pair = nullptr;
+    for (const LinePair& p : kLinePairs)
+        if (p.resolution == hostResolution && (p.fieldOrders & hostFieldOrder) != 0) pair = &p;
+    if (pair == nullptr) return 16;
+    const bool window = Top1() + Top2() <= 0;
+    if (window) {
+        // The window pairs work on the host frame in place; split-plane
+        // frames would need their planes moved through the work buffer.
+        if (hostComponentType == DF_ComponentType_10Bit_2_8) return 16;
+        lineToCodecRoutine = pair->windowTo;
+        lineFromCodecRoutine = pair->windowFrom;
+    } else {
+        // A copy pair that would write more rows than the work buffer holds
+        // is not installed.
+        if (CopyPairRows() > u64(codecBufferHeight) * codecFieldCount) return 16;
+        lineToCodecRoutine = pair->copyTo;
+        lineFromCodecRoutine = pair->copyFrom;
+    }
+    lineSetUp = 1;
+    return 0;
+}
+
+u32 CLMTransmogrifier::TransformIn(IBuffer* host, IBuffer* intermediate) {
+    if (lineSetUp == 0 || lineToCodecRoutine == nullptr) return 39;
+    if (host == nullptr || intermediate == nullptr) return 1;
+    ReadHostBuffer(host);
+    if (hostRowBytes == 0) hostRowBytes = ComputedHostRowBytes();
+    if (lineToCodecRoutine != static_cast<Routine>(&CTransmogrifier::PassThrough)) {
+        const u32 r = CheckHostBuffer();
+        if (r != 0) return r;
+    }
+    (this->*lineToCodecRoutine)();
+    WriteCodecBuffer(intermediate);
+    return 0;
+}
+
+u32 CLMTransmogrifier::TransformOut(IBuffer*, IBuffer*) {
+    if (lineSetUp == 0 || lineFromCodecRoutine == nullptr) return 41;
+    try {
+        (this->*lineFromCodecRoutine)();
+    } catch (...) {
+        return 41;
+    }
+    return 0;
+}

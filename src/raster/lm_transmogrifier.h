@@ -1,0 +1,111 @@
+// CLMTransmogrifier: the line machinery between the host's raster and the
+// coded raster where no horizontal resampling is needed: copy pairs (the
+// coded raster in the work buffer) and window pairs (the coded raster a
+// window of the host frame), each a to-codec routine run before an encode
+// or decode and a from-codec routine run after a decode.
+//
+// Every routine stays inside the host frame (hostData, hostDataSize) and the
+// work buffer: counts are bounded by the lines each side holds, and each
+// line is written only where it lies inside one of the two.
+#pragma once
+
+#include "raster/transmogrifier.h"
+
+class CLMTransmogrifier : public CTransmogrifier {
+public:
+    using Routine = void (CLMTransmogrifier::*)();
+
+    CLMTransmogrifier();
+    ~CLMTransmogrifier() override;
+
+    u32 TransformIn(IBuffer* host, IBuffer* intermediate) override;
+    u32 TransformOut(IBuffer* intermediate, IBuffer* host) override;
+    u32 SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
+                       CodecOperation_t operation) override;
+
+    // Copy pairs.
+    void CopyFieldsToCodec();         // field orders 4, 8; full size
+    void CopyFieldsFromCodec();
+    void CopyInterleavedToCodec();    // 1, 2; full size (one block)
+    void CopyInterleavedFromCodec();
+    void CopyFrameToCodec() { CopyInterleavedToCodec(); }      // 64
+    void CopyFrameFromCodec() { CopyInterleavedFromCodec(); }
+    void CopyFrameFieldsToCodec();    // 128, 256: a frame in two blocks
+    void CopyFrameFieldsFromCodec();
+    void SetSingleFieldCodecBuffer(); // 16, 32, 512, 1024; full size
+    void CopySingleFieldFromCodec();
+    void SetHalfSizeCodecBuffer();    // 16, 32; half size
+    void CopyHalfSizeFromCodec();
+    void SetHalfSizeFrameCodecBuffer();  // 512, 1024; half size
+    void CopyHalfSizeFrameFromCodec();
+    void SetQuarterSizeCodecBuffer();    // 16, 32; quarter size
+    void CopyQuarterSizeFromCodec();
+    void SetQuarterSizeFrameCodecBuffer();  // 512, 1024; quarter size
+    void CopyQuarterSizeFrameFromCodec();
+
+    // Window pairs and the quarter-size pairs at the host's stride.
+    void MapLines();                  // 4, 8; full size
+    void FillMargins();
+    void MapInterleavedLines();       // 1, 2, 64; full size
+    void FillInterleavedMargins();
+    void MapFrameLines() { MapInterleavedLines(); }
+    void FillFrameMargins() { FillInterleavedMargins(); }
+    void MapFrameFieldLines();        // 128, 256
+    void FillFrameFieldMargins();
+    void MapSingleFieldLines();       // 16, 32, 512, 1024; full size
+    void FillSingleFieldMargins();
+    void MapHalfSizeLines();          // 16, 32; half size
+    void FillHalfSizeMargins();
+    void MapHalfSizeFrameLines();     // 512, 1024; half size
+    void FillHalfSizeFrameMargins();
+    void SetQuarterSizeWorkBuffer();  // 16, 32, 512, 1024; quarter size
+    void SetQuarterSizeFrameWorkBuffer() { SetQuarterSizeWorkBuffer(); }
+    void CopyQuarterSizeLines();
+    void CopyQuarterSizeFrameLines();
+
+    Routine lineToCodecRoutine;
+    Routine lineFromCodecRoutine;
+    u32 hostExtraLines;
+    // 1 while the last SetDataFormats of this class succeeded.
+    u8 lineSetUp;
+
+protected:
+    // The lines of the coded raster above the host's first active line.
+    i32 Top1() const;
+    i32 Top2() const;
+    // Bytes of one host line's picture, and of one row of its 2-bit plane
+    // (0 unless the host's samples are split planes).
+    u32 HostLineBytes() const;
+    u32 HostPlaneRow() const;
+    // The bytes the host frame must hold for the installed line routines
+    // (its raster as they address it); 0 when they address no host lines.
+    u64 RequiredHostBytes() const;
+    // 0 when the host buffer of this frame holds what the routines address,
+    // else 1 (bad buffer description).
+    u32 CheckHostBuffer() const;
+
+    // One run of lines: an optional 2-bit plane of `planeRow` bytes per line
+    // and the 8-bit lines, `stride` bytes apart.
+    struct Run {
+        u8* plane;
+        u8* lines;
+        u32 stride;
+        u32 planeRow;
+    };
+    // Host lines onto a coded field or block of `rows` rows: `top` coded rows
+    // above the active picture (a negative top skips host lines instead),
+    // at most `active` host lines, extra lines carried when asked and room
+    // allows, blank rows elsewhere.
+    void ToCodecBlock(const Run& host, const Run& coded, i32 top, i32 active, i32 extra,
+                      i32 lines, i32 rows);
+    // Coded rows back into the host block: extra lines carried or blank,
+    // `top` and `active` as above, blank lines below.
+    void FromCodecBlock(const Run& coded, const Run& host, i32 top, i32 active, i32 extra,
+                        i32 lines, i32 rows);
+    // The work buffer as the coded raster of the copy pairs.
+    void DescribeWorkBuffer(u32 width, u64 rows);
+    // Blank host lines of a window pair, bounded like every other write.
+    void BlankHostLines(u8* start, i64 lines);
+    // The row count a copy pair writes into the work buffer (0: none).
+    u64 CopyPairRows() const;
+};
