@@ -207,13 +207,17 @@ u32 CResizingTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat
     converterActive = 0;
     lineBufferReady = 0;
     convertToRgb = 0;
+    // The line buffer holds the host picture: one field for the one-field
+    // codes 16 and 32 (whose raster rows count the two fields of the signal).
+    const u32 hostFields =
+        (hostFieldOrder == 16 || hostFieldOrder == 32) ? 1 : hostRaster.fieldCount;
     const bool mapped = hostRasterGeometry != DF_RasterGeometry_PassThrough;
     if (mapped && std::strcmp(codecFamily, "JFIF") == 0 &&
         (codecBufferWidth == 288 || codecBufferWidth == 352) && hostColorSpace == DF_ColorSpace_RGB &&
         operation == CodecOperation_Decode) {
         convertToRgb = 1;
         lineBufferSize = ComputeRowBytes(hostRaster.width, 4, 1, 2) *
-                         (hostRaster.lines + hostExtraLines) * hostRaster.fieldCount;
+                         (hostRaster.lines + hostExtraLines) * hostFields;
         if (!ReallocateLineBuffer(lineBufferSize)) return 2;
         converter->SetParameters(1, hostComponentType, hostColorSpace, hostComponentOrder,
                                  hostFieldOrder, hostRaster.width);
@@ -226,7 +230,7 @@ u32 CResizingTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat
                              (type == 64 && operation == CodecOperation_Encode);
     if (row != nullptr && row->converter && mapped && convertible && lineBufferReady == 0) {
         lineBufferSize = ComputeRowBytes(hostRaster.width, hostColorSpace, 1, hostComponentOrder) *
-                         (hostRaster.lines + hostExtraLines) * hostRaster.fieldCount;
+                         (hostRaster.lines + hostExtraLines) * hostFields;
         if (!ReallocateLineBuffer(lineBufferSize)) return 2;
         if (operation == CodecOperation_Encode)
             converter->SetParameters(hostComponentType, 1, hostColorSpace, hostComponentOrder,
