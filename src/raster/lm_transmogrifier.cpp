@@ -609,8 +609,10 @@ u32 CLMTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat* unco
     }
     if (hostResolution != 1 && hostResolution != 2 && hostResolution != 4) return 13;
     const LinePair* pair = nullptr;
-    for (const LinePair& p : kLinePairs)
-        if (p.resolution == hostResolution && (p.fieldOrders & hostFieldOrder) != 0) pair = &p;
+    const u32 order = hostFieldOrder;
+    if (order != 0 && (order & (order - 1)) == 0)
+        for (const LinePair& p : kLinePairs)
+            if (p.resolution == hostResolution && (p.fieldOrders & order) != 0) pair = &p;
     if (pair == nullptr) return 16;
     const bool window = Top1() + Top2() <= 0;
     if (window) {
