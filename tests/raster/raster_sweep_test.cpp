@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ std::vector<Shape> Shapes() {
     }
     return shapes;
 }
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 class RasterSweep : public testing::TestWithParam<Shape> {};
 
