@@ -1,0 +1,373 @@
+// The 2.14 YCbCr pixel path against libjpeg-turbo: a cjpeg 4:2:2 stream's
+// coefficients through the inverse transform and the 2.14 output formatters
+// match libjpeg's islow decode within one level; a 2.14 picture through the
+// 2.14 input formatters and the forward transform, written as a baseline
+// stream with jpeg_write_coefficients, decodes in libjpeg within the
+// quantisers' error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "transform/dct/dct_tables.h"
+#include "transform/dct/dct_test_util.h"
+#include "transform/dct/fdct_8bit.h"
+#include "transform/dct/idct_8bit_full.h"
+#include "transform/yuv16/yuv16_coding.h"
+#include "transform/yuv16/yuv16_test_util.h"
+
+#if ORVU_TEST_HAVE_LIBJPEG
+#include <jpeglib.h>
+#endif
+
+using dcttest::Random;
+using namespace yuv16_test;
+
+namespace {
+
+[[maybe_unused]] const u8 kIds[5] = {1, 1, 2, 3, 0};
+
+// Decodes MCUs of natural-order quantised coefficients (Y0, Y1, Cb, Cr)
+// into a 2.14 picture, as the engine does (SIMD path: the SSE2 classes and
+// bit-reversed coefficients; scalar path: the scalar classes, one block a call).
+[[maybe_unused]] std::vector<i16> Decode2_14(Twin twin, const std::vector<i16>& natural, u32 cols, u32 rows, const u16* qLuma,
+                            const u16* qChroma) {
+    const bool simd = twin == Twin::Opt;
+    const u32 width = cols * 16, lines = rows * 8;
+    std::unique_ptr<CInverseDCT> idct;
+    if (simd) idct = std::make_unique<COptIDCT_8Bit_FullRes_IEEE>();
+    else idct = std::make_unique<CBaseIDCT_8Bit_FullRes_IEEE>();
+    auto out = MakeOutput(Layout::L2_14, twin);
+    FormatterInfo_t info = EngineInfo(u16(width), u16(lines));
+    info.mcuColumns = u16(width);
+    EXPECT_EQ(out->Init(info), 0);
+    std::vector<i16> pic(std::size_t(2) * width * lines, 0x7EEE);
+    DCTInfo_t d;
+    d.fieldOrder = 1;
+    d.resolution = 1;
+    d.singleField = 1;
+    d.blocksPerMcu = 4;
+    d.clampCoefficients = 1;
+    d.quantByComponent = 1;
+    const std::vector<u16> lumaRev = dcttest::ToBitReversed(qLuma), chromaRev = dcttest::ToBitReversed(qChroma);
+    if (simd) {
+        d.quantTable[0] = lumaRev.data();
+        d.quantTable[1] = chromaRev.data();
+    }
+    idct->SetParameters(d);
+    alignas(16) u16 mcu[512];
+    InverseDCTCall_t call;
+    DCTOutputCall_t outCall{};
+    for (u32 r = 0; r < rows; ++r)
+        for (u32 c = 0; c < cols; ++c) {
+            const i16* blocks = natural.data() + (std::size_t(r) * cols + c) * 256;
+            if (simd) {
+                const std::vector<i16> rev = dcttest::ToBitReversed(blocks, 4);
+                EXPECT_EQ(idct->Transform(rev.data(), mcu, 4, kIds, &call), 0);
+            } else {
+                for (int b = 0; b < 4; ++b) {
+                    d.quantTable[0] = d.quantTable[1] = b < 2 ? qLuma : qChroma;
+                    idct->SetParameters(d);
+                    EXPECT_EQ(idct->Transform(blocks + 64 * b, mcu + 64 * b, 1, kIds, &call), 0);
+                }
+            }
+            i16* dst = pic.data() + std::size_t(r) * 8 * 2 * width + 32 * c;
+            EXPECT_EQ(out->FormatBlocks(mcu, dst, 0, 1, &outCall), 0);
+        }
+    return pic;
+}
+
+// A smooth 8-bit picture (levels 40..200) as 2.14 components.
+struct Source {
+    u32 width, lines;
+    std::vector<u8> levels;  // Y0 Cb Y1 Cr bytes
+    std::vector<i16> fixed;  // their 2.14 codes
+};
+
+[[maybe_unused]] Source SmoothSource(u32 w, u32 l) {
+    Source s{w, l, std::vector<u8>(std::size_t(2) * w * l), std::vector<i16>(std::size_t(2) * w * l)};
+    for (u32 y = 0; y < l; ++y)
+        for (u32 x = 0; x < w; ++x) {
+            const std::size_t at = std::size_t(y) * 2 * w + 4 * (x / 2);
+            const double v = 120 + 50 * std::sin(0.11 * x) * std::cos(0.07 * y) + 0.9 * y - 0.4 * x;
+            s.levels[at + 2 * (x % 2)] = u8(std::lround(std::max(40.0, std::min(200.0, v))));
+            if (x % 2 == 0) {
+                s.levels[at + 1] = u8(std::lround(128 + 40 * std::sin(0.05 * x + 0.04 * y)));
+                s.levels[at + 3] = u8(std::lround(128 + 40 * std::cos(0.03 * x - 0.06 * y)));
+            }
+        }
+    for (std::size_t i = 0; i < s.levels.size(); ++i) {
+        if (i % 2 == 0) ScaleToFixed2_14(u16(s.levels[i] * 256), &s.fixed[i]);
+        else ChromaToFixed2_14(u16(s.levels[i] * 256), &s.fixed[i]);
+    }
+    return s;
+}
+
+// Encodes a 2.14 picture MCU by MCU: natural-order quantised coefficients.
+[[maybe_unused]] std::vector<i16> Encode2_14(Twin twin, const Source& pic, const u16* qLuma, const u16* qChroma) {
+    const bool simd = twin == Twin::Opt;
+    auto in = MakeInput(Layout::L2_14, twin);
+    std::unique_ptr<CForwardDCT> fdct;
+    if (simd) fdct = std::make_unique<COptFDCT_8Bit_FullRes_IEEE>();
+    else fdct = std::make_unique<CBaseFDCT_8Bit_FullRes_IEEE>();
+    in->SetParameters(EngineInfo(u16(pic.width), u16(pic.lines)));
+    DCTInfo_t d;
+    d.flagA = 2;
+    d.singleField = 1;
+    d.blocksPerMcu = 4;
+    d.clampCoefficients = 1;
+    fdct->SetParameters(d);
+    alignas(16) float lumaF[64], chromaF[64];
+    for (int k = 0; k < 64; ++k) {
+        lumaF[k] = qLuma[kZigzagToNatural[k]];
+        chromaF[k] = qChroma[kZigzagToNatural[k]];
+    }
+    const float* tables[2] = {lumaF, chromaF};
+    std::vector<i16> out;
+    alignas(16) i16 mcu[512];
+    DCTInputCall_t call;
+    call.halvesStacked = 1;
+    for (u32 r = 0; r < pic.lines / 8; ++r)
+        for (u32 c = 0; c < pic.width / 16; ++c) {
+            const i16* src = pic.fixed.data() + std::size_t(r) * 8 * 2 * pic.width + 32 * c;
+            EXPECT_EQ(in->FormatBlocks(src, mcu, 0, 1, &call), 0);
+            EXPECT_EQ(fdct->Transform(mcu, mcu, 1, kIds, tables), 0);
+            for (int b = 0; b < 4; ++b) {
+                i16 natural[64];
+                for (int k = 0; k < 64; ++k) {
+                    i16 v = mcu[64 * b + k];
+                    if (!simd) v = i16(std::nearbyint(float(v) / tables[b < 2 ? 0 : 1][k]));
+                    natural[kZigzagToNatural[k]] = v;
+                }
+                out.insert(out.end(), natural, natural + 64);
+            }
+        }
+    return out;
+}
+
+}  // namespace
+
+#if ORVU_TEST_HAVE_LIBJPEG
+
+namespace {
+
+std::filesystem::path TempDir(const char* tag) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     (std::string(tag) + std::to_string(reinterpret_cast<std::uintptr_t>(&tag)) + "_" +
+                      std::to_string(std::rand()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void WritePpm(const std::filesystem::path& path, u32 w, u32 h) {
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << w << " " << h << "\n255\n";
+    Random rnd(214);
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) {
+            int r = int(128 + 100 * std::sin(0.09 * x) * std::cos(0.13 * y));
+            int g = int(40 + 2 * x + y);
+            int b = (x / 8 + y / 8) % 2 ? 220 : 30;
+            if (x > w / 2 && y > h / 2) r += rnd.Int(-40, 40);
+            const int px[3] = {r, g, b};
+            for (int c : px) f.put(static_cast<char>(std::max(0, std::min(255, c))));
+        }
+}
+
+// The decoded YCbCr bytes of a stream (islow, no fancy upsampling).
+std::vector<u8> DecodeWithLibjpeg(const unsigned char* data, unsigned long size, u32 w, u32 h) {
+    std::vector<u8> ref(std::size_t(w) * h * 3);
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, size);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_YCbCr;
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = ref.data() + std::size_t(cinfo.output_scanline) * w * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return ref;
+}
+
+}  // namespace
+
+TEST(Yuv16Pipeline, DecodesACjpegStreamAsLibjpegDoes) {
+    const std::string cjpeg = ORVU_TEST_CJPEG;
+    if (cjpeg.empty() || !std::filesystem::exists(cjpeg)) GTEST_SKIP() << "cjpeg is not available";
+    const u32 w = 96, h = 48;
+    const auto dir = TempDir("orvu_yuv16_pipeline_");
+    const auto ppm = dir / "in.ppm", jpg = dir / "out.jpg";
+    WritePpm(ppm, w, h);
+    for (int quality : {90, 50}) {
+        const std::string cmd = "\"" + cjpeg + "\" -quality " + std::to_string(quality) +
+                                " -sample 2x1,1x1,1x1 -baseline -outfile \"" + jpg.string() + "\" \"" + ppm.string() + "\"";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream file(jpg, std::ios::binary);
+        const std::vector<unsigned char> stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<i16> mcus;
+        u16 qLuma[64], qChroma[64];
+        {
+            jpeg_decompress_struct cinfo;
+            jpeg_error_mgr err;
+            cinfo.err = jpeg_std_error(&err);
+            jpeg_create_decompress(&cinfo);
+            jpeg_mem_src(&cinfo, stream.data(), static_cast<unsigned long>(stream.size()));
+            jpeg_read_header(&cinfo, TRUE);
+            ASSERT_EQ(cinfo.comp_info[0].h_samp_factor, 2);
+            jvirt_barray_ptr* coef = jpeg_read_coefficients(&cinfo);
+            for (int n = 0; n < 64; ++n) {
+                qLuma[n] = cinfo.comp_info[0].quant_table->quantval[n];
+                qChroma[n] = cinfo.comp_info[1].quant_table->quantval[n];
+            }
+            for (u32 r = 0; r < h / 8; ++r) {
+                auto rowOf = [&](int comp) {
+                    return (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coef[comp], r, 1, FALSE);
+                };
+                JBLOCKARRAY y = rowOf(0), cb = rowOf(1), cr = rowOf(2);
+                for (u32 c = 0; c < w / 16; ++c) {
+                    const JCOEF* blocks[4] = {y[0][2 * c], y[0][2 * c + 1], cb[0][c], cr[0][c]};
+                    for (const JCOEF* b : blocks)
+                        for (int n = 0; n < 64; ++n) mcus.push_back(static_cast<i16>(b[n]));
+                }
+            }
+            jpeg_finish_decompress(&cinfo);
+            jpeg_destroy_decompress(&cinfo);
+        }
+        const std::vector<u8> ref =
+            DecodeWithLibjpeg(stream.data(), static_cast<unsigned long>(stream.size()), w, h);
+        for (Twin t : kTwins) {
+            const std::vector<i16> pic = Decode2_14(t, mcus, w / 16, h / 8, qLuma, qChroma);
+            // Within one level of libjpeg's bytes (the SSE2 twin writes
+            // levels 0 and 1 as 2): one level is 1197 / 16 luma and
+            // 37449 / 512 chroma steps of 2.14.
+            int worst = 0;
+            for (u32 y = 0; y < h; ++y)
+                for (u32 x = 0; x < w; ++x) {
+                    const u8* px = ref.data() + (std::size_t(y) * w + x) * 3;
+                    auto level = [&](u8 b) { return t == Twin::Opt ? std::max<int>(b, 2) : int(b); };
+                    const i16* pair = pic.data() + std::size_t(y) * 2 * w + 4 * (x / 2);
+                    const int dy = std::abs(pair[2 * (x % 2)] - yuv16::Luma2_14(u32(level(px[0])) * 256));
+                    worst = std::max(worst, dy * 16 / 1197);
+                    if (x % 2 == 0) {
+                        const int dcb = std::abs(pair[1] - yuv16::Chroma2_14(u32(level(px[1])) * 256));
+                        const int dcr = std::abs(pair[3] - yuv16::Chroma2_14(u32(level(px[2])) * 256));
+                        worst = std::max(worst, std::max(dcb, dcr) * 512 / 37449);
+                    }
+                }
+            EXPECT_LE(worst, 1) << Name(t) << " quality " << quality;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+TEST(Yuv16Pipeline, AnEncoded2_14PictureDecodesInLibjpeg) {
+    const u32 w = 64, h = 32;
+    const Source src = SmoothSource(w, h);
+    for (u16 scale : {u16(2), u16(8)}) {
+        u16 qLuma[64], qChroma[64];
+        for (int i = 0; i < 64; ++i) {
+            const int v = i / 8, u = i % 8;
+            qLuma[i] = u16(std::max(1, scale * (2 + u + v) / 4));
+            qChroma[i] = u16(std::max(1, scale * (3 + u + v) / 3));
+        }
+        for (Twin t : kTwins) {
+            const std::vector<i16> coef = Encode2_14(t, src, qLuma, qChroma);
+            // A baseline 4:2:2 stream of these coefficients.
+            unsigned char* data = nullptr;
+            unsigned long size = 0;
+            {
+                jpeg_compress_struct cinfo;
+                jpeg_error_mgr err;
+                cinfo.err = jpeg_std_error(&err);
+                jpeg_create_compress(&cinfo);
+                jpeg_mem_dest(&cinfo, &data, &size);
+                cinfo.image_width = w;
+                cinfo.image_height = h;
+                cinfo.input_components = 3;
+                cinfo.in_color_space = JCS_YCbCr;
+                jpeg_set_defaults(&cinfo);
+                jpeg_set_colorspace(&cinfo, JCS_YCbCr);
+                cinfo.comp_info[0].h_samp_factor = 2;
+                cinfo.comp_info[0].v_samp_factor = 1;
+                for (int c = 1; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+                unsigned int lq[64], cq[64];
+                for (int n = 0; n < 64; ++n) {
+                    // jpeg_add_quant_table takes natural order.
+                    lq[n] = qLuma[n];
+                    cq[n] = qChroma[n];
+                }
+                jpeg_add_quant_table(&cinfo, 0, lq, 100, TRUE);
+                jpeg_add_quant_table(&cinfo, 1, cq, 100, TRUE);
+                cinfo.comp_info[0].quant_tbl_no = 0;
+                cinfo.comp_info[1].quant_tbl_no = cinfo.comp_info[2].quant_tbl_no = 1;
+                jvirt_barray_ptr arrays[3];
+                const JDIMENSION widths[3] = {w / 8, w / 16, w / 16};
+                for (int c = 0; c < 3; ++c)
+                    arrays[c] = (*cinfo.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                                   TRUE, widths[c], h / 8, 1);
+                cinfo.raw_data_in = FALSE;
+                jpeg_write_coefficients(&cinfo, arrays);
+                for (u32 r = 0; r < h / 8; ++r) {
+                    JBLOCKARRAY rows[3];
+                    for (int c = 0; c < 3; ++c)
+                        rows[c] = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[c], r,
+                                                                   1, TRUE);
+                    for (u32 m = 0; m < w / 16; ++m) {
+                        const i16* blocks = coef.data() + (std::size_t(r) * (w / 16) + m) * 256;
+                        JCOEF* dst[4] = {rows[0][0][2 * m], rows[0][0][2 * m + 1], rows[1][0][m], rows[2][0][m]};
+                        for (int b = 0; b < 4; ++b)
+                            for (int n = 0; n < 64; ++n) dst[b][n] = blocks[64 * b + n];
+                    }
+                }
+                jpeg_finish_compress(&cinfo);
+                jpeg_destroy_compress(&cinfo);
+            }
+            const std::vector<u8> back = DecodeWithLibjpeg(data, size, w, h);
+            std::free(data);
+            double sumSq = 0;
+            int worst = 0;
+            std::size_t n = 0;
+            for (u32 y = 0; y < h; ++y)
+                for (u32 x = 0; x < w; ++x) {
+                    const u8* px = back.data() + (std::size_t(y) * w + x) * 3;
+                    const std::size_t at = std::size_t(y) * 2 * w + 4 * (x / 2);
+                    int e[3] = {px[0] - src.levels[at + 2 * (x % 2)], 0, 0};
+                    if (x % 2 == 0) {
+                        e[1] = px[1] - src.levels[at + 1];
+                        e[2] = px[2] - src.levels[at + 3];
+                    }
+                    for (int v : e) {
+                        sumSq += double(v) * v;
+                        worst = std::max(worst, std::abs(v));
+                        ++n;
+                    }
+                }
+            EXPECT_LT(std::sqrt(sumSq / double(n)), 0.3 * scale + 0.5) << Name(t) << " scale " << scale;
+            EXPECT_LE(worst, 2 * scale + 2) << Name(t) << " scale " << scale;
+        }
+    }
+}
+
+#else
+
+TEST(Yuv16Pipeline, DecodesACjpegStreamAsLibjpegDoes) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(Yuv16Pipeline, AnEncoded2_14PictureDecodesInLibjpeg) {
+    GTEST_SKIP() << "libjpeg is not available in this build";
+}
+
+#endif
