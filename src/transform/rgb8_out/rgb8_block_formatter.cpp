@@ -234,14 +234,18 @@ void WriteRowScalar(u8* out, const mcu_walk::Row& row, const CDCTOutputFormatter
 }
 
 // The geometry of one call: UpdateGeometry, the reduced-size placement, the
-// cut strip. An 8-line MCU (layouts 2 and 8) has no lower rows.
-void PrepareGeometry(CDCTOutputFormatter& f, DCTOutputCall_t& call, u8 samplesPerPixel, bool reduced) {
+// cut strip. An 8-line MCU (layouts 2 and 8) has no lower rows. A geometry
+// that UpdateGeometry refuses is answered at once; nothing may be written.
+LibraryResult_t PrepareGeometry(CDCTOutputFormatter& f, DCTOutputCall_t& call, u8 samplesPerPixel,
+                                bool reduced) {
     f.componentsPerPixel = samplesPerPixel;
     call.splitPlanes = 0;
-    f.UpdateGeometry(&call, Rgb8Sample::kBytesPerSample);
+    const LibraryResult_t geometry = f.UpdateGeometry(&call, Rgb8Sample::kBytesPerSample);
+    if (geometry != kLibOk) return geometry;
     if (reduced) mcu_walk::UseReducedPlacement(f, call);
     f.ApplyLastMcuRow(&call);
     if (f.mcuLayout == 2 || f.mcuLayout == 8) f.secondRows = 0;
+    return kLibOk;
 }
 
 constexpr mcu_walk::Options kOptWalk{mcu_walk::LowerRow::kModulo8, true};
@@ -254,7 +258,7 @@ LibraryResult_t FormatYCbCr(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcu
     DCTOutputCall_t local{};
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
     const PreStep pre{sse2, !sse2};
-    PrepareGeometry(f, call, 4, true);
+    if (const LibraryResult_t g = PrepareGeometry(f, call, 4, true); g != kLibOk) return g;
     const rgb_out::PixelPositions pos = rgb_out::PositionsFor(f.componentOrder);
     f.componentPos[0] = pos.a;
     f.componentPos[1] = pos.r;
@@ -381,7 +385,7 @@ LibraryResult_t CBaseDCTRGBOutputFormatter_RGB_UCHAR::FormatBlocks(u16* src, voi
     componentPos[3] = form.bytes == 4 ? form.b : 0;
     DCTOutputCall_t local{};
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
-    PrepareGeometry(*this, call, u8(form.bytes), true);
+    if (const LibraryResult_t g = PrepareGeometry(*this, call, u8(form.bytes), true); g != kLibOk) return g;
     if (chromaSubSampling != wanted) return kLibNotSupported;
     const u32 step = columnStep != 0 ? columnStep : 1;
     u8* out = static_cast<u8*>(dst);
@@ -406,7 +410,7 @@ LibraryResult_t COptDCTRGBOutputFormatter_RGB_UCHAR::FormatBlocks(u16* src, void
     const RgbCodedForm form = RgbCodedFormOf(componentOrder);
     DCTOutputCall_t local{};
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
-    PrepareGeometry(*this, call, u8(form.bytes == 4 ? 4 : 3), false);
+    if (const LibraryResult_t g = PrepareGeometry(*this, call, u8(form.bytes == 4 ? 4 : 3), false); g != kLibOk) return g;
     if (resolution != 1) return kLibNotSupported;
     if (form.bytes == 0) return kLibOk;
     u8* out = static_cast<u8*>(dst);
