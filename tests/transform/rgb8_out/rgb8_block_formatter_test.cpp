@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "transform/dct/dct_test_util.h"
@@ -572,4 +573,34 @@ TEST(Rgb8BlockFormatter, RgbCodedRefusalsAndStubs) {
     EXPECT_EQ(pic[1], 100);
     EXPECT_EQ(pic[4 * 7 + 1], 100);
     EXPECT_EQ(pic[4 * 8 + 1], kUntouched);
+}
+
+// A strip cut between the halves of a 16-line MCU (lastMcuRow with
+// geometryFlag and halvesSideBySide): the lower rows take block row r mod 8
+// of the lower blocks, so every written pixel comes from the MCU's own rows
+// and nothing lands outside the picture.
+TEST(Rgb8BlockFormatter, StripCutBetweenTheHalvesReadsTheLowerBlocks) {
+    for (Twin twin : kTwins) {
+        auto info = RgbInfo(16, 32, 8);
+        info.mcuLayout = 3;
+        info.padRows = 6;  // 10 rows: 5 upper, 5 lower
+        info.rowBytes2 = 128;
+        auto f = MakeYcc(twin, info);
+        std::vector<u16> s(512, u16(128 * 64));
+        // Luma: upper block rows 10 + r, lower block rows 100 + r.
+        for (int blk = 0; blk < 4; ++blk)
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 8; ++c) s[64 * blk + 8 * r + c] = u16((blk < 2 ? 10 + r : 100 + r) * 64);
+        DCTOutputCall_t call{};
+        call.lastMcuRow = 1;
+        call.geometryFlag = 1;
+        call.halvesSideBySide = 1;
+        const auto pic = RunBlocks(*f, s, 16 * 128, 1, call);
+        EXPECT_EQ(f->firstRows, 5);
+        EXPECT_EQ(f->secondRows, 5);
+        std::set<int> seen;
+        for (std::size_t i = 0; i < pic.size(); i += 4)
+            if (pic[i] != kUntouched) seen.insert(pic[i]);
+        EXPECT_EQ(seen, (std::set<int>{10, 11, 12, 13, 14, 100, 101, 105, 106, 107})) << Name(twin);
+    }
 }

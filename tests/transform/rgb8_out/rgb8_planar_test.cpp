@@ -65,7 +65,8 @@ std::vector<Rgb> RefLine8(Twin twin, const u8* y, const u8* cb, const u8* cr, in
         const bool inGroups = p < groupsEnd;
         const bool alone = p + 1 == width || (inGroups ? p % 16 == 15 : (p - groupsEnd) == 15);
         if (twin == Twin::Opt && inGroups) {
-            out.push_back(Sse2Pixel(y[p], cb[k], cr[k], alone ? 0 : cb[k + 1], alone ? 0 : cr[k + 1], odd, alone, rec601));
+            const bool next = odd && !alone;
+            out.push_back(Sse2Pixel(y[p], cb[k], cr[k], next ? cb[k + 1] : 0, next ? cr[k + 1] : 0, odd, alone, rec601));
         } else {
             int b = cb[k], r = cr[k];
             if (odd && !alone) {
