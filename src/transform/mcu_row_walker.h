@@ -28,13 +28,15 @@ struct Layout {
 constexpr u32 kMaxPointers = 6;
 
 // 4:2:2 YCbCr MCUs: luma left, luma right, Cb, Cr.
-inline constexpr Layout kYCbCr{4, {0, 1, 4, 6}, {2, 3, 5, 7},
-                               {Part::kLeft, Part::kRight, Part::kChroma, Part::kChroma}, 512};
+inline constexpr Layout kYCbCr{
+    4, {0, 1, 4, 6}, {2, 3, 5, 7}, {Part::kLeft, Part::kRight, Part::kChroma, Part::kChroma}, 512};
 // RGB-coded MCUs: each component left and right (layout 7).
-inline constexpr Layout kRgbCoded{6, {8, 9, 12, 13, 16, 17}, {10, 11, 14, 15, 18, 19},
-                                  {Part::kLeft, Part::kRight, Part::kLeft, Part::kRight, Part::kLeft,
-                                   Part::kRight},
-                                  768};
+inline constexpr Layout kRgbCoded{
+    6,
+    {8, 9, 12, 13, 16, 17},
+    {10, 11, 14, 15, 18, 19},
+    {Part::kLeft, Part::kRight, Part::kLeft, Part::kRight, Part::kLeft, Part::kRight},
+    768};
 
 // Which block row a row of the second half reads when a strip is cut
 // between the halves (lastMcuRow with geometryFlag and halvesSideBySide):
@@ -109,9 +111,9 @@ void WriteMcu(const CDCTOutputFormatter& f, const u16* slot, Out* out, const DCT
                 for (u32 i = 0; i < layout.count; ++i) {
                     const u16* b = base + 8u * bs[layout.upper[i]];
                     switch (layout.part[i]) {
-                    case Part::kLeft: row.pointer[i] = b + off + lumaSide; break;
-                    case Part::kRight: row.pointer[i] = b + (((r % 8) * 8u) >> shift) + lumaSide; break;
-                    case Part::kChroma: row.pointer[i] = b + off + chromaSide; break;
+                        case Part::kLeft: row.pointer[i] = b + off + lumaSide; break;
+                        case Part::kRight: row.pointer[i] = b + (((r % 8) * 8u) >> shift) + lumaSide; break;
+                        case Part::kChroma: row.pointer[i] = b + off + chromaSide; break;
                     }
                 }
             } else {
@@ -124,8 +126,8 @@ void WriteMcu(const CDCTOutputFormatter& f, const u16* slot, Out* out, const DCT
                         at = (s % 4) * lineStep + (s / 4) * std::size_t(f.mcuStep) +
                              field * f.secondPartInSecondField + (field == 0 ? lineStep / 2 : 0);
                     else
-                        at = s * lineStep + field * f.secondPartInSecondField +
-                             (field == 0 ? f.linePitch : 0);
+                        at =
+                            s * lineStep + field * f.secondPartInSecondField + (field == 0 ? f.linePitch : 0);
                 } else if (call.halvesSideBySide == 0) {
                     at = ((8 / divisor) + h + s / divisor) * lineStep + field * parity;
                 } else {
@@ -135,7 +137,8 @@ void WriteMcu(const CDCTOutputFormatter& f, const u16* slot, Out* out, const DCT
                 const std::size_t off = (8u * lr - 64) >> shift;
                 for (u32 i = 0; i < layout.count; ++i) {
                     const u16* b = base + 8u * bs[layout.lower[i]];
-                    row.pointer[i] = layout.part[i] == Part::kRight ? b + (((lr % 8) * 8u) >> shift) : b + off;
+                    row.pointer[i] =
+                        layout.part[i] == Part::kRight ? b + (((lr % 8) * 8u) >> shift) : b + off;
                 }
             }
             bool inside = true;

@@ -9,11 +9,17 @@
 #include "transform/rgb8_out/rgb8_output_formatter.h"
 #include "transform/rgb8_out/rgb8_sample.h"
 #include "transform/rgb8_out/rgb_output_kernels.h"
+#include "transform/rgb8_out/rgb_output_lines.h"
 #include "transform/yuv8/clamp_table.h"
 
 namespace {
 
 using rgb_out::CoreWeights;
+using rgb_out::RowShape;
+using rgb_out::ShapeOf;
+// The line kernels with this family's sample.
+constexpr auto WriteRowSse2 = rgb_out::WriteRowSse2<Rgb8Sample>;
+constexpr auto WriteRowScalar = rgb_out::WriteRowScalar<Rgb8Sample>;
 
 constexpr std::size_t kSlot = 512;     // samples per YCbCr MCU
 constexpr std::size_t kSlotRgb = 768;  // samples per RGB-coded MCU
@@ -30,8 +36,7 @@ struct PreStep {
     bool clamp;     // scalar: through the clamp table
     u16 Copy(u16 s) const { return clamp ? u16(ClampByte(Signed(s) >> 6) * 64) : s; }
     u16 Mean(u16 a, u16 b) const {
-        return clamp ? u16(ClampByte((Signed(a) + Signed(b)) >> 7) * 64)
-                     : u16(((u32(a) + u32(b)) >> 7) << 6);
+        return clamp ? u16(ClampByte((Signed(a) + Signed(b)) >> 7) * 64) : u16(((u32(a) + u32(b)) >> 7) << 6);
     }
 };
 
@@ -164,14 +169,30 @@ void PreStepReduced(const CDCTOutputFormatter& f, u16* slot, const PreStep& p) {
         u16 c[4][4];
         std::memcpy(c, slot + s, sizeof c);
         u16 out[8][4];
-        auto copy = [&](int o, int a) { for (int x = 0; x < 4; ++x) out[o][x] = p.Copy(c[a][x]); };
-        auto mean = [&](int o, int a) { for (int x = 0; x < 4; ++x) out[o][x] = p.Mean(c[a][x], c[a + 1][x]); };
+        auto copy = [&](int o, int a) {
+            for (int x = 0; x < 4; ++x) out[o][x] = p.Copy(c[a][x]);
+        };
+        auto mean = [&](int o, int a) {
+            for (int x = 0; x < 4; ++x) out[o][x] = p.Mean(c[a][x], c[a + 1][x]);
+        };
         if (s == P) {
-            copy(0, 0); mean(1, 0); copy(2, 1); mean(3, 1);
-            copy(4, 2); mean(5, 2); copy(6, 3); copy(7, 3);
+            copy(0, 0);
+            mean(1, 0);
+            copy(2, 1);
+            mean(3, 1);
+            copy(4, 2);
+            mean(5, 2);
+            copy(6, 3);
+            copy(7, 3);
         } else {
-            copy(0, 0); copy(1, 0); mean(2, 0); copy(3, 1);
-            mean(4, 1); copy(5, 2); mean(6, 2); copy(7, 3);
+            copy(0, 0);
+            copy(1, 0);
+            mean(2, 0);
+            copy(3, 1);
+            mean(4, 1);
+            copy(5, 2);
+            mean(6, 2);
+            copy(7, 3);
         }
         std::memcpy(slot + s, out[0], 16 * sizeof(u16));
         std::memcpy(slot + s + 64, out[4], 16 * sizeof(u16));
@@ -180,57 +201,10 @@ void PreStepReduced(const CDCTOutputFormatter& f, u16* slot, const PreStep& p) {
 
 void ChromaPreStep(const CDCTOutputFormatter& f, u16* slot, const DCTOutputCall_t& call, const PreStep& p) {
     if (f.chromaSubSampling != 32 && f.chromaSubSampling != 8) return;
-    if (f.resolution == 1) PreStepFull(f, slot, call, p);
-    else PreStepReduced(f, slot, p);
-}
-
-// --- Row writers ----------------------------------------------------------------
-// Pixels per row and the samples each pointer of a row gives.
-struct RowShape {
-    u32 pairs;      // pixel pairs (chroma samples) of the row
-    u32 firstHalf;  // pairs from the left luma block
-};
-RowShape ShapeOf(const CDCTOutputFormatter& f) {
-    const u32 step = f.columnStep != 0 ? f.columnStep : 1;
-    const u32 pairs = (8 + step - 1) / step;
-    return {pairs, 4 % step == 0 ? 4 / step : pairs};
-}
-
-// SSE2 row: up to 16 pixels from the core.
-void WriteRowSse2(u8* out, const mcu_walk::Row& row, const RowShape& shape, const CoreWeights& w,
-                  u32 order) {
-    alignas(16) u16 luma[16] = {}, cb[8], cr[8];
-    const u32 n = shape.pairs, left = 2 * shape.firstHalf;
-    std::memcpy(luma, row.pointer[0], left * sizeof(u16));
-    std::memcpy(luma + left, row.pointer[1], (2 * n - left) * sizeof(u16));
-    std::memcpy(cb, row.pointer[2], n * sizeof(u16));
-    std::memcpy(cr, row.pointer[3], n * sizeof(u16));
-    for (u32 k = n; k < 8; ++k) {  // a reduced row's last pair stands alone
-        cb[k] = cb[n - 1];
-        cr[k] = cr[n - 1];
-    }
-    const __m128i y[2] = {rgb_out::BlockLuma(rgb_out::LoadU(luma)), rgb_out::BlockLuma(rgb_out::LoadU(luma + 8))};
-    __m128i rgb[3][2];
-    rgb_out::CoreOwnPairs(y, rgb_out::BlockChroma(rgb_out::LoadU(cb)), rgb_out::BlockChroma(rgb_out::LoadU(cr)),
-                          w, rgb);
-    Rgb8Sample::Store16(out, rgb, order, 2 * n);
-}
-
-// Scalar row: pixel pair by pixel pair.
-void WriteRowScalar(u8* out, const mcu_walk::Row& row, const CDCTOutputFormatter& f) {
-    const u32 step = f.columnStep != 0 ? f.columnStep : 1;
-    const u16* y = row.pointer[0];
-    const u16* cb = row.pointer[2];
-    const u16* cr = row.pointer[3];
-    for (u32 j = 0; j < 8; j += step) {
-        if (j == 4) y = row.pointer[1];
-        const u8 next = j + step >= 8 ? 0 : 1;
-        CBaseDCTOutputFormatter_RGB_UCHAR::WritePixelPair(out, f.componentPos, y, cb, cr, next, f.use601Matrix);
-        y += 2;
-        ++cb;
-        ++cr;
-        out += 8;
-    }
+    if (f.resolution == 1)
+        PreStepFull(f, slot, call, p);
+    else
+        PreStepReduced(f, slot, p);
 }
 
 // The geometry of one call: UpdateGeometry, the reduced-size placement, the
@@ -274,8 +248,9 @@ LibraryResult_t FormatYCbCr(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcu
         u8* mcuOut = out + std::size_t(f.mcuStep) * m;
         if (!store) continue;
         if (sse2) {
-            mcu_walk::WriteMcu(f, slot, mcuOut, call, mcu_walk::kYCbCr, kOptWalk,
-                               [&](u8* o, const mcu_walk::Row& row) { WriteRowSse2(o, row, shape, w, f.componentOrder); });
+            mcu_walk::WriteMcu(
+                f, slot, mcuOut, call, mcu_walk::kYCbCr, kOptWalk,
+                [&](u8* o, const mcu_walk::Row& row) { WriteRowSse2(o, row, shape, w, f.componentOrder); });
         } else {
             mcu_walk::WriteMcu(f, slot, mcuOut, call, mcu_walk::kYCbCr, kBaseWalk,
                                [&](u8* o, const mcu_walk::Row& row) { WriteRowScalar(o, row, f); });
@@ -292,11 +267,11 @@ struct RgbCodedForm {
 };
 RgbCodedForm RgbCodedFormOf(u32 order) {
     switch (order) {
-    case 4: return {4, 1, 2, 3, 0};
-    case 8: return {4, 2, 1, 0, 3};
-    case 64: return {3, 0, 1, 2, 0};
-    case 128: return {3, 2, 1, 0, 0};
-    default: return {0, 0, 0, 0, 0};
+        case 4: return {4, 1, 2, 3, 0};
+        case 8: return {4, 2, 1, 0, 3};
+        case 64: return {3, 0, 1, 2, 0};
+        case 128: return {3, 2, 1, 0, 0};
+        default: return {0, 0, 0, 0, 0};
     }
 }
 
@@ -390,8 +365,8 @@ LibraryResult_t CBaseDCTRGBOutputFormatter_RGB_UCHAR::FormatBlocks(u16* src, voi
     const u32 step = columnStep != 0 ? columnStep : 1;
     u8* out = static_cast<u8*>(dst);
     for (u32 m = 0; m < mcuCount; ++m)
-        mcu_walk::WriteMcu(*this, src + kSlotRgb * m, out + std::size_t(mcuStep) * m, call, mcu_walk::kRgbCoded,
-                           kBaseWalk,
+        mcu_walk::WriteMcu(*this, src + kSlotRgb * m, out + std::size_t(mcuStep) * m, call,
+                           mcu_walk::kRgbCoded, kBaseWalk,
                            [&](u8* o, const mcu_walk::Row& row) { WriteRgbCodedRow(o, row, form, step, 1); });
     return kLibOk;
 }
@@ -415,8 +390,9 @@ LibraryResult_t COptDCTRGBOutputFormatter_RGB_UCHAR::FormatBlocks(u16* src, void
     if (form.bytes == 0) return kLibOk;
     u8* out = static_cast<u8*>(dst);
     for (u32 m = 0; m < mcuCount; ++m)
-        mcu_walk::WriteMcu(*this, src + kSlotRgb * m, out + std::size_t(mcuStep) * m, call, mcu_walk::kRgbCoded,
-                           kOptWalk, [&](u8* o, const mcu_walk::Row& row) { WriteRgbCodedRowSse2(o, row, form); });
+        mcu_walk::WriteMcu(*this, src + kSlotRgb * m, out + std::size_t(mcuStep) * m, call,
+                           mcu_walk::kRgbCoded, kOptWalk,
+                           [&](u8* o, const mcu_walk::Row& row) { WriteRgbCodedRowSse2(o, row, form); });
     return kLibOk;
 }
 

@@ -32,8 +32,8 @@ public:
     LibraryResult_t ReservedOperation() override;
     // 8-bit Y, Cb and Cr lines (4:2:2) that follow each other from the given
     // pointers; sets linePitch to 4 x width.
-    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
-                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
     // A luma plane and an interleaved CbCr plane (chromaSubSampling 1 or
     // 256), with the Q16 matrix of matrixIndex. -2 for a null plane.
     LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
@@ -43,8 +43,8 @@ public:
     // chroma; the second pixel takes the rounded-up mean of the pair's chroma
     // and the chroma `next` samples on. Samples are the 8-bit value times 64.
     // positions: byte positions of alpha, R, G and B within a pixel.
-    static void WritePixelPair(u8* dst, const u16* positions, const u16* luma, const u16* cb,
-                               const u16* cr, u8 next, u32 use601);
+    static void WritePixelPair(u8* dst, const u16* positions, const u16* luma, const u16* cb, const u16* cr,
+                               u8 next, u32 use601);
 };
 
 class CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn : public CBaseDCTOutputFormatter_RGB_UCHAR {
@@ -52,8 +52,8 @@ public:
     ~CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn() override = default;
 
     // Ten-bit Y, Cb and Cr lines in 16-bit words.
-    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
-                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class CBaseDCTRGBOutputFormatter_RGB_UCHAR : public CDCTOutputFormatter {
@@ -66,8 +66,8 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;  // 3
-    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
-                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;  // 3
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;  // 3
 };
 
 class COptDCTOutputFormatter_RGB_UCHAR : public CDCTOutputFormatter {
@@ -83,8 +83,8 @@ public:
     // call record, one chroma line per line (copied or averaged) or one per
     // line pair (sited on even or odd lines). A null record reads as line
     // step 1, a chroma line per line, copied, both edges set.
-    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
-                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
     // A luma plane and an interleaved CbCr plane, with the Q13 weights of
     // matrixIndex; ends with a store fence. -2 for a null plane.
     LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
@@ -95,8 +95,8 @@ class COptDCTOutputFormatter_RGB_UCHAR_10BitIn : public COptDCTOutputFormatter_R
 public:
     ~COptDCTOutputFormatter_RGB_UCHAR_10BitIn() override = default;
 
-    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
-                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTRGBOutputFormatter_RGB_UCHAR : public CDCTOutputFormatter {
@@ -108,6 +108,6 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;  // 3
-    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
-                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;  // 3
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;  // 3
 };

@@ -52,7 +52,8 @@ struct Rgb8Sample {
     // Stores `count` (1..16) pixels of the core's result: order 8 as
     // B G R A, any other order as A R G B. With `stream` and a 16-byte
     // aligned destination whole groups go out as non-temporal stores.
-    static void Store16(Sample* dst, const __m128i rgb[3][2], u32 order, u32 count = 16, bool stream = false) {
+    static void Store16(Sample* dst, const __m128i rgb[3][2], u32 order, u32 count = 16,
+                        bool stream = false) {
         const __m128i r = From88x16(rgb[0][0], rgb[0][1]);
         const __m128i g = From88x16(rgb[1][0], rgb[1][1]);
         const __m128i b = From88x16(rgb[2][0], rgb[2][1]);

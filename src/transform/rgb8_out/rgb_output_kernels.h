@@ -85,9 +85,8 @@ inline void Core16(const __m128i y[2], const __m128i cc[2], __m128i next, const 
     __m128i r[4], g[4], b[4];
     for (int q = 0; q < 4; ++q) {
         const __m128i words = y[q / 2];
-        const __m128i l = _mm_slli_epi32(q % 2 == 0 ? _mm_unpacklo_epi16(words, zero)
-                                                    : _mm_unpackhi_epi16(words, zero),
-                                         kShift);
+        const __m128i l = _mm_slli_epi32(
+            q % 2 == 0 ? _mm_unpacklo_epi16(words, zero) : _mm_unpackhi_epi16(words, zero), kShift);
         const __m128i lh = _mm_add_epi32(l, half);
         r[q] = _mm_srai_epi32(_mm_add_epi32(lh, tr[q]), kShift);
         g[q] = _mm_srai_epi32(_mm_sub_epi32(lh, tg[q]), kShift);
@@ -125,9 +124,7 @@ inline __m128i BlockChroma(__m128i s) {
 
 // Ten-bit plane samples (low ten bits of each word) to 8.8 luma words and
 // centred chroma words: 64 v and 64 v - 32768.
-inline __m128i TenBitLuma(__m128i s) {
-    return _mm_slli_epi16(_mm_and_si128(s, _mm_set1_epi16(0x3FF)), 6);
-}
+inline __m128i TenBitLuma(__m128i s) { return _mm_slli_epi16(_mm_and_si128(s, _mm_set1_epi16(0x3FF)), 6); }
 inline __m128i TenBitScaled(__m128i s) { return TenBitLuma(s); }
 inline __m128i CentreChromaWords(__m128i scaled) {
     return _mm_xor_si128(scaled, _mm_set1_epi16(i16(0x8000)));
@@ -156,8 +153,8 @@ inline TenBitRgb ConvertTenBit(i32 y, i32 cb, i32 cr, const RgbWeights& w) {
 // chroma values. `positions` are the byte (sample) positions of alpha, R, G
 // and B within a pixel.
 template <class Policy, int kToTenBit, class In>
-inline void WritePixelPairT(typename Policy::Sample* dst, const u16* positions, const In* luma,
-                            const In* cb, const In* cr, u8 next, u32 use601) {
+inline void WritePixelPairT(typename Policy::Sample* dst, const u16* positions, const In* luma, const In* cb,
+                            const In* cr, u8 next, u32 use601) {
     const RgbWeights& w = RgbWeightsFor(use601);
     const i32 cb0 = i32(cb[0]) >> kToTenBit, cr0 = i32(cr[0]) >> kToTenBit;
     const i32 cb1 = (cb0 + (i32(cb[next]) >> kToTenBit) + 1) >> 1;
@@ -218,13 +215,13 @@ inline const PlanarCall_t& PlanarCallOrDefault(const PlanarCall_t* call) {
 // k). Only lines 0 .. lineCount - 1 are written, and only the chroma lines a
 // plan lists are read (line -1 is the one just before the chroma plane).
 enum class LinePlan : u8 {
-    kOwn,            // line k: chroma line k
-    kWithPrevious,   // line k: mean of chroma lines k - 1 and k; with the
-                     // bottom edge the last line takes line lineCount - 2 alone
-    kEvenSited,      // chroma line j belongs to line 2j; odd lines take the
-                     // mean of j and j + 1, the last one j alone at the bottom edge
-    kOddSited,       // chroma line j belongs to line 2j + 1; even lines take the
-                     // mean of j - 1 and j, line 0 line 0 alone at the top edge
+    kOwn,           // line k: chroma line k
+    kWithPrevious,  // line k: mean of chroma lines k - 1 and k; with the
+                    // bottom edge the last line takes line lineCount - 2 alone
+    kEvenSited,     // chroma line j belongs to line 2j; odd lines take the
+                    // mean of j and j + 1, the last one j alone at the bottom edge
+    kOddSited,      // chroma line j belongs to line 2j + 1; even lines take the
+                    // mean of j - 1 and j, line 0 line 0 alone at the top edge
 };
 
 // Calls line(out, chromaA, chromaB) for each line of the plan, in the order
@@ -235,33 +232,33 @@ template <class LineFn>
 void ForEachPlannedLine(LinePlan plan, u32 lineCount, bool topEdge, bool bottomEdge, LineFn&& line) {
     const i64 n = lineCount;
     switch (plan) {
-    case LinePlan::kOwn:
-        for (i64 k = 0; k < n; ++k) line(k, k, k);
-        break;
-    case LinePlan::kWithPrevious: {
-        if (n == 0) break;
-        const i64 averaged = bottomEdge ? n - 1 : n;
-        for (i64 k = 0; k < averaged; ++k) line(k, k - 1, k);
-        if (bottomEdge) line(n - 1, n - 2, n - 2);
-        break;
-    }
-    case LinePlan::kEvenSited: {
-        const i64 h = n / 2;
-        if (h == 0) break;
-        for (i64 j = 0; j < h; ++j) line(2 * j, j, j);
-        const i64 m = bottomEdge ? h - 1 : h;
-        for (i64 j = 0; j < m; ++j) line(2 * j + 1, j, j + 1);
-        if (bottomEdge) line(2 * h - 1, h - 1, h - 1);
-        break;
-    }
-    case LinePlan::kOddSited: {
-        const i64 h = n / 2;
-        if (h == 0) break;
-        if (topEdge) line(0, 0, 0);
-        for (i64 j = 0; j < h; ++j) line(2 * j + 1, j, j);
-        for (i64 j = topEdge ? 1 : 0; j < h; ++j) line(2 * j, j - 1, j);
-        break;
-    }
+        case LinePlan::kOwn:
+            for (i64 k = 0; k < n; ++k) line(k, k, k);
+            break;
+        case LinePlan::kWithPrevious: {
+            if (n == 0) break;
+            const i64 averaged = bottomEdge ? n - 1 : n;
+            for (i64 k = 0; k < averaged; ++k) line(k, k - 1, k);
+            if (bottomEdge) line(n - 1, n - 2, n - 2);
+            break;
+        }
+        case LinePlan::kEvenSited: {
+            const i64 h = n / 2;
+            if (h == 0) break;
+            for (i64 j = 0; j < h; ++j) line(2 * j, j, j);
+            const i64 m = bottomEdge ? h - 1 : h;
+            for (i64 j = 0; j < m; ++j) line(2 * j + 1, j, j + 1);
+            if (bottomEdge) line(2 * h - 1, h - 1, h - 1);
+            break;
+        }
+        case LinePlan::kOddSited: {
+            const i64 h = n / 2;
+            if (h == 0) break;
+            if (topEdge) line(0, 0, 0);
+            for (i64 j = 0; j < h; ++j) line(2 * j + 1, j, j);
+            for (i64 j = topEdge ? 1 : 0; j < h; ++j) line(2 * j, j - 1, j);
+            break;
+        }
     }
 }
 

@@ -41,8 +41,9 @@ struct Mcus {
 
 // Runs FormatBlocks into a guarded picture of `bytes` bytes, writing at
 // offset `at`; returns the picture.
-std::vector<u8> RunBlocks(CDCTOutputFormatter& f, std::vector<u16> samples, std::size_t bytes, u32 mcuCount = 1,
-                    DCTOutputCall_t call = {}, std::size_t at = 0, LibraryResult_t expect = 0) {
+std::vector<u8> RunBlocks(CDCTOutputFormatter& f, std::vector<u16> samples, std::size_t bytes,
+                          u32 mcuCount = 1, DCTOutputCall_t call = {}, std::size_t at = 0,
+                          LibraryResult_t expect = 0) {
     Guarded<u8> pic(bytes, kUntouched);
     EXPECT_EQ(f.FormatBlocks(samples.data(), pic.data() + at, 0, mcuCount, &call), expect);
     EXPECT_TRUE(pic.GuardsIntact());
@@ -57,13 +58,16 @@ std::vector<Rgb> RefRow(Twin twin, const u16* y, const u16* cb, const u16* cr, i
     for (int k = 0; k < n; ++k) {
         const int kn = k + 1 < n ? k + 1 : k;
         if (twin == Twin::Opt) {
-            auto terms = [&](int j) { return TermsOf(i16(u16(4 * cb[j] - 32768)), i16(u16(4 * cr[j] - 32768)), w); };
+            auto terms = [&](int j) {
+                return TermsOf(i16(u16(4 * cb[j] - 32768)), i16(u16(4 * cr[j] - 32768)), w);
+            };
             px.push_back(FromTerms(u16(4 * y[2 * k]), terms(k)));
             px.push_back(FromTerms(u16(4 * y[2 * k + 1]), MeanTerms(terms(k), terms(kn))));
         } else {
             const int cb0 = cb[k] >> 4, cr0 = cr[k] >> 4;
             px.push_back(TenBitPixel(y[2 * k] >> 4, cb0, cr0, w));
-            px.push_back(TenBitPixel(y[2 * k + 1] >> 4, (cb0 + (cb[kn] >> 4) + 1) >> 1, (cr0 + (cr[kn] >> 4) + 1) >> 1, w));
+            px.push_back(TenBitPixel(y[2 * k + 1] >> 4, (cb0 + (cb[kn] >> 4) + 1) >> 1,
+                                     (cr0 + (cr[kn] >> 4) + 1) >> 1, w));
         }
     }
     return px;
@@ -241,16 +245,16 @@ TEST(Rgb8BlockFormatter, PlacementTableBothTwins) {
     // Second field lines start at line 8 (S = 8 x 128), or 10 with a field
     // offset of 256 bytes.
     const Case cases[] = {
-        {1, 1, 0, {0, 1, 2, 3, 4, 5, 6, 7}},       {2, 1, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {64, 1, 0, {0, 1, 2, 3, 4, 5, 6, 7}},      {1, 0, 0, {0, 2, 4, 6, 8, 10, 12, 14}},
-        {64, 0, 0, {0, 2, 4, 6, 8, 10, 12, 14}},   {4, 1, 0, {0, 8, 1, 9, 2, 10, 3, 11}},
+        {1, 1, 0, {0, 1, 2, 3, 4, 5, 6, 7}},         {2, 1, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {64, 1, 0, {0, 1, 2, 3, 4, 5, 6, 7}},        {1, 0, 0, {0, 2, 4, 6, 8, 10, 12, 14}},
+        {64, 0, 0, {0, 2, 4, 6, 8, 10, 12, 14}},     {4, 1, 0, {0, 8, 1, 9, 2, 10, 3, 11}},
         {128, 1, 256, {0, 10, 1, 11, 2, 12, 3, 13}}, {4, 1, 256, {0, 10, 1, 11, 2, 12, 3, 13}},
-        {8, 1, 0, {8, 0, 9, 1, 10, 2, 11, 3}},     {256, 1, 256, {10, 0, 11, 1, 12, 2, 13, 3}},
-        {16, 1, 0, {0, -1, 1, -1, 2, -1, 3, -1}},  {512, 1, 0, {0, -1, 1, -1, 2, -1, 3, -1}},
-        {32, 1, 0, {-1, 0, -1, 1, -1, 2, -1, 3}},  {1024, 1, 0, {-1, 0, -1, 1, -1, 2, -1, 3}},
-        {4, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},       {8, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {16, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},      {32, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {3, 1, 0, {0, 8, 1, 9, 2, 10, 3, 11}},     {3, 0, 256, {0, 8, 1, 9, 2, 10, 3, 11}},
+        {8, 1, 0, {8, 0, 9, 1, 10, 2, 11, 3}},       {256, 1, 256, {10, 0, 11, 1, 12, 2, 13, 3}},
+        {16, 1, 0, {0, -1, 1, -1, 2, -1, 3, -1}},    {512, 1, 0, {0, -1, 1, -1, 2, -1, 3, -1}},
+        {32, 1, 0, {-1, 0, -1, 1, -1, 2, -1, 3}},    {1024, 1, 0, {-1, 0, -1, 1, -1, 2, -1, 3}},
+        {4, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},         {8, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {16, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},        {32, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {3, 1, 0, {0, 8, 1, 9, 2, 10, 3, 11}},       {3, 0, 256, {0, 8, 1, 9, 2, 10, 3, 11}},
     };
     for (const Case& c : cases)
         for (Twin twin : kTwins) {
@@ -296,7 +300,8 @@ TEST(Rgb8BlockFormatter, CutStripsAndMcuCount) {
             // Layout 3: luma upper 0, 8 (blocks 0, 1), lower 16, 24 (blocks 2, 3).
             for (int blk = 0; blk < 4; ++blk)
                 for (int r = 0; r < 8; ++r)
-                    for (int c = 0; c < 8; ++c) s[64 * blk + 8 * r + c] = u16((10 + 10 * (r + 8 * (blk / 2))) * 64);
+                    for (int c = 0; c < 8; ++c)
+                        s[64 * blk + 8 * r + c] = u16((10 + 10 * (r + 8 * (blk / 2))) * 64);
             DCTOutputCall_t call{};
             call.lastMcuRow = pad == 0 ? 0 : 1;
             const auto pic = RunBlocks(*f, s, 16 * 64, 1, call);
@@ -378,14 +383,19 @@ TEST(Rgb8BlockFormatter, ChromaPreStepsAtFullSize) {
                         u16 c[8][8];
                         for (int i = 0; i < 8; ++i)
                             for (int x = 0; x < 8; ++x) {
-                                if (twin == Twin::Base) c[i][x] = I[8 * i + x];
-                                else if (x < 4) c[i][x] = i < 4 ? I[8 * i + x] : I[8 * (7 - i) + 4 + x];
-                                else c[i][x] = i < 4 ? I[8 * (4 + i) + x - 4] : I[8 * (11 - i) + x];
+                                if (twin == Twin::Base)
+                                    c[i][x] = I[8 * i + x];
+                                else if (x < 4)
+                                    c[i][x] = i < 4 ? I[8 * i + x] : I[8 * (7 - i) + 4 + x];
+                                else
+                                    c[i][x] = i < 4 ? I[8 * (4 + i) + x - 4] : I[8 * (11 - i) + x];
                             }
-                        const int first[16][2] = {{0, 0}, {1, 1}, {0, 2}, {1, 3}, {2, 2}, {3, 3}, {2, 4}, {3, 5},
-                                                  {4, 4}, {5, 5}, {4, 6}, {5, 7}, {6, 6}, {7, 7}, {6, 6}, {7, 7}};
-                        const int second[16][2] = {{0, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 2}, {1, 3}, {2, 2}, {3, 3},
-                                                   {2, 4}, {3, 5}, {4, 4}, {5, 5}, {4, 6}, {5, 7}, {6, 6}, {7, 7}};
+                        const int first[16][2] = {{0, 0}, {1, 1}, {0, 2}, {1, 3}, {2, 2}, {3, 3},
+                                                  {2, 4}, {3, 5}, {4, 4}, {5, 5}, {4, 6}, {5, 7},
+                                                  {6, 6}, {7, 7}, {6, 6}, {7, 7}};
+                        const int second[16][2] = {{0, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 2}, {1, 3},
+                                                   {2, 2}, {3, 3}, {2, 4}, {3, 5}, {4, 4}, {5, 5},
+                                                   {4, 6}, {5, 7}, {6, 6}, {7, 7}};
                         for (int o = 0; o < 16; ++o)
                             for (int x = 0; x < 8; ++x) {
                                 const int* ab = in == 0 ? first[o] : second[o];
@@ -394,7 +404,8 @@ TEST(Rgb8BlockFormatter, ChromaPreStepsAtFullSize) {
                     }
                     for (int i = 0; i < 128; ++i)
                         ASSERT_EQ(s[192 + 128 * in + i], want[i])
-                            << Name(twin) << " code " << code << " widen " << widen << " input " << in << " sample " << i;
+                            << Name(twin) << " code " << code << " widen " << widen << " input " << in
+                            << " sample " << i;
                 }
                 for (int i = 0; i < 192; ++i) ASSERT_EQ(s[i], before[i]) << "luma and Cb untouched";
             }
@@ -420,7 +431,8 @@ TEST(Rgb8BlockFormatter, ChromaPreStepsStayInsideTheMcu) {
                 ASSERT_EQ(f->FormatBlocks(s.data(), pic.data(), 0, 1, nullptr), 0);
                 ASSERT_TRUE(s.GuardsIntact()) << Name(twin) << " layout " << layout;
                 ASSERT_TRUE(pic.GuardsIntact());
-                for (int i = 0; i < 512; ++i) ASSERT_EQ(s[i], before[i]) << Name(twin) << " layout " << layout;
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ(s[i], before[i]) << Name(twin) << " layout " << layout;
             }
             for (u32 res : {2u, 4u}) {
                 auto info = RgbInfo(16, 16, 8);
@@ -473,8 +485,9 @@ TEST(Rgb8BlockFormatter, ReducedSizesEveryFieldCode) {
                                 cr[i] = base[192 + w * row + i];
                             }
                             const auto ref = RefRow(twin, y, cb, cr, w, true);
-                            ExpectPixels(pic.data() + std::size_t(line) * 2 * px * 4 + std::size_t(m) * px * 4, ref, 4,
-                                         Name(twin));
+                            ExpectPixels(
+                                pic.data() + std::size_t(line) * 2 * px * 4 + std::size_t(m) * px * 4, ref, 4,
+                                Name(twin));
                         }
                 }
 }
@@ -485,8 +498,10 @@ namespace {
 
 std::unique_ptr<CDCTOutputFormatter> MakeRgbCoded(Twin twin, u32 order, u32 sampling, u32 res = 1) {
     std::unique_ptr<CDCTOutputFormatter> f;
-    if (twin == Twin::Base) f = std::make_unique<CBaseDCTRGBOutputFormatter_RGB_UCHAR>();
-    else f = std::make_unique<COptDCTRGBOutputFormatter_RGB_UCHAR>();
+    if (twin == Twin::Base)
+        f = std::make_unique<CBaseDCTRGBOutputFormatter_RGB_UCHAR>();
+    else
+        f = std::make_unique<COptDCTRGBOutputFormatter_RGB_UCHAR>();
     auto info = RgbInfo(16, 32, order);
     info.mcuLayout = 7;
     info.chromaSubSampling = sampling;
@@ -505,7 +520,8 @@ TEST(Rgb8BlockFormatter, RgbCodedOrdersAndValues) {
         u32 order, sampling, bytes;
         int r, g, b, a;
     };
-    const Form forms[] = {{4, 4, 4, 1, 2, 3, 0}, {8, 4, 4, 2, 1, 0, 3}, {64, 2, 3, 0, 1, 2, -1}, {128, 2, 3, 2, 1, 0, -1}};
+    const Form forms[] = {
+        {4, 4, 4, 1, 2, 3, 0}, {8, 4, 4, 2, 1, 0, 3}, {64, 2, 3, 0, 1, 2, -1}, {128, 2, 3, 2, 1, 0, -1}};
     for (Twin twin : kTwins)
         for (const Form& form : forms) {
             auto f = MakeRgbCoded(twin, form.order, form.sampling);
@@ -521,7 +537,8 @@ TEST(Rgb8BlockFormatter, RgbCodedOrdersAndValues) {
                 for (int q = 0; q < 4; ++q)
                     for (int r = 0; r < 8; ++r)
                         for (int c = 0; c < 8; ++c)
-                            s[8 * f->blockStart[entry[comp] + q] + 8 * r + c] = value(comp, r + 8 * (q / 2), c + 8 * (q % 2));
+                            s[8 * f->blockStart[entry[comp] + q] + 8 * r + c] =
+                                value(comp, r + 8 * (q / 2), c + 8 * (q % 2));
             const std::size_t pitch = 16 * form.bytes;
             const auto pic = RunBlocks(*f, s, 16 * pitch);
             EXPECT_EQ(f->linePitch, pitch);
@@ -560,7 +577,8 @@ TEST(Rgb8BlockFormatter, RgbCodedRefusalsAndStubs) {
     for (const Case& c : cases) {
         auto f = MakeRgbCoded(c.twin, c.order, c.sampling, c.res);
         const auto pic = RunBlocks(*f, s, 16 * 64, 1, {}, 0, c.result);
-        for (u8 b : pic) ASSERT_EQ(b, kUntouched) << Name(c.twin) << " order " << c.order << " code " << c.sampling;
+        for (u8 b : pic)
+            ASSERT_EQ(b, kUntouched) << Name(c.twin) << " order " << c.order << " code " << c.sampling;
         EXPECT_EQ(f->ReservedOperation(), 3);
         EXPECT_EQ(f->ConvertFromPlanar(s.data(), s.data(), s.data(), s.data(), 0, 1, nullptr), 3);
         EXPECT_EQ(f->ConvertFromPlanar420(s.data(), s.data(), s.data(), 0, 1, nullptr), 0);

@@ -70,8 +70,8 @@ bool DecodeRaw(const std::string& sampling, u32 w, u32 h, RawPlanes& out, std::s
     TempDir tmp;
     const auto ppm = tmp.dir / "in.ppm", jpg = tmp.dir / "out.jpg";
     WritePpm(ppm, w, h);
-    const std::string cmd = "\"" + cjpeg + "\" -quality 85 -sample " + sampling + ",1x1,1x1 -baseline -outfile \"" +
-                            jpg.string() + "\" \"" + ppm.string() + "\"";
+    const std::string cmd = "\"" + cjpeg + "\" -quality 85 -sample " + sampling +
+                            ",1x1,1x1 -baseline -outfile \"" + jpg.string() + "\" \"" + ppm.string() + "\"";
     if (std::system(cmd.c_str()) != 0) {
         why = "cjpeg failed: " + cmd;
         return false;
@@ -114,8 +114,10 @@ bool DecodeRaw(const std::string& sampling, u32 w, u32 h, RawPlanes& out, std::s
         for (u32 r = 0; r < rowsPerCall && top + r < h; ++r)
             std::memcpy(out.y.data() + std::size_t(top + r) * w, rows[0][r], w);
         for (u32 r = 0; r < 8 && top / vs + r < out.chromaHeight; ++r) {
-            std::memcpy(out.cb.data() + std::size_t(top / vs + r) * out.chromaWidth, rows[1][r], out.chromaWidth);
-            std::memcpy(out.cr.data() + std::size_t(top / vs + r) * out.chromaWidth, rows[2][r], out.chromaWidth);
+            std::memcpy(out.cb.data() + std::size_t(top / vs + r) * out.chromaWidth, rows[1][r],
+                        out.chromaWidth);
+            std::memcpy(out.cr.data() + std::size_t(top / vs + r) * out.chromaWidth, rows[2][r],
+                        out.chromaWidth);
         }
     }
     jpeg_finish_decompress(&cinfo);
@@ -149,9 +151,10 @@ TEST(Rgb8Oracle, McusOfA422StreamWithinOneOfTheFormula) {
                             mcu[192 + 8 * r + c] = u16(raw.cr[line * raw.chromaWidth + 8 * col + c] * 64);
                         }
                     DCTOutputCall_t call{};
-                    ASSERT_EQ(f->FormatBlocks(mcu.data(), pic.data() + std::size_t(strip) * 8 * w * 4 + 64 * col, 0, 1,
-                                              &call),
-                              0);
+                    ASSERT_EQ(
+                        f->FormatBlocks(mcu.data(), pic.data() + std::size_t(strip) * 8 * w * 4 + 64 * col, 0,
+                                        1, &call),
+                        0);
                 }
             for (u32 line = 0; line < h; ++line)
                 for (u32 x = 0; x < w; ++x) {
@@ -267,10 +270,14 @@ TEST(Rgb8Oracle, PlanesOfA420StreamWithinOneOfTheFormula) {
 
 #else
 
-TEST(Rgb8Oracle, McusOfA422StreamWithinOneOfTheFormula) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(Rgb8Oracle, McusOfA422StreamWithinOneOfTheFormula) {
+    GTEST_SKIP() << "libjpeg is not available in this build";
+}
 TEST(Rgb8Oracle, PlanarLinesOfA422StreamWithinOneOfTheFormula) {
     GTEST_SKIP() << "libjpeg is not available in this build";
 }
-TEST(Rgb8Oracle, PlanesOfA420StreamWithinOneOfTheFormula) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(Rgb8Oracle, PlanesOfA420StreamWithinOneOfTheFormula) {
+    GTEST_SKIP() << "libjpeg is not available in this build";
+}
 
 #endif

@@ -21,8 +21,10 @@ constexpr u8 kUntouched = 0xEE;
 
 std::unique_ptr<CDCTOutputFormatter> Make10(Twin twin, const FormatterInfo_t& info) {
     std::unique_ptr<CDCTOutputFormatter> f;
-    if (twin == Twin::Base) f = std::make_unique<CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn>();
-    else f = std::make_unique<COptDCTOutputFormatter_RGB_UCHAR_10BitIn>();
+    if (twin == Twin::Base)
+        f = std::make_unique<CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn>();
+    else
+        f = std::make_unique<COptDCTOutputFormatter_RGB_UCHAR_10BitIn>();
     EXPECT_EQ(f->Init(info), 0);
     return f;
 }
@@ -123,34 +125,40 @@ std::vector<Rgb> RefBaseHalf(const u16* y, const ChromaOf& c, int width, bool re
     return out;
 }
 
-
 }  // namespace
 
 TEST(Rgb8Planar10, ChecksAndFieldOrders) {
     for (Twin twin : kTwins) {
         std::unique_ptr<CDCTOutputFormatter> f;
-        if (twin == Twin::Base) f = std::make_unique<CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn>();
-        else f = std::make_unique<COptDCTOutputFormatter_RGB_UCHAR_10BitIn>();
+        if (twin == Twin::Base)
+            f = std::make_unique<CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn>();
+        else
+            f = std::make_unique<COptDCTOutputFormatter_RGB_UCHAR_10BitIn>();
         std::vector<u16> plane(256, 512);
         Guarded<u8> out(64 * 8, kUntouched);
         EXPECT_EQ(f->ConvertFromPlanar(nullptr, nullptr, nullptr, nullptr, 0, 2, nullptr), -1);
         ASSERT_EQ(f->Init(Info10(16, 1, 0)), 0);
         EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), nullptr, out.data(), 0, 2, nullptr), -2);
         EXPECT_EQ(f->linePitch, 0u) << "nothing changes before the checks pass";
-        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 2, nullptr), -3);
+        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 2, nullptr),
+                  -3);
         EXPECT_EQ(f->linePitch, 64u);
         f->fieldOrder = u32(-1);
-        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 2, nullptr), -3);
+        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 2, nullptr),
+                  -3);
         for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], kUntouched);
         // One line goes to firstLine whatever the field order, and the
         // formatter keeps its field order.
-        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 3, 1, nullptr), 0);
+        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 3, 1, nullptr),
+                  0);
         EXPECT_EQ(f->fieldOrder, u32(-1)) << Name(twin);
         EXPECT_EQ(out[3 * 64 - 1], kUntouched);
         EXPECT_NE(out[3 * 64], kUntouched);
         EXPECT_EQ(out[4 * 64], kUntouched);
-        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 0, nullptr), 0);
-        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 2, nullptr), -3);
+        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 0, nullptr),
+                  0);
+        EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 2, nullptr),
+                  -3);
         EXPECT_TRUE(out.GuardsIntact());
     }
 }
@@ -185,18 +193,24 @@ TEST(Rgb8Planar10, LinePlacement) {
             for (std::size_t a : c.at) end = std::max(end, a + lineBytes);
             Guarded<u8> out(end, kUntouched);
             // Input line k has luma 100 + 100 k.
-            std::vector<u16> y(std::size_t(c.width) * c.lineCount), ch(std::size_t(c.width) * c.lineCount, 512);
+            std::vector<u16> y(std::size_t(c.width) * c.lineCount),
+                ch(std::size_t(c.width) * c.lineCount, 512);
             for (u32 k = 0; k < c.lineCount; ++k)
                 for (u32 x = 0; x < c.width; ++x) y[std::size_t(k) * c.width + x] = u16(100 + 100 * k);
-            ASSERT_EQ(f->ConvertFromPlanar(y.data(), ch.data(), ch.data(), out.data(), c.firstLine, c.lineCount, nullptr), 0);
+            ASSERT_EQ(f->ConvertFromPlanar(y.data(), ch.data(), ch.data(), out.data(), c.firstLine,
+                                           c.lineCount, nullptr),
+                      0);
             ASSERT_TRUE(out.GuardsIntact()) << Name(twin);
             EXPECT_EQ(f->linePitch, c.rowBytes2 != 0 ? c.rowBytes2 : lineBytes);
             for (u32 k = 0; k < c.lineCount; ++k) {
-                if (c.rowBytes2 != 0 && c.rowBytes2 < lineBytes && k + 1 < c.lineCount) continue;  // overwritten
+                if (c.rowBytes2 != 0 && c.rowBytes2 < lineBytes && k + 1 < c.lineCount)
+                    continue;  // overwritten
                 const u8* line = out.data() + c.at[k];
                 const int want = ((100 + 100 * int(k)) + 2) >> 2;
-                EXPECT_NEAR(PixelAt(line, 0, 8).g, want, 1) << Name(twin) << " order " << c.fieldOrder << " line " << k;
-                EXPECT_NEAR(PixelAt(line, c.width - 1, 8).g, want, 1) << Name(twin) << " order " << c.fieldOrder;
+                EXPECT_NEAR(PixelAt(line, 0, 8).g, want, 1)
+                    << Name(twin) << " order " << c.fieldOrder << " line " << k;
+                EXPECT_NEAR(PixelAt(line, c.width - 1, 8).g, want, 1)
+                    << Name(twin) << " order " << c.fieldOrder;
             }
         }
 }
@@ -207,9 +221,12 @@ TEST(Rgb8Planar10, WorkedValuesBothTwins) {
         Rgb opt, base;
     };
     const Case cases[] = {
-        {64, 512, 512, {16, 16, 16}, {16, 16, 16}},   {940, 512, 512, {235, 235, 235}, {235, 235, 235}},
-        {0, 512, 512, {0, 0, 0}, {1, 1, 1}},          {1023, 512, 512, {255, 255, 255}, {255, 255, 255}},
-        {1020, 512, 1020, {255, 166, 255}, {255, 166, 255}},  {1023, 512, 1023, {255, 167, 255}, {255, 167, 255}},
+        {64, 512, 512, {16, 16, 16}, {16, 16, 16}},
+        {940, 512, 512, {235, 235, 235}, {235, 235, 235}},
+        {0, 512, 512, {0, 0, 0}, {1, 1, 1}},
+        {1023, 512, 512, {255, 255, 255}, {255, 255, 255}},
+        {1020, 512, 1020, {255, 166, 255}, {255, 166, 255}},
+        {1023, 512, 1023, {255, 167, 255}, {255, 167, 255}},
     };
     for (const Case& c : cases)
         for (Twin twin : kTwins)
@@ -249,12 +266,14 @@ TEST(Rgb8Planar10, RandomLinesBothTwins) {
                 const std::size_t pitch = sampling == 1 || twin == Twin::Base ? rowBytes2 : rowBytes2 & ~15u;
                 Guarded<u8> out(pitch * lines, kUntouched);
                 PlanarCall_t call = Record(0, 1, 0, 0);
-                ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data(), 0, lines, &call), 0);
+                ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data(), 0, lines, &call),
+                          0);
                 ASSERT_TRUE(out.GuardsIntact());
                 for (u32 k = 0; k < lines; ++k) {
                     std::vector<Rgb> ref;
-                    const std::string what = std::string(Name(twin)) + " width " + std::to_string(width) + " sampling " +
-                                             std::to_string(sampling) + " line " + std::to_string(k);
+                    const std::string what = std::string(Name(twin)) + " width " + std::to_string(width) +
+                                             " sampling " + std::to_string(sampling) + " line " +
+                                             std::to_string(k);
                     if (sampling == 1) {
                         const u16* ly = y.data() + std::size_t(width) * k;
                         const u16* lb = cb.data() + std::size_t(width / 2) * k;
@@ -267,7 +286,8 @@ TEST(Rgb8Planar10, RandomLinesBothTwins) {
                         const ChromaOf c{cb.data() + width * a, cb.data() + width * b, cr.data() + width * a,
                                          cr.data() + width * b};
                         const u16* ly = y.data() + std::size_t(2 * width) * k;
-                        ref = twin == Twin::Opt ? RefSse2(ly, c, int(width), rec601) : RefBaseHalf(ly, c, int(width), rec601);
+                        ref = twin == Twin::Opt ? RefSse2(ly, c, int(width), rec601)
+                                                : RefBaseHalf(ly, c, int(width), rec601);
                     }
                     const u8* line = out.data() + pitch * k;
                     ExpectLine(line, ref, order, what);
@@ -321,16 +341,16 @@ TEST(Rgb8Planar10, HalfHeightPlansWithEdgeFlags) {
                     auto f = Make10(twin, Info10(u16(width), 256, 1, 128));
                     Guarded<u8> out(128 * 6, kUntouched);
                     PlanarCall_t call = Record(odd ? 1 : 0, 1, edge, edge);
-                    ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data() + width, cr.data() + width, out.data(), 5, u32(n),
-                                                   edge == 2 ? nullptr : &call),
+                    ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data() + width, cr.data() + width, out.data(),
+                                                   5, u32(n), edge == 2 ? nullptr : &call),
                               0);
                     ASSERT_TRUE(out.GuardsIntact());
                     for (int line = 0; line < 6; ++line) {
                         const u8* o = out.data() + 128 * line;
                         const auto it = plan.find(line);
                         const std::string what = std::string(Name(twin)) + (odd ? " odd" : " even") + " n " +
-                                                 std::to_string(n) + " edge " + std::to_string(edge) + " line " +
-                                                 std::to_string(line);
+                                                 std::to_string(n) + " edge " + std::to_string(edge) +
+                                                 " line " + std::to_string(line);
                         if (it == plan.end()) {
                             for (int b = 0; b < 128; ++b) ASSERT_EQ(o[b], kUntouched) << what;
                             continue;
@@ -340,8 +360,9 @@ TEST(Rgb8Planar10, HalfHeightPlansWithEdgeFlags) {
                         const u16* bb = cb.data() + width * (b + 1);
                         const u16* ra = cr.data() + width * (a + 1);
                         const u16* rb = cr.data() + width * (b + 1);
-                        const auto ref = twin == Twin::Opt ? RefSse2(y.data(), {ba, bb, ra, rb}, int(width), true)
-                                                           : RefBaseHalf(y.data(), {ba, bb, ra, rb}, int(width), true);
+                        const auto ref = twin == Twin::Opt
+                                             ? RefSse2(y.data(), {ba, bb, ra, rb}, int(width), true)
+                                             : RefBaseHalf(y.data(), {ba, bb, ra, rb}, int(width), true);
                         ExpectLine(o, ref, 8, what);
                     }
                 }

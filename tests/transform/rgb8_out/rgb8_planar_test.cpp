@@ -48,7 +48,8 @@ Rgb BytePixel(int y, int cb, int cr, bool rec601) {
     const Weights w = WeightsOf(rec601);
     auto f = [](long long v) { return Clamp(int(Shift14(v)), 0, 255); };
     const long long l = 16384LL * y + 8192;
-    return {f(l + (long long)w.r * (cr - 128)), f(l - (long long)w.gb * (cb - 128) - (long long)w.gr * (cr - 128)),
+    return {f(l + (long long)w.r * (cr - 128)),
+            f(l - (long long)w.gb * (cb - 128) - (long long)w.gr * (cr - 128)),
             f(l + (long long)w.b * (cb - 128))};
 }
 
@@ -57,7 +58,8 @@ Rgb BytePixel(int y, int cb, int cr, bool rec601) {
 // odd pixel alone at the line's end and as the 16th after groupsEnd); the
 // scalar twin converts everything pixel by pixel with groupsEnd = width
 // rounded down to 32 and every 16th pixel of that part alone.
-std::vector<Rgb> RefLine8(Twin twin, const u8* y, const u8* cb, const u8* cr, int width, int groupsEnd, bool rec601) {
+std::vector<Rgb> RefLine8(Twin twin, const u8* y, const u8* cb, const u8* cr, int width, int groupsEnd,
+                          bool rec601) {
     std::vector<Rgb> out;
     for (int p = 0; p < width; ++p) {
         const int k = p / 2;
@@ -66,7 +68,8 @@ std::vector<Rgb> RefLine8(Twin twin, const u8* y, const u8* cb, const u8* cr, in
         const bool alone = p + 1 == width || (inGroups ? p % 16 == 15 : (p - groupsEnd) == 15);
         if (twin == Twin::Opt && inGroups) {
             const bool next = odd && !alone;
-            out.push_back(Sse2Pixel(y[p], cb[k], cr[k], next ? cb[k + 1] : 0, next ? cr[k + 1] : 0, odd, alone, rec601));
+            out.push_back(Sse2Pixel(y[p], cb[k], cr[k], next ? cb[k + 1] : 0, next ? cr[k + 1] : 0, odd,
+                                    alone, rec601));
         } else {
             int b = cb[k], r = cr[k];
             if (odd && !alone) {
@@ -78,7 +81,6 @@ std::vector<Rgb> RefLine8(Twin twin, const u8* y, const u8* cb, const u8* cr, in
     }
     return out;
 }
-
 
 // Planes: Y, Cb and Cr bytes with room for chroma line -1 before the
 // chroma pointers.
@@ -189,13 +191,16 @@ TEST(Rgb8Planar, RandomLinesBothTwins) {
                 const std::size_t yStep = twin == Twin::Opt ? 2 * w16 : width;
                 // Chroma lines: W16 (4:2:2 path), 16 x floor(width / 32) (per-line
                 // paths) or width / 2 (scalar) apart.
-                const std::size_t cStep = twin == Twin::Base ? width / 2 : sampling == 1 ? w16 : 16 * (width / 32);
+                const std::size_t cStep = twin == Twin::Base ? width / 2
+                                          : sampling == 1    ? w16
+                                                             : 16 * (width / 32);
                 Planes8 p = RandomPlanes8(rnd, yStep * lines + width + 1, cStep * lines + width + 1, 1);
                 const u8* Y = p.Y() + 1;  // unaligned
                 const u8* Cb = p.Cb() + 1;
                 const u8* Cr = p.Cr() + 1;
                 // The per-line paths place lines by the row bytes rounded down to 16.
-                const std::size_t pitch = twin == Twin::Opt && sampling != 1 ? info.rowBytes2 & ~15u : info.rowBytes2;
+                const std::size_t pitch =
+                    twin == Twin::Opt && sampling != 1 ? info.rowBytes2 & ~15u : info.rowBytes2;
                 Guarded<u8> out(pitch * lines + 3, kUntouched);
                 PlanarCall_t call = Record(0, 1, 1, 0, 0);
                 ASSERT_EQ(f->ConvertFromPlanar(Y, Cb, Cr, out.data() + 3, 0, lines, &call), 0);
@@ -207,14 +212,16 @@ TEST(Rgb8Planar, RandomLinesBothTwins) {
                                               twin == Twin::Base ? int(width & ~31u) : groupsEnd, rec601);
                     const u8* line = out.data() + 3 + pitch * k;
                     ExpectLine(line, ref, order, std::string(Name(twin)) + " width " + std::to_string(width));
-                    for (std::size_t b = 4 * width; b < pitch; ++b) ASSERT_EQ(line[b], kUntouched) << "width " << width;
+                    for (std::size_t b = 4 * width; b < pitch; ++b)
+                        ASSERT_EQ(line[b], kUntouched) << "width " << width;
                     for (u32 px = 0; px < width; ++px) {
                         const u32 c = px / 2;
                         double cb = Cb[cStep * k + c], cr = Cr[cStep * k + c];
                         if (px % 2 == 1 && px + 1 < width && px % 16 != 15) {
                             // The SSE2 groups mean the terms; the pixel-by-pixel
                             // conversion takes the samples' rounded-up mean.
-                            const int groupsEnd = sampling == 1 || twin == Twin::Base ? int(width & ~31u) : int(w16);
+                            const int groupsEnd =
+                                sampling == 1 || twin == Twin::Base ? int(width & ~31u) : int(w16);
                             const bool exact = twin == Twin::Opt && int(px) < groupsEnd;
                             const double nb = Cb[cStep * k + c + 1], nr = Cr[cStep * k + c + 1];
                             cb = exact ? (cb + nb) / 2 : std::floor((cb + nb + 1) / 2);
@@ -337,21 +344,28 @@ TEST(Rgb8Planar, LinePlansWithEdgeFlags) {
                 std::vector<u8> y(2 * w16 * 8, 120);
                 Guarded<u8> out(256 * 6, kUntouched);
                 PlanarCall_t call = Record(path.interpolate, path.perLine, 1, top, bottom);
-                ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data() + lead, cr.data() + lead, out.data(), 0, u32(n), &call), 0);
+                ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data() + lead, cr.data() + lead, out.data(), 0,
+                                               u32(n), &call),
+                          0);
                 ASSERT_TRUE(out.GuardsIntact());
                 for (int line = 0; line < 6; ++line) {
                     const u8* o = out.data() + 256 * line;
                     const auto it = plan.find(line);
                     if (it == plan.end()) {
                         for (int b = 0; b < 256; ++b)
-                            ASSERT_EQ(o[b], kUntouched) << path.kind << " n " << n << " edge " << edge << " line " << line;
+                            ASSERT_EQ(o[b], kUntouched)
+                                << path.kind << " n " << n << " edge " << edge << " line " << line;
                         continue;
                     }
                     const int a = it->second.first, b = it->second.second;
-                    const u8 cbv = u8((value(a) + value(b) + 1) / 2), crv = u8((255 - value(a) + 255 - value(b) + 1) / 2);
+                    const u8 cbv = u8((value(a) + value(b) + 1) / 2),
+                             crv = u8((255 - value(a) + 255 - value(b) + 1) / 2);
                     const std::vector<u8> ly(width, 120), lcb(width / 2, cbv), lcr(width / 2, crv);
-                    const auto ref = RefLine8(Twin::Opt, ly.data(), lcb.data(), lcr.data(), int(width), int(w16), true);
-                    ExpectLine(o, ref, 8, std::string(path.kind) + " n " + std::to_string(n) + " line " + std::to_string(line));
+                    const auto ref =
+                        RefLine8(Twin::Opt, ly.data(), lcb.data(), lcr.data(), int(width), int(w16), true);
+                    ExpectLine(
+                        o, ref, 8,
+                        std::string(path.kind) + " n " + std::to_string(n) + " line " + std::to_string(line));
                 }
             }
 }
@@ -422,9 +436,11 @@ std::vector<Rgb> Ref420(Twin twin, const u8* y, const u8* chroma, int pixels, in
         for (int j = 0; j < pairs; ++j) {
             const int jn = j + 1 < pairs ? j + 1 : j;
             const int u = chroma[2 * j] - 128, v = chroma[2 * j + 1] - 128;
-            const int su = chroma[2 * j] + chroma[2 * jn] - 256, sv = chroma[2 * j + 1] + chroma[2 * jn + 1] - 256;
+            const int su = chroma[2 * j] + chroma[2 * jn] - 256,
+                      sv = chroma[2 * j + 1] + chroma[2 * jn + 1] - 256;
             const long long y0 = y[2 * j], y1 = y[2 * j + 1];
-            out.push_back({b(m[0] * y0 + m[1] * u + m[2] * v + 32768), b(m[3] * y0 - m[4] * u - m[5] * v + 32768),
+            out.push_back({b(m[0] * y0 + m[1] * u + m[2] * v + 32768),
+                           b(m[3] * y0 - m[4] * u - m[5] * v + 32768),
                            b(m[6] * y0 + m[7] * u + m[8] * v + 32768)});
             out.push_back({b(m[0] * y1 + (m[1] * su) / 2 + (m[2] * sv) / 2 + 32768),
                            b(m[3] * y1 - (m[4] * su) / 2 - (m[5] * sv) / 2 + 32768),
@@ -529,7 +545,7 @@ TEST(Rgb8Planar420, RandomLinesAndStrides) {
         std::size_t optStep, baseStep;
     };
     const Case cases[] = {{72, 300, 2, 576, 600}, {40, 300, 3, 864, 900}, {64, 256, 1, 256, 256},
-                          {48, 196, 1, 192, 196}, {20, 84, 3, 240, 252}, {32, 128, 0, 0, 0}};
+                          {48, 196, 1, 192, 196}, {20, 84, 3, 240, 252},  {32, 128, 0, 0, 0}};
     for (const Case& c : cases)
         for (Twin twin : kTwins)
             for (u16 idx : {u16(1), u16(8)}) {
@@ -547,14 +563,16 @@ TEST(Rgb8Planar420, RandomLinesAndStrides) {
                 const int pixels = twin == Twin::Opt ? c.width & ~15 : int(c.rowBytes2 / 8) * 2;
                 for (u32 k = 0; k < (step == 0 ? 1u : lines); ++k) {
                     const u32 src = step == 0 ? lines - 1 : k;
-                    const auto ref = Ref420(twin, y.data() + lumaStep * src, ch.data() + lumaStep * src, pixels, idx);
+                    const auto ref =
+                        Ref420(twin, y.data() + lumaStep * src, ch.data() + lumaStep * src, pixels, idx);
                     const u8* line = out.data() + 4 + step * k;
                     for (int p = 0; p < pixels; ++p) {
                         const Rgb got = PixelAt(line, p, 4);
                         ASSERT_TRUE(got.r == ref[p].r && got.g == ref[p].g && got.b == ref[p].b)
                             << Name(twin) << " width " << c.width << " line " << k << " pixel " << p;
                     }
-                    for (std::size_t b = 4 * std::size_t(pixels); b < std::min<std::size_t>(step, 4 * c.width); ++b)
+                    for (std::size_t b = 4 * std::size_t(pixels);
+                         b < std::min<std::size_t>(step, 4 * c.width); ++b)
                         ASSERT_EQ(line[b], kUntouched) << Name(twin) << " width " << c.width;
                     // Within 1 of the double formula for the matrices scaled by 219/224.
                     for (int p = 0; p < pixels; p += 2) {
@@ -585,28 +603,33 @@ TEST(Rgb8Planar420, LinePlansWithEdgeFlags) {
             for (int n = 0; n <= 5; ++n)
                 for (int edge = 0; edge < 2; ++edge) {
                     const bool lineRate = path.perLine == 1;
-                    const std::size_t lumaStep = twin == Twin::Opt ? 64 : 64;  // 2 x 32 (SSE2); rowBytes2 / 2 (scalar)
+                    const std::size_t lumaStep =
+                        twin == Twin::Opt ? 64 : 64;  // 2 x 32 (SSE2); rowBytes2 / 2 (scalar)
                     const std::size_t chromaStep = lineRate ? lumaStep / 2 : lumaStep;
                     auto f = MakeYcc(twin, Info420(width, 128, 256, 8, 8));
-                    const bool top = twin == Twin::Base || edge != 0, bottom = twin == Twin::Base || edge != 0;
+                    const bool top = twin == Twin::Base || edge != 0,
+                               bottom = twin == Twin::Base || edge != 0;
                     const Plan plan = ExpectedPlan(path.kind, n, top, bottom);
                     const auto reads = ReadLines(plan);
                     std::vector<u8> ch(chromaStep * 8, kPoison);
                     const std::size_t lead = chromaStep;
                     auto value = [](int line) { return 40 + 30 * (line + 1); };
                     for (int line : reads)
-                        for (std::size_t i = 0; i < chromaStep; ++i) ch[lead + chromaStep * line + i] = u8(value(line) + i % 2);
+                        for (std::size_t i = 0; i < chromaStep; ++i)
+                            ch[lead + chromaStep * line + i] = u8(value(line) + i % 2);
                     std::vector<u8> y(lumaStep * 6, 150);
                     Guarded<u8> out(128 * 6, kUntouched);
                     PlanarCall_t call = Record(path.interpolate, path.perLine, 1, edge, edge);
-                    ASSERT_EQ(f->ConvertFromPlanar420(y.data(), ch.data() + lead, out.data(), 0, u32(n), &call), 0);
+                    ASSERT_EQ(
+                        f->ConvertFromPlanar420(y.data(), ch.data() + lead, out.data(), 0, u32(n), &call), 0);
                     ASSERT_TRUE(out.GuardsIntact());
                     for (int line = 0; line < 6; ++line) {
                         const u8* o = out.data() + 128 * line;
                         const auto it = plan.find(line);
                         if (it == plan.end()) {
                             for (int b = 0; b < 128; ++b)
-                                ASSERT_EQ(o[b], kUntouched) << Name(twin) << " " << path.kind << " n " << n << " line " << line;
+                                ASSERT_EQ(o[b], kUntouched)
+                                    << Name(twin) << " " << path.kind << " n " << n << " line " << line;
                             continue;
                         }
                         const int a = it->second.first, b = it->second.second;
@@ -619,7 +642,8 @@ TEST(Rgb8Planar420, LinePlansWithEdgeFlags) {
                         for (int p = 0; p < 32; ++p) {
                             const Rgb got = PixelAt(o, p, 8);
                             ASSERT_TRUE(got.r == ref[p].r && got.g == ref[p].g && got.b == ref[p].b)
-                                << Name(twin) << " " << path.kind << " n " << n << " edge " << edge << " line " << line;
+                                << Name(twin) << " " << path.kind << " n " << n << " edge " << edge
+                                << " line " << line;
                         }
                     }
                 }
@@ -633,7 +657,8 @@ TEST(Rgb8Planar420, OddSitedWorkedBand) {
         auto f = MakeYcc(Twin::Opt, Info420(32, 128, 256, 8, 8));
         const u8 values[4] = {100, 200, 40, 60};
         std::vector<u8> ch(64 * 4);
-        for (int l = 0; l < 4; ++l) std::memset(ch.data() + 64 * l, top != 0 && l == 0 ? kPoison : values[l], 64);
+        for (int l = 0; l < 4; ++l)
+            std::memset(ch.data() + 64 * l, top != 0 && l == 0 ? kPoison : values[l], 64);
         std::vector<u8> y(64 * 6, 128);
         Guarded<u8> out(128 * 6, kUntouched);
         PlanarCall_t call = Record(1, 0, 1, top, 0);
@@ -643,7 +668,8 @@ TEST(Rgb8Planar420, OddSitedWorkedBand) {
             std::vector<u8> c(32, u8(want[top][line]));
             const auto ref = Ref420(Twin::Opt, y.data(), c.data(), 32, 8);
             const Rgb got = PixelAt(out.data() + 128 * line, 5, 8);
-            EXPECT_TRUE(got.r == ref[5].r && got.g == ref[5].g && got.b == ref[5].b) << "top " << top << " line " << line;
+            EXPECT_TRUE(got.r == ref[5].r && got.g == ref[5].g && got.b == ref[5].b)
+                << "top " << top << " line " << line;
         }
     }
 }

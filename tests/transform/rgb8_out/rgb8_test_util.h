@@ -65,7 +65,8 @@ struct Terms {
     long long r, g, b;
 };
 inline Terms TermsOf(int cb256, int cr256, const Weights& w) {
-    return {(long long)w.r * cr256, (long long)w.gb * cb256 + (long long)w.gr * cr256, (long long)w.b * cb256};
+    return {(long long)w.r * cr256, (long long)w.gb * cb256 + (long long)w.gr * cr256,
+            (long long)w.b * cb256};
 }
 inline Terms MeanTerms(const Terms& a, const Terms& b) {
     auto m = [](long long x, long long y) {
@@ -92,7 +93,8 @@ inline Rgb TenBitPixel(int y10, int cb10, int cr10, const Weights& w) {
         return Clamp((x + 2) >> 2, 1, 255);
     };
     const long long l = 16384LL * y10 + 8192;
-    return {f(l + (long long)w.r * (cr10 - 512)), f(l - (long long)w.gb * (cb10 - 512) - (long long)w.gr * (cr10 - 512)),
+    return {f(l + (long long)w.r * (cr10 - 512)),
+            f(l - (long long)w.gb * (cb10 - 512) - (long long)w.gr * (cr10 - 512)),
             f(l + (long long)w.b * (cb10 - 512))};
 }
 
@@ -120,8 +122,8 @@ inline void ExpectLine(const u8* line, const std::vector<Rgb>& ref, u32 order, c
     for (std::size_t p = 0; p < ref.size(); ++p) {
         const Rgb got = PixelAt(line, int(p), order);
         ASSERT_TRUE(got.r == ref[p].r && got.g == ref[p].g && got.b == ref[p].b)
-            << what << " pixel " << p << ": " << got.r << "," << got.g << "," << got.b << " want " << ref[p].r << ","
-            << ref[p].g << "," << ref[p].b;
+            << what << " pixel " << p << ": " << got.r << "," << got.g << "," << got.b << " want " << ref[p].r
+            << "," << ref[p].g << "," << ref[p].b;
         ASSERT_EQ(AlphaAt(line, int(p), order), 255) << what << " pixel " << p;
     }
 }
