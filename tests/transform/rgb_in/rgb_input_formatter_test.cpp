@@ -648,3 +648,109 @@ TEST(RgbInputFormatter, SamplingCodesEightAndThirtyTwo) {
             }
         }
 }
+
+namespace {
+
+i32 FloorDiv(i64 a, i64 b) { return static_cast<i32>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+// One pixel as the Part's formulas give it: SSE2 twins the 16-bit-scale w
+// values (chroma offset 32768), scalar twins the values at depth d.
+void ReferencePixel(Kind kind, Twin twin, const u32 raw[3], int d, bool use601, i32 out[3]) {
+    static const i32 w601[3][3] = {{4899, 9617, 1868}, {-2828, -5551, 8379}, {8379, -7016, -1363}};
+    static const i32 w709[3][3] = {{3483, 11718, 1183}, {-1920, -6459, 8379}, {8379, -7611, -768}};
+    const i32(&w)[3][3] = use601 ? w601 : w709;
+    i64 x[3];
+    for (int c = 0; c < 3; ++c) {
+        const u32 v = raw[c];
+        i64 studio = FloorDiv(219 * i64(static_cast<i16>(v)) + 262176, 64);
+        studio = std::min<i64>(std::max<i64>(studio, 0), 65535);
+        if (twin == Twin::Opt) {
+            switch (kind) {
+            case Kind::U8: x[c] = i64(v) * 256; break;
+            case Kind::S16: x[c] = ((i64(v) - (v >> 8) + 32) / 64) * 64; break;
+            case Kind::F214: x[c] = studio; break;
+            default: x[c] = v; break;
+            }
+        } else {
+            const i64 r = (i64(1) << (15 - d)) & 0xFF;
+            switch (kind) {
+            case Kind::U8: x[c] = i64(v) << (d - 8); break;
+            case Kind::F214: x[c] = (studio + r) >> (16 - d); break;
+            default: x[c] = (i64(v) + r) >> (16 - d); break;
+            }
+        }
+    }
+    for (int row = 0; row < 3; ++row) {
+        const i64 sum = w[row][0] * x[0] + w[row][1] * x[1] + w[row][2] * x[2];
+        if (twin == Twin::Opt) out[row] = FloorDiv(sum + 8192, 16384) + (row != 0 ? 32768 : 0);
+        else out[row] = FloorDiv(sum + (row != 0 ? (i64(16384) << (d - 1)) : 0) + 8192, 16384);
+    }
+}
+
+}  // namespace
+
+// Both twins of every pixel type against the Part's formulas on random
+// pixels: depths, matrices, limits, level shift and chroma filter.
+TEST(RgbInputFormatter, TwinsFollowTheirFormulasExactly) {
+    Random rnd(1905);
+    for (Kind kind : kKinds)
+        for (Twin twin : kTwins)
+            for (int round = 0; round < 24; ++round) {
+                const bool opt = twin == Twin::Opt;
+                const int depths[] = {8, 10, 9, 12, 14};
+                const u8 depth = static_cast<u8>(depths[round % (opt ? 2 : 5)]);
+                FormatterInfo_t info = EngineInfo(16, 8);
+                info.bitDepth = depth;
+                info.use601Matrix = static_cast<u32>(round % 3 != 0);
+                info.chromaFilter = static_cast<u32>(round % 4 >= 2);
+                info.componentOrder = round % 5 == 0 ? 4 : 8;
+                info.lumaMin = static_cast<u16>(rnd.Int(0, 30));
+                info.chromaMin = static_cast<u16>(rnd.Int(0, 30));
+                info.lumaMax = static_cast<u16>(rnd.Int(200, 4000));
+                info.chromaMax = static_cast<u16>(rnd.Int(200, 4000));
+                auto f = Make(kind, twin, info);
+                Picture pic(kind, 16, 8);
+                std::vector<std::array<i32, 3>> ref(128);
+                for (u32 i = 0; i < 128; ++i) {
+                    u32 raw[3];
+                    for (u32& v : raw) v = static_cast<u32>(rnd.Int(0, kind == Kind::U8 ? 255 : 65535));
+                    pic.Set(i % 16, i / 16, raw[0], raw[1], raw[2], info.componentOrder);
+                    i32 out[3];
+                    ReferencePixel(kind, twin, raw, std::min(std::max<int>(depth, 8), 14), info.use601Matrix != 0, out);
+                    ref[i] = {out[0], out[1], out[2]};
+                }
+                DCTInputCall_t call = EngineCall();
+                call.noLevelShift = static_cast<u32>(round % 7 == 1);
+                const bool shift = call.noLevelShift == 0 || kind == Kind::T10;
+                const i32 level = !shift ? 0 : (opt ? (depth == 10 ? 512 : 128) : 1 << (depth - 1));
+                const bool ten = depth == 10;
+                auto toDepth = [&](i32 w) {
+                    const i32 v = ten ? FloorDiv(w + 32, 64) : FloorDiv(w + 128, 256);
+                    return std::min(std::max(v, -32768), 32767);
+                };
+                auto clip = [&](i32 v, u16 lo, u16 hi) {
+                    if (opt) return std::min(std::max(v, i32(lo)), i32(hi));  // limits below 32768
+                    return v > hi ? i32(hi) : std::max(v, i32(lo));
+                };
+                const Result r = Format(*f, pic.Data(), 1, call, 256);
+                ASSERT_EQ(r.code, 0);
+                const std::string what = What(kind, twin) + " round " + std::to_string(round);
+                for (u32 i = 0; i < 128; ++i) {
+                    const u32 x = i % 16, y = i / 16;
+                    const i32 yv = opt ? toDepth(ref[i][0]) : static_cast<i16>(ref[i][0]);
+                    ASSERT_EQ(r.samples[64 * (x / 8) + 8 * y + x % 8], static_cast<i16>(clip(yv, info.lumaMin, info.lumaMax) - level)) << what << " pixel " << i;
+                    if (x % 2 != 0) continue;
+                    for (int k = 1; k < 3; ++k) {
+                        // The chroma of pixel p before the clip (SSE2: w), and after it (scalar).
+                        auto pre = [&](u32 p) { return opt ? ref[16 * y + p][k] : clip(static_cast<i16>(ref[16 * y + p][k]), info.chromaMin, info.chromaMax); };
+                        i32 v = pre(x);
+                        if (info.chromaFilter != 0) {
+                            const i32 sum = pre(x == 0 ? 0 : x - 1) + 2 * pre(x) + pre(x + 1);
+                            v = opt ? FloorDiv(sum, 4) : sum / 4;
+                        }
+                        if (opt) v = clip(toDepth(v), info.chromaMin, info.chromaMax);
+                        ASSERT_EQ(r.samples[64 * (k + 1) + 8 * y + x / 2], static_cast<i16>(v - level)) << what << " pixel " << i << " chroma " << k;
+                    }
+                }
+            }
+}
