@@ -4,6 +4,7 @@
 
 #include "transform/dct_input_formatter.h"
 #include "transform/rgb_in/rgb_pixels.h"
+#include "transform/rgb_in/rgb_sse2.h"
 
 namespace rgb_in {
 
@@ -88,26 +89,26 @@ void ConvertYccLine(const YccSetup& s, const u8* const seg[2], int n, i16* y, i1
     const std::size_t pixelBytes = 4 * P::kBytes;
     const int runs = seg[1] != nullptr ? 2 : 1;
     i32 preCb[32], preCr[32];
-    for (int run = 0; run < runs; ++run)
+    for (int run = 0; run < runs; ++run) {
+        if (Simd) {
+            i32 wy[16];
+            sse2::WeighRun<P>(seg[run], s.pos, *s.m, wy, &preCb[16 * run], &preCr[16 * run]);
+            for (int j = 0; j < 16; ++j)
+                y[16 * run + j] = Word(ClipSimd(SimdToDepth(wy[j], s.ten), s.lumaMin, s.lumaMax) - s.level);
+            continue;
+        }
         for (int j = 0; j < 16; j += 2) {
             const int q = 16 * run + j;
             const u8* p = seg[run] + j * pixelBytes;
-            if (Simd) {
-                for (int k = 0; k < 2; ++k) {
-                    i32 wy;
-                    WeighSimd<P>(p + k * pixelBytes, s.pos, *s.m, &wy, &preCb[q + k], &preCr[q + k]);
-                    y[q + k] = Word(ClipSimd(SimdToDepth(wy, s.ten), s.lumaMin, s.lumaMax) - s.level);
-                }
-            } else {
-                u16 py[2], pcb[2] = {0, 0}, pcr[2] = {0, 0};
-                ConvertPairScalar<P>(p, s.pos, pixelBytes, s.use601, s.depth, s.filter, py, pcb, pcr);
-                for (int k = 0; k < 2; ++k) {
-                    y[q + k] = Word(ClipScalar(static_cast<i16>(py[k]), s.lumaMin, s.lumaMax) - s.level);
-                    preCb[q + k] = ClipScalar(static_cast<i16>(pcb[k]), s.chromaMin, s.chromaMax);
-                    preCr[q + k] = ClipScalar(static_cast<i16>(pcr[k]), s.chromaMin, s.chromaMax);
-                }
+            u16 py[2], pcb[2] = {0, 0}, pcr[2] = {0, 0};
+            ConvertPairScalar<P>(p, s.pos, pixelBytes, s.use601, s.depth, s.filter, py, pcb, pcr);
+            for (int k = 0; k < 2; ++k) {
+                y[q + k] = Word(ClipScalar(static_cast<i16>(py[k]), s.lumaMin, s.lumaMax) - s.level);
+                preCb[q + k] = ClipScalar(static_cast<i16>(pcb[k]), s.chromaMin, s.chromaMax);
+                preCr[q + k] = ClipScalar(static_cast<i16>(pcr[k]), s.chromaMin, s.chromaMax);
             }
         }
+    }
     const int every = n / 8;
     for (int k = 0; k < 8 && every * k < 16 * runs; ++k) {
         const int c = every * k;

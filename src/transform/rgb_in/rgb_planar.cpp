@@ -92,17 +92,29 @@ struct PlanarRun {
 template <class P, bool Simd>
 void ConvertPlanarRun(const YccSetup& s, const u8* line, bool eightBit, i32 (&left)[2], PlanarRun* out) {
     const std::size_t pixelBytes = 4 * P::kBytes;
+    // SSE2 twins: the weighing of a whole run of 16 at once, pixel by pixel
+    // at the end of a line.
+    i32 wy[16], wcb[16], wcr[16];
+    if (Simd) {
+        if (out->n == 16) {
+            sse2::WeighRun<P>(line + out->x0 * pixelBytes, s.pos, *s.m, wy, wcb, wcr);
+        } else {
+            for (u32 x = 0; x < out->n; ++x)
+                WeighSimd<P>(line + (out->x0 + x) * pixelBytes, s.pos, *s.m, &wy[x], &wcb[x], &wcr[x]);
+        }
+    }
     for (u32 j = 0; 2 * j < out->n; ++j) {
         const u32 x = out->x0 + 2 * j;
         const u8* p = line + x * pixelBytes;
         i32 c[2][2];  // [pixel][Cb, Cr]
         if (Simd) {
             for (int k = 0; k < 2; ++k) {
-                i32 wy;
-                WeighSimd<P>(p + k * pixelBytes, s.pos, *s.m, &wy, &c[k][0], &c[k][1]);
+                c[k][0] = wcb[2 * j + k];
+                c[k][1] = wcr[2 * j + k];
+                const i32 w = wy[2 * j + k];
                 out->y[2 * j + k] =
-                    eightBit ? Byte(ClipSimd(Saturate16(PlanarReduce<P>::Luma8(wy, s.ten)), s.lumaMin, s.lumaMax) - s.level)
-                             : ClipSimd(Saturate16(PlanarReduce<P>::Sample16(wy, s.ten)), s.lumaMin, s.lumaMax) - s.level;
+                    eightBit ? Byte(ClipSimd(Saturate16(PlanarReduce<P>::Luma8(w, s.ten)), s.lumaMin, s.lumaMax) - s.level)
+                             : ClipSimd(Saturate16(PlanarReduce<P>::Sample16(w, s.ten)), s.lumaMin, s.lumaMax) - s.level;
             }
         } else {
             u16 py[2], pcb[2] = {0, 0}, pcr[2] = {0, 0};
