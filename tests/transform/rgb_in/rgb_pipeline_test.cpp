@@ -75,16 +75,6 @@ u32 Stored(Kind kind, double level) {
     }
 }
 
-// The level that the stored component means (2.14: its studio level).
-double Meant(Kind kind, double level) {
-    switch (kind) {
-    case Kind::U8: return std::lround(level);
-    case Kind::S16: return std::lround(level * 257) / 257.0;
-    case Kind::F214: return 16 + 219 * std::lround((level - 16) / 219 * 16384) / 16384.0;
-    default: return std::lround(level * 4) / 4.0;
-    }
-}
-
 // A host picture: two fields of `lines` lines (interleaved, or stored one
 // after the other `fieldOffset` bytes apart), or one frame of `lines` lines
 // (consecutive, or its even and odd lines stored as two fields).
@@ -189,6 +179,16 @@ TEST(RgbPipeline, ArgbAndBgraGiveIdenticalFields) {
 #if ORVU_TEST_HAVE_LIBJPEG
 
 namespace {
+
+// The level that the stored component means (2.14: its studio level).
+double Meant(Kind kind, double level) {
+    switch (kind) {
+    case Kind::U8: return std::lround(level);
+    case Kind::S16: return std::lround(level * 257) / 257.0;
+    case Kind::F214: return 16 + 219 * std::lround((level - 16) / 219 * 16384) / 16384.0;
+    default: return std::lround(level * 4) / 4.0;
+    }
+}
 
 struct Decoded {
     u32 width = 0, height = 0;
