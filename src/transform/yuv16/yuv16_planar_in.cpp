@@ -78,7 +78,16 @@ LibraryResult_t ToPlanar(CDCTInputFormatter& f, const void* source, void* planes
         for (u32 j = 0; firstLine / 2 + j < endLine / 2; ++j)
             for (bool second : {false, true}) {
                 const S* s = row(j, second);
-                for (std::size_t k = 0; k < W / 2; ++k, s += 4) {
+                std::size_t k = 0;
+                if (kSse2) {
+                    // Sixteen pixels at a time, then the remaining pairs.
+                    for (; k + 8 <= W / 2; k += 8, s += 32, y += 16, cb += 8, cr += 8) {
+                        __m128i v[4];
+                        Coding::VideoSse2(s, cbFirst, v);
+                        StoreRowSse2(v, rules, y, y + 8, cb, cr);
+                    }
+                }
+                for (; k < W / 2; ++k, s += 4) {
                     *y++ = luma(s[pY0]);
                     *y++ = luma(s[pY1]);
                     *cb++ = chroma(s[pCb]);

@@ -198,3 +198,34 @@ TEST(Yuv16ToPlanar, PlanesMatchTheBlocksAtDepthEight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The SSE2 twins convert sixteen pixels at a time and the pairs after them
+// one by one: over widths that are not multiples of 16 and unaligned lines
+// their planes equal the scalar twins' at depth 8 (2.14 and 10_6, where the
+// twins' rules agree).
+TEST(Yuv16ToPlanar, Sse2GroupsAndTailsMatchTheScalarTwin) {
+    Random rnd(1606);
+    for (Layout layout : {Layout::L2_14, Layout::L10_6})
+        for (u32 W : {40u, 18u, 64u}) {
+            const u32 L = 4;
+            std::vector<u16> storage(std::size_t(2) * W * L + 8);
+            for (u16& v : storage) v = u16(rnd.Int(0, 65535));
+            const u16* src = storage.data() + 1;  // unaligned lines
+            std::vector<i16> planes[2];
+            for (Twin t : kTwins) {
+                FormatterInfo_t info = EngineInfo(u16(W), L);
+                info.componentOrder = W == 18 ? 2 : 1;
+                auto f = Make(layout, t, info);
+                Guarded<i16> out(std::size_t(L) * W * 2, 0x5555);
+                DCTInputCall_t call;
+                ASSERT_EQ(f->ConvertToPlanar(src, out.data(), 0, L, &call), 0);
+                EXPECT_TRUE(out.GuardsIntact());
+                planes[t == Twin::Base ? 0 : 1].assign(out.data(), out.data() + out.size());
+            }
+            EXPECT_EQ(planes[0], planes[1]) << "layout " << int(layout) << " width " << W;
+        }
+}
+
+}  // namespace
