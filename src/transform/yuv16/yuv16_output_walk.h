@@ -166,8 +166,12 @@ struct EncoderFloat {
     static void RowSse2(const u16* y0, const u16* y1, const u16* cb, const u16* cr, bool cbFirst,
                         Out* dst) {
         auto words = [](const u16* p) { return _mm_slli_epi16(OutLoadU(p), 2); };
+        StoreVideoSse2(words(y0), words(y1), words(cb), words(cr), cbFirst, dst);
+    }
+    // Sixteen pixels of 16-bit video values (luma 0..7, 8..15, Cb, Cr).
+    static void StoreVideoSse2(__m128i y0, __m128i y1, __m128i cb, __m128i cr, bool cbFirst, Out* dst) {
         __m128i w[4];
-        InterleavePairs(words(y0), words(y1), words(cb), words(cr), cbFirst, w);
+        InterleavePairs(y0, y1, cb, cr, cbFirst, w);
         const __m128 rl = _mm_rcp_ps(_mm_set1_ps(56064.0f)), rc = _mm_rcp_ps(_mm_set1_ps(57344.0f));
         // Per lane of a pair: luma, chroma, luma, chroma (or the reverse).
         const __m128 factor = cbFirst ? _mm_unpacklo_ps(rc, rl) : _mm_unpacklo_ps(rl, rc);

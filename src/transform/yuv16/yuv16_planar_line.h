@@ -15,6 +15,7 @@
 
 #include "transform/color_conversion.h"
 #include "transform/yuv16/yuv16_coding.h"
+#include "transform/yuv16/yuv16_output_walk.h"
 
 namespace yuv16 {
 
@@ -27,6 +28,13 @@ struct Planar2_14 {
     // The pixels after the 32-pixel groups (SSE2 4:2:2 road): video limited
     // to 0x0100..0xFEFF.
     static u32 Tail(u32 v) { return v < 0x0100 ? 0x0100 : (v > 0xFEFF ? 0xFEFF : v); }
+    // Sixteen pixels of even video values: the products from V / 2.
+    static void StoreSse2(__m128i y0, __m128i y1, __m128i cb, __m128i cr, bool cbFirst, Out* dst) {
+        __m128i w[4];
+        InterleavePairs(Luma2_14Sse2(_mm_srli_epi16(y0, 1)), Luma2_14Sse2(_mm_srli_epi16(y1, 1)),
+                        Chroma2_14Sse2(_mm_srli_epi16(cb, 1)), Chroma2_14Sse2(_mm_srli_epi16(cr, 1)), cbFirst, w);
+        for (int i = 0; i < 4; ++i) OutStoreU(dst + 8 * i, w[i]);
+    }
 };
 
 struct Planar10_6 {
@@ -35,6 +43,11 @@ struct Planar10_6 {
     static Out Luma(u32 v, bool) { return u16(v); }
     static Out Chroma(u32 v, bool) { return u16(v); }
     static u32 Tail(u32 v) { return v; }
+    static void StoreSse2(__m128i y0, __m128i y1, __m128i cb, __m128i cr, bool cbFirst, Out* dst) {
+        __m128i w[4];
+        InterleavePairs(y0, y1, cb, cr, cbFirst, w);
+        for (int i = 0; i < 4; ++i) OutStoreU(dst + 8 * i, w[i]);
+    }
 };
 
 struct PlanarFloat {
@@ -47,6 +60,9 @@ struct PlanarFloat {
         return float(i32(v) - 32768) * (sse2 ? ChromaFactorEstimate() : kChromaFactor);
     }
     static u32 Tail(u32 v) { return v; }
+    static void StoreSse2(__m128i y0, __m128i y1, __m128i cb, __m128i cr, bool cbFirst, Out* dst) {
+        EncoderFloat::StoreVideoSse2(y0, y1, cb, cr, cbFirst, dst);
+    }
 };
 
 struct Line8 {
@@ -118,7 +134,19 @@ void WriteLine8(typename Enc::Out* dst, u32 width, const Line8& src, const Line8
                 vcr[k] = cr[k] * 256u;
             }
         }
-        for (u32 k = 0; k < pairs; ++k) {
+        u32 k = 0;
+        if (r.sse2 && r.writeClamped) {
+            // Whole groups of sixteen clamped pixels at a time: video b x 256.
+            const __m128i zero = _mm_setzero_si128();
+            for (; 2 * k + 16 <= n && start + 2 * k + 16 <= r.clampedPixels; k += 8) {
+                const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * k));
+                const __m128i cbv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + k));
+                const __m128i crv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + k));
+                Enc::StoreSse2(_mm_unpacklo_epi8(zero, yb), _mm_unpackhi_epi8(zero, yb), _mm_unpacklo_epi8(zero, cbv),
+                               _mm_unpacklo_epi8(zero, crv), r.cbFirst, dst + 2 * std::size_t(start + 2 * k));
+            }
+        }
+        for (; k < pairs; ++k) {
             const u32 pixel = start + 2 * k;
             const bool clamped = r.sse2 && pixel < r.clampedPixels;
             if (clamped && !r.writeClamped) continue;

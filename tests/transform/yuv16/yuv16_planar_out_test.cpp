@@ -388,3 +388,39 @@ TEST(Yuv16Planes420, PlannerRefusesTooFewLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every layout's SSE2 planes (sixteen pixels at a time, then pairs) against
+// the scalar twin on bytes 1..254 and a width with a tail: equal words, and
+// floats within the reciprocal estimate's error.
+TEST(Yuv16Planes420, Sse2GroupsAgreeWithTheScalarTwin) {
+    Random rnd(1080);
+    const u16 W = 40;
+    for (Layout layout : {Layout::L2_14, Layout::L10_6, Layout::Float}) {
+        std::vector<u8> luma(4 * W), chroma(4 * W);
+        for (u8& b : luma) b = u8(rnd.Int(1, 254));
+        for (u8& b : chroma) b = u8(rnd.Int(1, 254));
+        const std::size_t B = layout == Layout::Float ? 8 : 4;
+        std::vector<float> out[2];
+        for (Twin t : kTwins) {
+            FormatterInfo_t info = PlanarInfo(W, 1);
+            info.rowBytes2 = u32(B * W);
+            auto f = Make(layout, t, info);
+            PlanarCall_t call;
+            call.lineStep = 1;
+            Guarded<float> o(B * W / 4 * 2, -9.0f);
+            ASSERT_EQ(f->ConvertFromPlanar420(luma.data() + 1, chroma.data() + 1, o.data(), 0, 2, &call), 0);
+            EXPECT_TRUE(o.GuardsIntact());
+            out[t == Twin::Base ? 0 : 1].assign(o.data(), o.data() + o.size());
+        }
+        if (layout == Layout::Float) {
+            for (std::size_t i = 0; i < out[0].size(); ++i)
+                ASSERT_NEAR(out[0][i], out[1][i], 1.5f / 4096 * 1.2f) << i;
+        } else {
+            EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * 4), 0) << int(layout);
+        }
+    }
+}
+
+}  // namespace
