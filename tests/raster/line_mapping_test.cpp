@@ -480,3 +480,38 @@ TEST(LineMapping, NegativeTopCountsSkipLinesInsteadOfWritingBeforeTheRaster) {
     for (u32 i = 0; i < 233; ++i) ASSERT_EQ(wide.Coded(i), Stamp(15 + i)) << i;
     for (u32 i = 233; i < 496; ++i) ASSERT_EQ(wide.Coded(i), kBlack) << i;
 }
+
+TEST(LineMapping, SplitPlaneDecodesClearTheTwoBitPlanes) {
+    // Field order 128: each half opens with 360 x 248 = 89,280 bytes of plane.
+    // Field order 64 (doubling): 496 x 360 = 178,560 bytes before the 8-bit lines.
+    struct Case { u32 order; u64 plane; bool halves; };
+    for (const Case& c : {Case{128, 89280, true}, Case{64, 178560, false}}) {
+        Rig rig;
+        HostFormat f = Y8(c.order);
+        f.componentType = 64;
+        ASSERT_EQ(rig.SetUp(Record(78, 2), f, CodecOperation_Decode), 0u);
+        ASSERT_EQ(rig.t.converterActive, 0);
+        const u64 lines = 496 * 1440;
+        const u64 size = c.halves ? 2 * (c.plane + lines / 2) : c.plane + lines;
+        rig.frame.assign(size_t(size), 0xEE);
+        rig.hostBuffer.Reset(rig.h.NewMemoryBuffer(rig.frame.data(), u32(size), 1440, 0));
+        rig.mid.Reset(rig.h.NewBuffer());
+        ASSERT_EQ(rig.In(), 0u);
+        // The coded 2-bit plane (176 x 248 bytes) precedes the coded 8-bit lines.
+        std::memset(rig.t.workBuffer, 0x99, 176 * 248);
+        for (u32 g = 0; g < 248; ++g)
+            std::memset(rig.t.workBuffer + 176 * 248 + g * 704, Stamp(g), 704);
+        ASSERT_EQ(rig.Out(), 0u);
+        for (u64 i = 0; i < c.plane; ++i) ASSERT_EQ(rig.frame[size_t(i)], 0) << i;
+        const u8* lines0 = rig.frame.data() + c.plane;
+        if (c.halves) {
+            EXPECT_EQ(LineValue(lines0 + 5 * 1440, 1440), Stamp(25));
+            const u8* second = rig.frame.data() + c.plane + 248 * 1440;
+            for (u64 i = 0; i < c.plane; ++i) ASSERT_EQ(second[i], 0) << i;
+            EXPECT_EQ(LineValue(second + c.plane + 5 * 1440, 1440), Stamp(25));
+        } else {
+            EXPECT_EQ(LineValue(lines0 + 10 * 1440, 1440), Stamp(25));
+            EXPECT_EQ(LineValue(lines0 + 11 * 1440, 1440), Stamp(25));
+        }
+    }
+}
