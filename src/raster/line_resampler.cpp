@@ -176,14 +176,9 @@ const ResampleFilter ResampleFilter352To360 = Make352To360();
 
 namespace {
 
-// One sample stream of one line: n samples of `components` components, the
-// k-th component of sample i at base + i * stride + offset[k].
+// The entered-sample count and phase of one stream's current output.
 struct Stream {
-    const u8* base;
-    i32 stride;
-    i32 n;
     i32 L, M;
-    const i16* filter;
     i32 e;  // entered-sample count of the current output
     i32 p;  // its phase
 
@@ -200,33 +195,59 @@ struct Stream {
             ++e;
         }
     }
-    // The current output of the component at byte offset `offset`.
-    u8 Output(i32 offset) const {
-        alignas(16) i16 w[8];
-        const i32 last = n - 1;
-        if (e - 8 >= 0 && e - 1 <= last) {
-            const u8* s = base + offset + (e - 1) * stride;
-            for (int j = 0; j < 8; ++j) w[j] = s[-j * stride];
-        } else {
-            for (int j = 0; j < 8; ++j) {
-                i32 i = e - 1 - j;
-                i = i < 0 ? 0 : (i > last ? last : i);
-                w[j] = base[offset + i * stride];
-            }
+};
+
+// One component of a line as 16-bit samples, with copies of the first and
+// last sample on either side, so that a window is one unaligned load.
+constexpr i32 kPad = 16;
+constexpr i32 kMaxPadded = 2048;
+
+struct ComponentLine {
+    alignas(16) i16 v[kMaxPadded + 2 * kPad];
+    const u8* base;
+    i32 stride;
+    i32 n;
+
+    void Load(const u8* first, i32 step, i32 count) {
+        base = first;
+        stride = step;
+        n = count;
+        if (n > kMaxPadded) return;
+        for (i32 k = 0; k < kPad; ++k) v[k] = first[0];
+        for (i32 i = 0; i < n; ++i) v[kPad + i] = first[i * stride];
+        for (i32 k = 0; k < kPad; ++k) v[kPad + n + k] = first[(n - 1) * stride];
+    }
+    // W[j] = sample e - 1 - j (clamped to the line) in lane j.
+    __m128i Window(i32 e) const {
+        if (n <= kMaxPadded && e - 8 >= -kPad && e - 1 < n + kPad) {
+            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + kPad + e - 8));
+            w = _mm_shuffle_epi32(w, _MM_SHUFFLE(0, 1, 2, 3));
+            w = _mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1));
+            return _mm_shufflehi_epi16(w, _MM_SHUFFLE(2, 3, 0, 1));
         }
-        const __m128i taps = _mm_load_si128(reinterpret_cast<const __m128i*>(filter + 8 * p));
-        const __m128i window = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
-        __m128i sum = _mm_madd_epi16(window, taps);
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-        sum = _mm_add_epi32(sum, _mm_set1_epi32(1024));
-        sum = _mm_srai_epi32(sum, 11);
-        // Saturate to 0..255 through the two packing steps.
-        sum = _mm_packs_epi32(sum, sum);
-        sum = _mm_packus_epi16(sum, sum);
-        return u8(_mm_cvtsi128_si32(sum) & 0xFF);
+        alignas(16) i16 w[8];
+        for (int j = 0; j < 8; ++j) {
+            i32 i = e - 1 - j;
+            i = i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
+            w[j] = base[i64(i) * stride];
+        }
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
     }
 };
+
+// (S + 1024) >> 11 of the dot product of a window with a row, limited to 0..255.
+u8 Filter(__m128i window, const i16* row) {
+    const __m128i taps = _mm_load_si128(reinterpret_cast<const __m128i*>(row));
+    __m128i sum = _mm_madd_epi16(window, taps);
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    sum = _mm_add_epi32(sum, _mm_set1_epi32(1024));
+    sum = _mm_srai_epi32(sum, 11);
+    // Saturate to 0..255 through the two packing steps.
+    sum = _mm_packs_epi32(sum, sum);
+    sum = _mm_packus_epi16(sum, sum);
+    return u8(_mm_cvtsi128_si32(sum) & 0xFF);
+}
 
 // The written position of each output: -1 repeats output 0 once before the
 // others, +1 drops output 0.
@@ -251,8 +272,12 @@ i32 ResampleLine7TapYCbCr(const u8* source, u8* destination, i32 lines, i32 sour
     for (i32 line = 0; line < lines; ++line) {
         const u8* src = source + i64(line) * 2 * sourceWidth;
         u8* dst = destination + i64(line) * 2 * destinationWidth;
-        Stream luma{src, 2, sourceWidth, phases, step, filter, 0, 0};
-        Stream chroma{src, 4, sourceWidth / 2, phases, step, filter, 0, 0};
+        ComponentLine y, cb, cr;
+        y.Load(src + lumaOffset, 2, sourceWidth);
+        cb.Load(src + cbOffset, 4, sourceWidth / 2);
+        cr.Load(src + cbOffset + 2, 4, sourceWidth / 2);
+        Stream luma{phases, step, 0, 0};
+        Stream chroma{phases, step, 0, 0};
         luma.Start();
         chroma.Start();
         if (shift > 0) {
@@ -260,24 +285,25 @@ i32 ResampleLine7TapYCbCr(const u8* source, u8* destination, i32 lines, i32 sour
             chroma.Advance();
         }
         for (i32 k = 0; k < pairs; ++k) {
-            const u8 cb = chroma.Output(cbOffset);
-            const u8 cr = chroma.Output(cbOffset + 2);
+            const i16* chromaRow = filter + 8 * chroma.p;
+            const u8 cbv = Filter(cb.Window(chroma.e), chromaRow);
+            const u8 crv = Filter(cr.Window(chroma.e), chromaRow);
             if (!(shift < 0 && k == 0)) chroma.Advance();
-            const u8 ya = luma.Output(lumaOffset);
+            const u8 ya = Filter(y.Window(luma.e), filter + 8 * luma.p);
             if (!(shift < 0 && k == 0)) luma.Advance();
-            const u8 yb = luma.Output(lumaOffset);
+            const u8 yb = Filter(y.Window(luma.e), filter + 8 * luma.p);
             luma.Advance();
             u8* out = dst + 4 * k;
             if (layoutFlag) {
-                out[0] = cb;
+                out[0] = cbv;
                 out[1] = ya;
-                out[2] = cr;
+                out[2] = crv;
                 out[3] = yb;
             } else {
                 out[0] = ya;
-                out[1] = cb;
+                out[1] = cbv;
                 out[2] = yb;
-                out[3] = cr;
+                out[3] = crv;
             }
         }
     }
@@ -303,13 +329,18 @@ i32 ResampleLine7TapRGB(const u8* source, u8* destination, i32 lines, i32 source
             dst[alpha] = 255;
             first = 1;
         }
-        Stream s{src, 4, sourceWidth, phases, step, filter, 0, 0};
+        ComponentLine b, g, r;
+        b.Load(src + blue, 4, sourceWidth);
+        g.Load(src + green, 4, sourceWidth);
+        r.Load(src + red, 4, sourceWidth);
+        Stream s{phases, step, 0, 0};
         s.Start();
         for (i32 k = first; k < destinationWidth; ++k) {
             u8* out = dst + 4 * k;
-            out[blue] = s.Output(blue);
-            out[green] = s.Output(green);
-            out[red] = s.Output(red);
+            const i16* row = filter + 8 * s.p;
+            out[blue] = Filter(b.Window(s.e), row);
+            out[green] = Filter(g.Window(s.e), row);
+            out[red] = Filter(r.Window(s.e), row);
             out[alpha] = 255;
             s.Advance();
         }

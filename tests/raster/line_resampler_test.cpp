@@ -286,3 +286,16 @@ TEST(ResampleFilters, ThreeSixtyTablesDifferFromTheirSevenTwentyTwinsWhereListed
     for (u32 p : {2u, 3u, 11u, 22u, 40u})
         for (u32 j = 0; j < 8; ++j) ASSERT_EQ(ResampleFilter352To360.taps[p][j], ResampleFilter352To720.taps[p][j]);
 }
+
+TEST(LineResampler, LinesLongerThanThePaddedWindowsMatchToo) {
+    std::mt19937 rng(55);
+    const Ratio wide[] = {{"2400To1174", &ResampleFilter720To352, 2400, 1174},
+                          {"2200To4500", &ResampleFilter352To720, 2200, 4500}};
+    for (const Ratio& r : wide)
+        for (bool rgb : {false, true}) {
+            std::vector<u8> src(size_t(r.from) * (rgb ? 4 : 2));
+            for (u8& b : src) b = u8(rng());
+            const std::vector<u8> got = RunKernel(rgb, r, src, 1);
+            ASSERT_EQ(got, rgb ? ReferenceRGB(r, src, 1) : ReferenceYCbCr(r, src, 1)) << r.name;
+        }
+}
