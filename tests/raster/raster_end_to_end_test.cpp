@@ -1,0 +1,146 @@
+// Frames through the built plug-in on the stand-in host: the transmogrifier
+// puts the host frame onto the coded raster, the engine encodes it, and
+// libjpeg-turbo reads the first field back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugin/codec_test_support.h"
+#include "plugin_loader.h"
+#include "raster_test_support.h"
+
+#if ORVU_TEST_HAVE_LIBJPEG
+#include <cstdio>
+#include <jpeglib.h>
+#endif
+
+namespace {
+
+using standin::Ref;
+using standin::StandInHost;
+
+constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
+
+class RasterOnHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(plugin.Load(standin::TestPluginPath())) << plugin.Error();
+        plugin.Shutdown();
+        ASSERT_EQ(plugin.Startup(host.Host()), TLK_OK);
+        Ref<ITLKClassFactory> factory;
+        ASSERT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ITLKClassFactory,
+                                         factory.OutVoid()),
+                  TLK_OK);
+        ASSERT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec.OutVoid()), TLK_OK);
+    }
+    void TearDown() override {
+        codec.Reset();
+        compressed.Reset();
+        plugin.Shutdown();
+    }
+    // The offered compressed format of this id and standard, as the codec describes it.
+    bool FindOffered(u32 vcId, u32 standard) {
+        Ref<IDataFormat> format;
+        for (int i = 0; i < 200; ++i) {
+            IDataFormat* io = format.Get();
+            if (codec->GetDataFormats(&io) != 0) return false;
+            if (!format) format.Reset(io);
+            tlk_ulong id = 0;
+            DF_SignalStandard_t s = DF_SignalStandard_t(0);
+            format->GetTypedProperty(DFA_VcId, &id);
+            format->GetTypedProperty(DFA_SignalStandard, &s);
+            if (id == vcId && u32(s) == standard) {
+                compressed.Reset(format->Clone());
+                if (!compressed) return false;
+                compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    StandInHost host;
+    standin::PluginModule plugin;
+    Ref<ICodec> codec;
+    Ref<IDataFormat> compressed;
+};
+
+// A two-field 525-line host frame, Cb Y0 Cr Y1, 5 extra lines above each
+// field: extra lines luma 100, picture lines 0 to 125 luma 200, the rest 60.
+std::vector<u8> BandedFrame() {
+    std::vector<u8> frame(2 * 248 * 1440);
+    for (u32 b = 0; b < 2; ++b)
+        for (u32 k = 0; k < 248; ++k) {
+            const u8 y = k < 5 ? 100 : (k < 131 ? 200 : 60);
+            u8* line = frame.data() + (b * 248 + k) * 1440;
+            for (u32 i = 0; i < 1440; i += 2) {
+                line[i] = 128;
+                line[i + 1] = y;
+            }
+        }
+    return frame;
+}
+
+#if ORVU_TEST_HAVE_LIBJPEG
+// Luma of the first field's rows, column `x`.
+std::vector<int> FirstFieldLuma(const std::vector<u8>& stream, u32 size, u32* width, u32 x) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, stream.data(), size);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_YCbCr;
+    jpeg_start_decompress(&cinfo);
+    *width = cinfo.output_width;
+    std::vector<u8> row(cinfo.output_width * 3);
+    std::vector<int> luma;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        luma.push_back(row[x * 3]);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return luma;
+}
+#endif
+
+}  // namespace
+
+TEST_F(RasterOnHost, EncodedFieldsCarryTheHostLinesWhereTheRasterPutsThem) {
+#if !ORVU_TEST_HAVE_LIBJPEG
+    GTEST_SKIP() << "libjpeg is not available in this build";
+#else
+    struct Case { u32 vcId; u32 width; };
+    for (const Case& c : {Case{82, 720}, Case{78, 352}}) {
+        SCOPED_TRACE(c.vcId);
+        ASSERT_TRUE(FindOffered(c.vcId, 2));
+        codec_test::Uncompressed u;
+        u.fieldOrder = 4;
+        u.rasterGeometry = 2;
+        Ref<IDataFormat> uncompressed(codec_test::NewUncompressedFormat(host, u));
+        ASSERT_EQ(codec->SetInputOutputDataFormats(uncompressed.Get(), compressed.Get()), 0u)
+            << host.DebugLog();
+        std::vector<u8> frame = BandedFrame();
+        std::vector<u8> out(600000, 0);
+        Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
+        in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        Ref<IBuffer> dst(host.NewMemoryBuffer(out.data(), u32(out.size()), 0, 0));
+        ASSERT_EQ(codec->Process(in.Get(), dst.Get()), 0u) << host.DebugLog();
+        tlk_ulong written = 0;
+        dst->GetTypedProperty(BDA_3138C9DF, &written);
+        ASSERT_GT(written, 0u);
+        u32 width = 0;
+        const std::vector<int> luma = FirstFieldLuma(out, written, &width, 100);
+        EXPECT_EQ(width, c.width);
+        ASSERT_EQ(luma.size(), 248u);
+        // Rows 0 to 4 black (the extra lines are not carried), then the picture.
+        for (u32 r : {1u, 3u}) EXPECT_NEAR(luma[r], 16, 8) << r;
+        for (u32 r : {20u, 60u, 120u}) EXPECT_NEAR(luma[r], 200, 8) << r;
+        for (u32 r : {150u, 200u, 240u}) EXPECT_NEAR(luma[r], 60, 8) << r;
+    }
+#endif
+}
