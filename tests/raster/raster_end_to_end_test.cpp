@@ -67,6 +67,7 @@ protected:
     Ref<IDataFormat> compressed;
 };
 
+#if ORVU_TEST_HAVE_LIBJPEG
 // A two-field 525-line host frame, Cb Y0 Cr Y1, 5 extra lines above each
 // field: extra lines luma 100, picture lines 0 to 125 luma 200, the rest 60.
 std::vector<u8> BandedFrame() {
@@ -83,7 +84,6 @@ std::vector<u8> BandedFrame() {
     return frame;
 }
 
-#if ORVU_TEST_HAVE_LIBJPEG
 // Luma of the first field's rows, column `x`.
 std::vector<int> FirstFieldLuma(const std::vector<u8>& stream, u32 size, u32* width, u32 x) {
     jpeg_decompress_struct cinfo;
