@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "transform/mcu_row_walker.h"
 #include "transform/yuv8/clamp_table.h"
 
 namespace {
@@ -91,10 +92,6 @@ struct Row {
     const u16* cr;
 };
 
-inline bool InSlot(const u16* slot, const u16* p, std::size_t count) {
-    return p >= slot && p + count <= slot + kSlot;
-}
-
 // One row sample by sample, each through the twin's byte mapping: the scalar
 // twin's rows, and the SSE2 twin's at column steps its vector form lacks.
 template <u8 (*ToByte)(u16)>
@@ -162,63 +159,14 @@ void WriteRowSse2(const CDCTOutputFormatter& f, const Row& row) {
 // Writes one MCU from its slot to `out` by the geometry members.
 void WriteMcu(const CDCTOutputFormatter& f, const u16* slot, u8* out, const DCTOutputCall_t& call,
               bool sse2) {
-    const u16* bs = f.blockStart;
-    const u32 upper = f.firstRows, total = static_cast<u32>(f.firstRows) + f.secondRows;
-    const u32 rowStep = f.rowStep != 0 ? f.rowStep : 1;
-    const u32 divisor = f.rowDivisor != 0 ? f.rowDivisor : 1;
-    const u32 shift = f.rowShift < 16 ? f.rowShift : 15;
-    const std::size_t lineBytes = static_cast<std::size_t>(f.linePitch) * f.lineMultiplier;
-    const std::size_t field = f.secondFieldOffset;
-    const bool side = f.skipFirstPart == 1;
     const bool vector = sse2 && (f.columnStep == 1 || f.columnStep == 2 || f.columnStep == 4);
-    // Samples each cursor of a row reads.
-    const u32 step = f.columnStep != 0 ? f.columnStep : 1;
-    const u32 pairs = (8 + step - 1) / step;
-    const bool switches = 4 % step == 0;
-    const u32 firstHalf = switches ? 4 / step : pairs;
-    const std::size_t luma0Count = 2u * firstHalf, luma1Count = 2u * (pairs - firstHalf);
-    for (u32 h = 0; h <= f.extraPasses; ++h) {
-        const u16* base = slot + (16 / divisor) * h;
-        for (u32 r = f.firstRow; r < total; r += rowStep) {
-            Row row;
-            if (r < upper) {
-                const std::size_t fieldPart = call.geometryFlag != 0 ? f.firstPartInSecondField
-                                                                     : (f.parityBase + r) % 2;
-                row.out = out + (r / divisor + h) * lineBytes + field * fieldPart;
-                const std::size_t off = (8u * r) >> shift;
-                const std::size_t lumaSide = side ? upper * 16u : 0, chromaSide = side ? upper * 8u : 0;
-                row.luma0 = base + 8u * bs[0] + off + lumaSide;
-                row.luma1 = base + 8u * bs[1] + (((r % 8) * 8u) >> shift) + lumaSide;
-                row.cb = base + 8u * bs[4] + off + chromaSide;
-                row.cr = base + 8u * bs[6] + off + chromaSide;
-            } else {
-                // Lower rows are numbered from 8, however many upper rows
-                // were written, so that none addresses above the strip.
-                const u32 lr = 8 + (r - upper);
-                const std::size_t parity = (lr + f.parityBase - 8) % 2;
-                if (call.geometryFlag != 0) {
-                    row.out = out + (lr - 8) * lineBytes + field * f.secondPartInSecondField +
-                              (field == 0 ? f.linePitch : 0);
-                } else if (call.halvesSideBySide == 0) {
-                    row.out = out + ((8 / divisor) + h + (lr - 8) / divisor) * lineBytes + field * parity;
-                } else {
-                    row.out = out + ((lr - 8) / divisor) * lineBytes + field * parity + f.mcuStep;
-                }
-                const std::size_t off = (8u * lr - 64) >> shift;
-                row.luma0 = base + 8u * bs[2] + off;
-                row.luma1 = base + 8u * bs[3] + (((lr % 8) * 8u) >> shift);
-                row.cb = base + 8u * bs[5] + off;
-                row.cr = base + 8u * bs[7] + off;
-            }
-            // A row whose samples would lie outside the MCU's slot is not written.
-            if (!InSlot(slot, row.luma0, luma0Count) || !InSlot(slot, row.luma1, luma1Count) ||
-                !InSlot(slot, row.cb, pairs) || !InSlot(slot, row.cr, pairs))
-                continue;
-            if (vector) WriteRowSse2(f, row);
-            else if (sse2) WriteRowBySample<ByteSse2>(f, row);
-            else WriteRowBySample<ByteScalar>(f, row);
-        }
-    }
+    mcu_walk::WriteMcu(f, slot, out, call, mcu_walk::kYCbCr, mcu_walk::Options{},
+                       [&](u8* o, const mcu_walk::Row& r) {
+                           const Row row{o, r.pointer[0], r.pointer[1], r.pointer[2], r.pointer[3]};
+                           if (vector) WriteRowSse2(f, row);
+                           else if (sse2) WriteRowBySample<ByteSse2>(f, row);
+                           else WriteRowBySample<ByteScalar>(f, row);
+                       });
 }
 
 LibraryResult_t WriteMcuPixels(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount,
@@ -231,25 +179,9 @@ LibraryResult_t WriteMcuPixels(CDCTOutputFormatter& f, u16* src, void* dst, u32 
     f.componentsPerPixel = 2;
     call.splitPlanes = 0;
     if (const LibraryResult_t geometry = f.UpdateGeometry(&call, 1); geometry != kLibOk) return geometry;
-    if (f.resolution != 1 && call.geometryFlag == 0) {
-        // Half and quarter size: 8 x 4 or 4 x 2 pixels per field on
-        // consecutive lines, whatever the field order.
-        const u16 s = f.resolution == 2 ? 2 : 4;
-        f.secondFieldOffset = 0;
-        f.rowStep = s;
-        f.columnStep = s;
-        f.rowShift = s;
-        f.firstRow = 0;
-        f.lineMultiplier = 1;
-        f.skipFirstPart = 0;
-        if (f.singleField == 1) {
-            f.rowDivisor = s;
-            f.extraPasses = 0;
-        } else {
-            f.rowDivisor = f.resolution == 2 ? 1 : 2;
-            f.extraPasses = 1;
-        }
-    }
+    // Half and quarter size: 8 x 4 or 4 x 2 pixels per field on consecutive
+    // lines, whatever the field order.
+    mcu_walk::UseReducedPlacement(f, call);
 
     for (u32 m = 0; m < mcuCount; ++m) WidenChroma(f, src + kSlot * m, call);
     if (sse2 && f.colorConvertEnable != 0)
