@@ -600,3 +600,45 @@ TEST(Yuv16Input, SubsampledChromaCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chroma code 8: each row's chroma goes to the Cb or the Cr block, by bit 1
+// of the row number (2.14 both twins, 10_6 scalar) or by the row's parity
+// (10_6 SSE2).
+TEST(Yuv16Input, ChromaOfAlternateRowPairs) {
+    for (Layout layout : {Layout::L2_14, Layout::L10_6})
+        for (Twin t : kTwins) {
+            FormatterInfo_t info = EngineInfo(16, 16);
+            info.chromaSubSampling = 8;
+            // 2.14: layout 3 (Cb one block before 48, Cr at 32); 10_6: layout 5 (Cb at 32, Cr at 40).
+            info.mcuLayout = layout == Layout::L2_14 ? 3 : 5;
+            info.lumaMin = info.chromaMin = 0;
+            info.lumaMax = info.chromaMax = 255;
+            auto f = Make(layout, t, info);
+            Picture<u16> pic(16, 16);
+            for (u32 y = 0; y < 16; ++y)
+                for (u32 p = 0; p < 8; ++p) {
+                    i16 cb, cr;
+                    ChromaToFixed2_14(u16((100 + y) * 256), &cb);
+                    ChromaToFixed2_14(u16((150 + y) * 256), &cr);
+                    pic.Cb(p, y) = layout == Layout::L2_14 ? u16(cb) : u16((100 + y) * 256);
+                    pic.Cr(p, y) = layout == Layout::L2_14 ? u16(cr) : u16((150 + y) * 256);
+                }
+            DCTInputCall_t call;
+            call.noLevelShift = 1;
+            const Outcome r = Format(*f, pic.data(), 1, call, 384);
+            ASSERT_EQ(r.code, 0);
+            const std::size_t cbAt = layout == Layout::L2_14 ? 320 : 256, crAt = layout == Layout::L2_14 ? 256 : 320;
+            const bool parity = layout == Layout::L10_6 && t == Twin::Opt;
+            const int cbRows[8] = {2, 3, 6, 7, 10, 11, 14, 15}, crRows[8] = {0, 1, 4, 5, 8, 9, 12, 13};
+            const i32 shift = layout == Layout::L2_14 ? 0 : 128;
+            for (int i = 0; i < 8; ++i) {
+                const int cbRow = parity ? 2 * i : cbRows[i], crRow = parity ? 2 * i + 1 : crRows[i];
+                EXPECT_EQ(r.samples[cbAt + 8 * i + 5], 100 + cbRow - shift) << Name(t) << " layout " << int(layout);
+                EXPECT_EQ(r.samples[crAt + 8 * i + 5], 150 + crRow - shift) << Name(t) << " layout " << int(layout);
+            }
+        }
+}
+
+}  // namespace

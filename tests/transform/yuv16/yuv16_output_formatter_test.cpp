@@ -477,3 +477,67 @@ TEST(Yuv16Output, ReducedPicturesStayInsideTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chroma code 8 of the 2.14 layout: each column's 8 rows become 16, each
+// series of alternate rows doubled by the means of its neighbours.
+TEST(Yuv16Output, ChromaOfAlternateLinesIsWidened) {
+    for (Twin t : kTwins) {
+        FormatterInfo_t info = EngineInfo(16, 16);
+        info.chromaSubSampling = 8;
+        info.mcuLayout = 3;
+        auto f = Make(Layout::L2_14, t, info);
+        std::vector<u16> s(512, 128 * 64);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) s[256 + 8 * r + c] = u16((100 + 10 * r) * 64);
+        Guarded<i16> pic(32 * 16, i16(kUntouched));
+        ASSERT_EQ(f->FormatBlocks(s.data(), pic.data(), 0, 1, nullptr), 0);
+        const int want[16] = {100, 110, 110, 120, 120, 130, 130, 140, 140, 150, 150, 160, 160, 170, 160, 170};
+        for (int r = 0; r < 16; ++r)
+            EXPECT_EQ(s[256 + 8 * r + 3], want[r] * 64) << Name(t) << " row " << r;
+    }
+}
+
+// Field-pair MCUs (the call's geometryFlag): the upper and the lower eight
+// rows to different fields, and with halvesSideBySide rows 4 to 7 of each
+// half sixteen pixels to the right of rows 0 to 3.
+TEST(Yuv16Output, FieldPairMcus) {
+    struct Case {
+        u32 fieldOrder;
+        u8 sideBySide;
+        int line[16];    // host line of MCU rows 0..15 (the second block from 100)
+        int across[16];  // pixels to the right
+    };
+    const Case cases[] = {
+        {1, 0, {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15}, {0}},
+        {4, 0, {0, 1, 2, 3, 4, 5, 6, 7, 100, 101, 102, 103, 104, 105, 106, 107}, {0}},
+        {8, 0, {100, 101, 102, 103, 104, 105, 106, 107, 0, 1, 2, 3, 4, 5, 6, 7}, {0}},
+        {1, 1, {0, 2, 4, 6, 0, 2, 4, 6, 1, 3, 5, 7, 1, 3, 5, 7},
+         {0, 0, 0, 0, 16, 16, 16, 16, 0, 0, 0, 0, 16, 16, 16, 16}},
+    };
+    for (const Case& c : cases)
+        for (Twin t : kTwins) {
+            FormatterInfo_t info = EngineInfo(32, 32);
+            info.fieldOrder = c.fieldOrder;
+            info.mcuLayout = 0;
+            info.singleField = 0;
+            auto f = Make(Layout::L2_14, t, info);
+            DCTOutputCall_t call;
+            call.geometryFlag = 1;
+            call.halvesSideBySide = c.sideBySide;
+            const std::size_t R = 64, second = 16 * R;  // samples per line; (32 / 2) lines
+            const auto w = Write<i16>(*f, RowLevels(), 40 * R, 1, call);
+            ASSERT_EQ(w.code, 0);
+            for (int r = 0; r < 16; ++r) {
+                const std::size_t at = (c.line[r] >= 100 ? second + R * std::size_t(c.line[r] - 100)
+                                                         : R * std::size_t(c.line[r])) +
+                                       2 * std::size_t(c.across[r]);
+                const u32 level = r < 8 ? 20 + r : 40 + (r - 8);
+                EXPECT_EQ(w.out[at], LumaOf(level)) << Name(t) << " order " << c.fieldOrder << " side "
+                                                    << int(c.sideBySide) << " row " << r;
+            }
+        }
+}
+
+}  // namespace
