@@ -107,8 +107,8 @@ TEST(RgbCodedInputFormatter, WorkedExamples) {
 
 // The four component orders give the same samples for the same colours,
 // positions and pixel stride both from the order (also in the scalar twins
-// whatever chromaSubSampling says); three-component pictures end at their
-// allocation's end.
+// whatever chromaSubSampling says); pictures start at unaligned
+// whole-component offsets and end at their allocation's end.
 TEST(RgbCodedInputFormatter, ComponentOrdersAgree) {
     Random rnd(1911);
     for (Kind kind : kKinds)
@@ -117,12 +117,13 @@ TEST(RgbCodedInputFormatter, ComponentOrdersAgree) {
             for (u32& v : rgb) v = rnd.Int(0, kind == Kind::U8 ? 255 : 65535);
             std::vector<i16> first;
             for (u32 order : {64u, 128u, 4u, 8u})
-                for (u32 code : {2u, 4u}) {
+                for (u32 code : {2u, 4u})
+                    for (u32 offset : {0u, ElemBytes(kind), 3 * ElemBytes(kind)}) {
                     FormatterInfo_t info = CodedInfo(32, 16);
                     info.componentOrder = order;
                     info.chromaSubSampling = code;
                     auto f = Make(kind, twin, info, true);
-                    Picture pic(kind, 32, 16, 0, 0, Comps(order));
+                    Picture pic(kind, 32, 16, 0, offset, Comps(order));
                     for (u32 y = 0; y < 16; ++y)
                         for (u32 x = 0; x < 32; ++x) {
                             const u32* p = &rgb[3 * (32 * y + x)];
@@ -132,7 +133,8 @@ TEST(RgbCodedInputFormatter, ComponentOrdersAgree) {
                     ASSERT_EQ(r.code, 0);
                     ASSERT_TRUE(r.guardsIntact);
                     if (first.empty()) first = r.samples;
-                    EXPECT_EQ(r.samples, first) << What(kind, twin) << " order " << order << " code " << code;
+                    EXPECT_EQ(r.samples, first) << What(kind, twin) << " order " << order << " code " << code
+                                                << " offset " << offset;
                 }
         }
 }
