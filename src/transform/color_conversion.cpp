@@ -164,6 +164,14 @@ inline void SpreadLuma(u32 resolution, __m128i d, __m128i& first, __m128i& secon
 
 // --- BaseColorConversion -----------------------------------------------------
 
+void ConvertPixelPair8(u32 colorConvertMode, u8& y0, u8& y1, u8& cb, u8& cr) {
+    const Deltas d = PairDeltas(MatrixFor(colorConvertMode), i32(cb) - 128, i32(cr) - 128);
+    y0 = u8(Clamp(i32(y0) - d.y, 255));
+    y1 = u8(Clamp(i32(y1) - d.y, 255));
+    cb = u8(Clamp(i32(cb) + d.cb, 255));
+    cr = u8(Clamp(i32(cr) + d.cr, 255));
+}
+
 void BaseColorConversion::ReservedOperation() {}
 
 i32 BaseColorConversion::ConvertLines10(const u16* srcY, const u16* srcCb, const u16* srcCr,
@@ -239,15 +247,14 @@ void OptColorConversion::ConvertLines10Scalar(const u16* srcY, const u16* srcCb,
 void OptColorConversion::ConvertLines8Scalar(const u8* srcY, const u8* srcCb, const u8* srcCr,
                                              u8* dstY, u8* dstCb, u8* dstCr) const {
     if (!srcY || !srcCb || !srcCr || !dstY || !dstCb || !dstCr) return;
-    const Matrix& m = MatrixFor(colorConvertMode);
     const u32 pairs = width / 2u;
     for (u32 k = 0; k < pairs; ++k) {
-        const i32 y0 = srcY[2 * k], y1 = srcY[2 * k + 1], cb = srcCb[k], cr = srcCr[k];
-        const Deltas d = PairDeltas(m, cb - 128, cr - 128);
-        dstY[2 * k] = u8(Clamp(y0 - d.y, 255));
-        dstY[2 * k + 1] = u8(Clamp(y1 - d.y, 255));
-        dstCb[k] = u8(Clamp(cb + d.cb, 255));
-        dstCr[k] = u8(Clamp(cr + d.cr, 255));
+        u8 y0 = srcY[2 * k], y1 = srcY[2 * k + 1], cb = srcCb[k], cr = srcCr[k];
+        ConvertPixelPair8(colorConvertMode, y0, y1, cb, cr);
+        dstY[2 * k] = y0;
+        dstY[2 * k + 1] = y1;
+        dstCb[k] = cb;
+        dstCr[k] = cr;
     }
 }
 

@@ -17,6 +17,11 @@
 #include "transform/dct_output_call.h"
 #include "transform/formatter.h"
 
+// One pixel pair of 8-bit samples (two luma samples sharing Cb and Cr)
+// converted in place by colorConvertMode, each result clamped to 0..255:
+// the per-pair step of every 8-bit line form below.
+void ConvertPixelPair8(u32 colorConvertMode, u8& y0, u8& y1, u8& cb, u8& cr);
+
 // Scalar twin; slot 1 is ReservedOperation.
 class BaseColorConversion : public Formatter {
 public:

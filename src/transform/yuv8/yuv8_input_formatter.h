@@ -21,6 +21,11 @@
 // writes the Cb samples of each half into the blocks at blockStart[4] and
 // [5]. With the engine's settings both give the same samples. No twin needs
 // aligned memory.
+//
+// ConvertToPlanar: -1 not ready, -2 null source or planes, -3 field order,
+// -5 odd width (SSE2 8-bit planes: also an odd line count, after the whole
+// groups), -6 plane sample code not served, 12 chroma code not served by
+// the planes.
 #pragma once
 
 #include "transform/dct_input_formatter.h"
@@ -30,6 +35,11 @@ public:
     ~CBaseDCTInputFormatter_YUV_UCHAR() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    // Lines firstLine .. endLine - 1 (in pairs) into 16-bit Y, Cb and Cr
+    // planes (planarSampleCode 2, or 3 for lines of 4 x width bytes). See
+    // yuv8_planar.h.
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };
 
 class COptDCTInputFormatter_YUV_UCHAR : public CBaseDCTInputFormatter_YUV_UCHAR {
@@ -37,4 +47,9 @@ public:
     ~COptDCTInputFormatter_YUV_UCHAR() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    // 16-bit planes (planarSampleCode 2, chroma code 1) or 8-bit planes
+    // (code 1; 4:2:2, or 4:2:0 for chroma codes 256 and 512, lines in groups
+    // of four).
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };

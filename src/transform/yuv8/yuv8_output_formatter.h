@@ -14,6 +14,15 @@
 // a Rec. 709 picture (colorConvertEnable) with its OptColorConversion
 // member. Component orders other than 1 and 2 are written as order 1 by both.
 // Neither twin needs aligned memory.
+//
+// The planar operations (yuv8_planar.h) answer -1 not ready, -2 a null
+// pointer or a null record where the mode reads one, -5 an odd width
+// (ConvertFromPlanar, 4:2:2 lines), otherwise 0; they convert exactly width
+// pixels per line. Differences between the twins there: the SSE2 twin
+// limits bytes to 1..254, converts colour, reads the record's strip flags
+// (the scalar twin acts as though both were set) and, for more than one
+// 4:2:2 line, takes every second planar line from line 0 of the planes,
+// lineStep destination lines apart.
 #pragma once
 
 #include "transform/color_conversion.h"
@@ -29,6 +38,13 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    // 4:2:2 planar lines (bytes) into packed lines, copied unchanged.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    // A Y plane and an interleaved CbCr plane (4:2:2 or 4:2:0) into packed
+    // lines at full, half or quarter size.
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     BaseColorConversion baseConversion;
 
@@ -47,6 +63,13 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    // 4:2:2 planar lines (chroma code 1; bytes limited to 1..254 in whole
+    // 32-pixel groups, Rec. 601 / 709 conversion with colorConvertEnable 1),
+    // or three 4:2:0 planes (chroma code 256) at full, half or quarter size.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     OptColorConversion optConversion;
 };

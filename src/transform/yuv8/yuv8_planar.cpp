@@ -1,0 +1,463 @@
+// Planar line operations of the 8-bit YCbCr formatters.
+#include "transform/yuv8/yuv8_planar.h"
+
+#include <cstring>
+
+#include "transform/source_lines.h"
+#include "transform/yuv8/yuv8_input_formatter.h"
+#include "transform/yuv8/yuv8_output_formatter.h"
+#include "transform/yuv8/yuv8_samples.h"
+
+namespace yuv8 {
+
+namespace {
+
+inline u8 Limit(u8 v) { return v < 1 ? 1 : (v > 254 ? 254 : v); }
+inline u8 Mean(u8 a, u8 b) { return static_cast<u8>((a + b + 1) >> 1); }
+
+}  // namespace
+
+void WritePackedLine(u8* dst, const PlanarLine& src, const PackRules& r) {
+    auto chroma = [&](u32 k, u8& cb, u8& cr) {
+        const std::size_t at = std::size_t(k) * src.a.step;
+        cb = src.a.cb[at];
+        cr = src.a.cr[at];
+        if (src.b != nullptr) {
+            const std::size_t bt = std::size_t(k) * src.b->step;
+            cb = Mean(cb, src.b->cb[bt]);
+            cr = Mean(cr, src.b->cr[bt]);
+        }
+    };
+    const int pY0 = r.cbFirst ? 1 : 0, pCb = r.cbFirst ? 0 : 1, pY1 = r.cbFirst ? 3 : 2, pCr = r.cbFirst ? 2 : 3;
+    for (u32 i = 0; i < r.pairs; ++i) {
+        const u32 p0 = r.step * i;  // source pair of Y0 and of the chroma
+        u8 y0 = src.y[2 * std::size_t(p0)], y1 = src.y[2 * std::size_t(p0) + r.step], cb, cr;
+        chroma(p0, cb, cr);
+        if (r.convert == Convert::OutputPairs || (r.convert == Convert::SourcePairs && r.step == 1)) {
+            ConvertPixelPair8(r.convertMode, y0, y1, cb, cr);
+        } else if (r.convert == Convert::SourcePairs) {
+            // Y1 lies in source pair p0 + step / 2 and is corrected with that
+            // pair's chroma; Y0 and the chroma written with pair p0's.
+            u8 unused = y0, cb1, cr1;
+            chroma(p0 + r.step / 2, cb1, cr1);
+            ConvertPixelPair8(r.convertMode, unused, y1, cb1, cr1);
+            ConvertPixelPair8(r.convertMode, y0, unused, cb, cr);
+        }
+        if (i < r.clampPairs) {
+            y0 = Limit(y0);
+            y1 = Limit(y1);
+            cb = Limit(cb);
+            cr = Limit(cr);
+        }
+        u8* o = dst + 4 * std::size_t(i);
+        o[pY0] = y0;
+        o[pCb] = cb;
+        o[pY1] = y1;
+        o[pCr] = cr;
+    }
+}
+
+namespace {
+
+// --- ConvertToPlanar ---------------------------------------------------------
+
+// The planes of one call; a line outside its plane is not written.
+struct Planes {
+    u8* y;
+    u8* cb;
+    u8* cr;
+    u64 pitch;        // bytes per Y line (chroma lines half of it)
+    u64 height;       // Y lines
+    u64 chromaHeight; // lines of each chroma plane
+};
+
+inline void Store16(u8* at, i16 v) { std::memcpy(at, &v, sizeof v); }
+
+// One source line into Y line `yl` and (when chromaLine) chroma line `cl`
+// of 16-bit planes.
+void Line16(const Conversion& cv, const u8* line, u32 width, bool cbFirst, const Planes& p, u64 yl,
+            u64 cl, bool chromaLine) {
+    const int oY0 = cbFirst ? 1 : 0, oCb = cbFirst ? 0 : 1, oY1 = cbFirst ? 3 : 2, oCr = cbFirst ? 2 : 3;
+    const bool lumaIn = yl < p.height, chromaIn = chromaLine && cl < p.chromaHeight;
+    for (u32 i = 0; i < width / 2; ++i) {
+        const u8* q = line + 4 * std::size_t(i);
+        if (lumaIn) {
+            u8* at = p.y + yl * p.pitch + 4 * std::size_t(i);
+            Store16(at, cv.Luma(q[oY0]));
+            Store16(at + 2, cv.Luma(q[oY1]));
+        }
+        if (chromaIn) {
+            const std::size_t at = cl * (p.pitch / 2) + 2 * std::size_t(i);
+            Store16(p.cb + at, cv.Chroma(q[oCb]));
+            Store16(p.cr + at, cv.Chroma(q[oCr]));
+        }
+    }
+}
+
+inline u8 Byte(i32 v) { return static_cast<u8>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// 8-bit planes: the luma of a source line into Y line yl.
+void Luma8(const Conversion& cv, const u8* line, u32 width, bool cbFirst, const Planes& p, u64 yl) {
+    if (yl >= p.height) return;
+    const int oY0 = cbFirst ? 1 : 0, oY1 = cbFirst ? 3 : 2;
+    u8* at = p.y + yl * p.pitch;
+    for (u32 i = 0; i < width / 2; ++i) {
+        at[2 * i] = Byte(cv.Luma(line[4 * std::size_t(i) + oY0]));
+        at[2 * i + 1] = Byte(cv.Luma(line[4 * std::size_t(i) + oY1]));
+    }
+}
+
+// 8-bit planes: chroma line cl from a source line or the mean of two
+// (taken before the clip).
+void Chroma8(const Conversion& cv, const u8* a, const u8* b, u32 width, bool cbFirst, const Planes& p,
+             u64 cl) {
+    if (cl >= p.chromaHeight) return;
+    const int oCb = cbFirst ? 0 : 1, oCr = cbFirst ? 2 : 3;
+    const std::size_t at = cl * (p.pitch / 2);
+    for (u32 i = 0; i < width / 2; ++i) {
+        const std::size_t q = 4 * std::size_t(i);
+        const u8 vb = b != nullptr ? Mean(a[q + oCb], b[q + oCb]) : a[q + oCb];
+        const u8 vr = b != nullptr ? Mean(a[q + oCr], b[q + oCr]) : a[q + oCr];
+        p.cb[at + i] = Byte(cv.Chroma(vb));
+        p.cr[at + i] = Byte(cv.Chroma(vr));
+    }
+}
+
+}  // namespace
+
+LibraryResult_t ConvertToPlanar(CDCTInputFormatter& f, bool sse2, const void* source, void* planes,
+                                u32 firstLine, u32 endLine, const DCTInputCall_t* call) {
+    if (f.ready == 0) return kLibNotReady;
+    if (source == nullptr || planes == nullptr) return kLibNullBuffer;
+    const u32 width = f.width;
+    f.linePitch = 2 * width;
+    const std::size_t S = f.rowBytes != 0 ? f.rowBytes : 2u * width;
+    const std::size_t F = std::size_t(f.lines / 2) * S + f.fieldOffset;
+    SourceLines table;
+    if (!SourceLineTable(f.fieldOrder, f.singleField != 0 ? 1 : 0, S, F, &table)) return kLibBadFieldLayout;
+    f.linePitch = static_cast<u32>(f.singleField != 0 ? S : 2 * S);
+    if ((width & 1) != 0) return kLibOddWidth;
+    const u32 code = f.planarSampleCode;
+    bool eight = false;
+    if (sse2) {
+        if (code == 1) eight = true;
+        else if (code != 2) return kLibPlaneSampleSize;
+    } else if (code != 2 && code != 3) {
+        // The scalar twin writes 16-bit samples only: lines of `width`
+        // bytes cannot hold them.
+        return kLibPlaneSampleSize;
+    }
+    const u32 cs = f.chromaSubSampling;
+    if (sse2 && !eight && cs != 1) return kLibSamplingNotServed;
+    const u32 firstPair = firstLine / 2, endPair = endLine / 2;
+    if (endPair <= firstPair) return kLibOk;
+    if (sse2 && eight && cs != 1 && cs != 256 && cs != 512) return kLibSamplingNotServed;
+
+    Conversion cv(f, sse2, call != nullptr && call->noLevelShift == 1);
+    if (eight) cv.scale = 1;  // 8-bit planes take the bytes unscaled
+    const bool cbFirst = f.componentOrder == 2;
+    const u64 v = cs == 1 ? 1 : 2;
+    const u64 H = u64(f.planarFieldSplit != 0 ? f.lines / 2 : f.lines) + f.padRows;
+    const u64 P = eight ? width : (code == 3 ? 4ull * width : 2ull * width);
+    u8* base = static_cast<u8*>(planes);
+    const Planes p{base, base + H * P, base + H * P + (H / v) * (P / 2), P, H, H / v};
+    const u8* src = static_cast<const u8*>(source);
+    // Pair t: its two source lines, and whether each lies in the picture.
+    const bool everyOther = f.singleField == 0 && (f.fieldOrder == 1 || f.fieldOrder == 2 || f.fieldOrder == 64);
+    auto line = [&](u32 t, int k) -> const u8* {
+        const u64 frameLine = everyOther ? 4ull * t + 2 * k : 2ull * t + k;
+        if (frameLine >= f.lines) return nullptr;  // outside the picture
+        return src + (k == 0 ? table.even : table.odd) + std::size_t(t) * table.step;
+    };
+
+    if (!eight) {
+        u64 yl = firstLine, cl = firstLine / v;
+        for (u32 t = firstPair; t < endPair; ++t)
+            for (int k = 0; k < 2; ++k, ++yl, ++cl) {
+                const u8* l = line(t, k);
+                if (l != nullptr) Line16(cv, l, width, cbFirst, p, yl, cl, true);
+            }
+        return kLibOk;
+    }
+
+    // 8-bit planes: groups of four lines, then a remaining pair.
+    const bool split = f.planarFieldSplit != 0;
+    const bool neighbours = f.fieldOrder == 64 || f.fieldOrder == 128 || f.fieldOrder == 256;
+    u64 yl = firstLine, cl = firstLine / v;
+    auto luma = [&](const u8* l) {
+        if (l != nullptr) Luma8(cv, l, width, cbFirst, p, yl);
+        ++yl;
+    };
+    auto chroma = [&](const u8* a, const u8* b) {
+        if (a != nullptr && (b != nullptr || v == 1)) Chroma8(cv, a, b, width, cbFirst, p, cl);
+        ++cl;
+    };
+    for (u32 q = firstLine / 4; q < endLine / 4; ++q) {
+        const u8* A0 = line(2 * q, 0);
+        const u8* A1 = line(2 * q, 1);
+        const u8* B0 = line(2 * q + 1, 0);
+        const u8* B1 = line(2 * q + 1, 1);
+        luma(A0);
+        if (!split) luma(A1);
+        luma(B0);
+        if (!split) luma(B1);
+        if (v == 1) {
+            chroma(A0, nullptr);
+            chroma(A1, nullptr);
+            chroma(B0, nullptr);
+            chroma(B1, nullptr);
+        } else {
+            chroma(A0, neighbours ? A1 : B0);
+            if (!split) chroma(neighbours ? B0 : A1, B1);
+        }
+    }
+    const u32 count = endLine > firstLine ? endLine - firstLine : 0;
+    if ((count & 1) != 0) return kLibOddWidth;
+    if (count % 4 == 2) {
+        const u32 t = 2 * (endLine / 4);
+        const u8* a = line(t, 0);
+        const u8* b = line(t, 1);
+        luma(a);
+        if (!split) luma(b);
+        if (v == 1) {
+            chroma(a, nullptr);
+            chroma(b, nullptr);
+        } else {
+            // No following pair to average with: the two lines of the
+            // pair (fields of one frame line apart), or the first alone.
+            if (neighbours) chroma(a, b);
+            else if (a != nullptr) {
+                Chroma8(cv, a, nullptr, width, cbFirst, p, cl);
+                ++cl;
+            }
+        }
+    }
+    return kLibOk;
+}
+
+namespace {
+
+// --- 4:2:0 line plans ----------------------------------------------------------
+
+// Where the two 4:2:0 writers differ in their plans.
+struct PlanRules {
+    bool halfProgressivePhaseTakesPrevious;  // half size, progressive phase 1: C(r - 1), else C(r)
+    bool halfProgressiveLastRow;             // ... and the last-row rule applies there
+    bool quarterFieldRowZeroAlone;           // quarter size, field phase 1: row 0 C(0) whatever topEdge
+};
+constexpr PlanRules kRules420{false, true, false};     // Y plane and CbCr plane
+constexpr PlanRules kRulesPlanes{true, false, true};   // three planes (SSE2 ConvertFromPlanar)
+
+// emit(row, lumaLine, chromaA, chromaB): chromaB == chromaA means the line
+// alone. A strip of fewer than two lines writes nothing (false). Row 0 of
+// the progressive phase-1 plan takes C(0) alone with topEdge, so no line
+// above the strip is read then.
+template <class Emit>
+bool Plan420(u32 n, u32 resolution, bool progressive, bool phase, bool top, bool bottom,
+             const PlanRules& rules, Emit&& emit) {
+    if (n < 2) return false;
+    const i64 N = n;
+    if (resolution == 4) {
+        for (i64 j = 0; j < N / 2; ++j) {
+            const i64 r = 2 * j;
+            if (!phase) emit(j, 4 * j, r, r);
+            else if (progressive) {
+                if (j == 0 && top) emit(j, 0, 0, 0);
+                else emit(j, 4 * j, r - 1, r);
+            } else if (j == 0 && (top || rules.quarterFieldRowZeroAlone)) {
+                emit(j, 0, 0, 0);
+            } else {
+                emit(j, 4 * j, r - 2, r);
+            }
+        }
+        return true;
+    }
+    const bool half = resolution == 2;
+    const i64 rows = progressive ? N : 2 * (N / 2);
+    for (i64 r = 0; r < rows; ++r) {
+        const i64 luma = 2 * r;
+        const bool last = r == rows - 1;
+        if (progressive && !phase) {
+            emit(r, luma, r, r);
+        } else if (progressive) {
+            if (r == 0 && top) emit(r, luma, 0, 0);
+            else if (last && bottom && (!half || rules.halfProgressiveLastRow)) emit(r, luma, N - 2, N - 2);
+            else if (!half) emit(r, luma, r - 1, r);
+            else if (rules.halfProgressivePhaseTakesPrevious) emit(r, luma, r - 1, r - 1);
+            else emit(r, luma, r, r);
+        } else if (!phase) {
+            if (r % 2 == 0) emit(r, luma, r, r);
+            else if (last && bottom) emit(r, luma, r - 1, r - 1);
+            else if (half) emit(r, luma, r + 1, r + 1);
+            else emit(r, luma, r - 1, r + 1);
+        } else {
+            if (r % 2 == 1) emit(r, luma, r - 1, r - 1);
+            else if (half || (r == 0 && top)) emit(r, luma, r, r);
+            else emit(r, luma, r - 2, r);
+        }
+    }
+    return true;
+}
+
+// Pixel pairs of an output row: from `width` source pixels, whole pairs
+// within rowBytes2.
+inline u32 RowPairs(u32 width, u32 resolution, u32 rowBytes2) {
+    const u32 fromWidth = width / (2 * resolution);
+    const u32 fromRow = rowBytes2 / 4;
+    return fromWidth < fromRow ? fromWidth : fromRow;
+}
+
+inline u32 Step(u32 resolution) { return resolution == 1 ? 1 : (resolution == 2 ? 2 : 4); }
+
+}  // namespace
+
+LibraryResult_t ConvertFromPlanar(CDCTOutputFormatter& f, const OptColorConversion* conversion,
+                                  const void* yIn, const void* cbIn, const void* crIn, void* dstIn,
+                                  u32 firstLine, u32 count, const PlanarCall_t* call) {
+    if (f.ready == 0) return kLibNotReady;
+    if (yIn == nullptr || cbIn == nullptr || crIn == nullptr || dstIn == nullptr) return kLibNullBuffer;
+    const bool sse2 = conversion != nullptr;
+    const u8* y = static_cast<const u8*>(yIn);
+    const u8* cb = static_cast<const u8*>(cbIn);
+    const u8* cr = static_cast<const u8*>(crIn);
+    u8* dst = static_cast<u8*>(dstIn);
+    const u32 width = f.width;
+    const bool cbFirst = f.componentOrder == 2;
+
+    if (sse2 && f.chromaSubSampling == 256) {
+        // Three 4:2:0 planes (Y lines width apart, Cb and Cr width / 2).
+        if (call == nullptr) return kLibNullBuffer;
+        const u32 res = f.resolution;
+        if (res != 1 && res != 2 && res != 4) return kLibOk;
+        const std::size_t R = f.rowBytes2 & ~15u;
+        const u32 step = Step(res);
+        const bool phase = call->chromaPhase != 0;
+        PackRules rules{RowPairs(width, res, f.rowBytes2), step, cbFirst, 0xFFFFFFFFu,
+                        f.colorConvertEnable != 0 ? (res == 4 && phase ? Convert::OutputPairs : Convert::SourcePairs)
+                                                  : Convert::None,
+                        f.colorConvertMode};
+        const std::size_t chromaPitch = width / 2;
+        Plan420(count, res, call->chromaPerLine == 1, phase, call->topEdge != 0, call->bottomEdge != 0,
+                kRulesPlanes, [&](i64 row, i64 luma, i64 ca, i64 cbLine) {
+                    const ChromaLine a{cb + ca * i64(chromaPitch), cr + ca * i64(chromaPitch), 1};
+                    const ChromaLine b{cb + cbLine * i64(chromaPitch), cr + cbLine * i64(chromaPitch), 1};
+                    const PlanarLine line{y + luma * i64(width), a, cbLine != ca ? &b : nullptr};
+                    WritePackedLine(dst + std::size_t(row) * call->lineStep * R, line, rules);
+                });
+        return kLibOk;
+    }
+    if (sse2 && f.chromaSubSampling != 1) return kLibOk;
+
+    f.linePitch = 2 * width;
+    const std::size_t D = f.rowBytes2 != 0 ? f.rowBytes2 : 2u * width;
+    if ((width & 1) != 0) return kLibOddWidth;
+    if (count == 0) return kLibOk;
+    if (sse2 && count > 1 && call == nullptr) return kLibNullBuffer;  // the line spacing is in the record
+    const std::size_t E = sse2 && count > 1 ? call->lineStep * D : D;
+    const std::size_t W = 16 * (width / 16);
+    PackRules rules{width / 2, 1, cbFirst, sse2 ? 16 * (width / 32) : 0,
+                    sse2 && f.colorConvertEnable == 1 ? Convert::SourcePairs : Convert::None,
+                    conversion != nullptr ? conversion->colorConvertMode : 0};
+    for (u32 n = 0; n < count; ++n) {
+        const u64 k = u64(firstLine) + n;
+        std::size_t yAt, cAt;
+        if (!sse2) {
+            yAt = std::size_t(n) * width;
+            cAt = std::size_t(n) * (width / 2);
+        } else if (count <= 1) {
+            yAt = cAt = 0;
+        } else {
+            yAt = 2 * W * k;
+            cAt = W * k;
+        }
+        const PlanarLine line{y + yAt, {cb + cAt, cr + cAt, 1}, nullptr};
+        WritePackedLine(dst + n * E, line, rules);
+    }
+    return kLibOk;
+}
+
+LibraryResult_t ConvertFromPlanar420(const CDCTOutputFormatter& f, bool sse2, const void* lumaIn,
+                                     const void* chromaIn, void* outIn, u32 lines,
+                                     const PlanarCall_t* call) {
+    if (f.ready == 0) return kLibNotReady;
+    if (lumaIn == nullptr || chromaIn == nullptr || outIn == nullptr || call == nullptr)
+        return kLibNullBuffer;
+    const u32 cs = f.chromaSubSampling, res = f.resolution;
+    if ((cs != 1 && cs != 256) || (res != 1 && res != 2 && res != 4)) return kLibOk;
+    const u8* luma = static_cast<const u8*>(lumaIn);
+    const u8* chroma = static_cast<const u8*>(chromaIn);
+    u8* out = static_cast<u8*>(outIn);
+    const u32 width = f.width;
+    const std::size_t S = width;  // plane pitch: luma bytes, or Cb Cr pairs, per line
+    const std::size_t R = sse2 ? (f.rowBytes2 & ~15u) : f.rowBytes2;
+    const std::size_t rowStep = std::size_t(call->lineStep) * R;
+    const u32 step = Step(res);
+    const bool cbFirst = sse2 ? f.componentOrder != 1 : f.componentOrder == 2;
+    const bool convert = sse2 && f.colorConvertEnable != 0;
+    const bool phase = call->chromaPhase != 0, progressive = call->chromaPerLine == 1;
+    PackRules rules{RowPairs(width, res, f.rowBytes2), step, cbFirst, sse2 ? 0xFFFFFFFFu : 0, Convert::None,
+                    f.colorConvertMode};
+    auto chromaLine = [&](i64 m) { return ChromaLine{chroma + m * i64(S), chroma + m * i64(S) + 1, 2}; };
+
+    if (cs == 1) {
+        if (convert) rules.convert = Convert::SourcePairs;
+        const u32 rows = res == 4 ? lines / 2 : lines;
+        const bool halfStep = f.planar420Step == 1;
+        for (u32 j = 0; j < rows; ++j) {
+            const u64 a = res == 1 ? 2ull * j : (res == 2 ? (halfStep ? j : 2ull * j) : (halfStep ? 2ull * j : 4ull * j));
+            const PlanarLine line{luma + a * S, chromaLine(i64(a)), nullptr};
+            WritePackedLine(out + j * rowStep, line, rules);
+        }
+        return kLibOk;
+    }
+    if (convert) {
+        const bool averaging = res == 4 && phase;  // progressive and field phase 1
+        rules.convert = res == 1 || averaging ? Convert::OutputPairs : Convert::SourcePairs;
+    }
+    // The scalar twin behaves as though both strip flags were set.
+    const bool top = !sse2 || call->topEdge != 0, bottom = !sse2 || call->bottomEdge != 0;
+    Plan420(lines, res, progressive, phase, top, bottom, kRules420, [&](i64 row, i64 l, i64 ca, i64 cb) {
+        const ChromaLine a = chromaLine(ca), b = chromaLine(cb);
+        const PlanarLine line{luma + l * i64(S), a, cb != ca ? &b : nullptr};
+        WritePackedLine(out + std::size_t(row) * rowStep, line, rules);
+    });
+    return kLibOk;
+}
+
+}  // namespace yuv8
+
+// --- The classes ---------------------------------------------------------------
+
+LibraryResult_t CBaseDCTInputFormatter_YUV_UCHAR::ConvertToPlanar(const void* src, void* planes, u32 firstLine,
+                                                                  u32 endLine, DCTInputCall_t* call) {
+    return yuv8::ConvertToPlanar(*this, false, src, planes, firstLine, endLine, call);
+}
+
+LibraryResult_t COptDCTInputFormatter_YUV_UCHAR::ConvertToPlanar(const void* src, void* planes, u32 firstLine,
+                                                                 u32 endLine, DCTInputCall_t* call) {
+    return yuv8::ConvertToPlanar(*this, true, src, planes, firstLine, endLine, call);
+}
+
+LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::ConvertFromPlanar(const void* y, const void* cb, const void* cr,
+                                                                     void* dst, u32 firstLine, u32 lineCount,
+                                                                     PlanarCall_t* call) {
+    return yuv8::ConvertFromPlanar(*this, nullptr, y, cb, cr, dst, firstLine, lineCount, call);
+}
+
+LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::ConvertFromPlanar420(const void* luma, const void* chroma,
+                                                                        void* dst, u64, u32 lineCount,
+                                                                        PlanarCall_t* call) {
+    return yuv8::ConvertFromPlanar420(*this, false, luma, chroma, dst, lineCount, call);
+}
+
+LibraryResult_t COptDCTOutputFormatter_YUV_UCHAR::ConvertFromPlanar(const void* y, const void* cb, const void* cr,
+                                                                    void* dst, u32 firstLine, u32 lineCount,
+                                                                    PlanarCall_t* call) {
+    return yuv8::ConvertFromPlanar(*this, &optConversion, y, cb, cr, dst, firstLine, lineCount, call);
+}
+
+LibraryResult_t COptDCTOutputFormatter_YUV_UCHAR::ConvertFromPlanar420(const void* luma, const void* chroma,
+                                                                       void* dst, u64, u32 lineCount,
+                                                                       PlanarCall_t* call) {
+    return yuv8::ConvertFromPlanar420(*this, true, luma, chroma, dst, lineCount, call);
+}
