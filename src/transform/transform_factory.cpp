@@ -18,6 +18,7 @@
 #include "transform/dct/idct_8bit_full.h"
 #include "transform/dct/idct_8bit_reduced.h"
 // YCbCr 8-bit formatters (transform/yuv8):
+#include "transform/yuv8/yuv8_10bit_in.h"
 #include "transform/yuv8/yuv8_input_formatter.h"
 #include "transform/yuv8/yuv8_output_formatter.h"
 // YCbCr 16-bit and float formatters (transform/yuv16):
@@ -115,6 +116,8 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     // --- YCbCr 8-bit (transform/yuv8) ---
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_YUV_UCHAR),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_YUV_UCHAR),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_YUV_UCHAR_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_YUV_UCHAR_10BitIn),
     // --- YCbCr 16-bit and float (transform/yuv16) ---
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatterYUV_USHORT_2_14),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatterYUV_USHORT_2_14),

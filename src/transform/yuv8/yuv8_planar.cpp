@@ -12,52 +12,7 @@ namespace yuv8 {
 
 namespace {
 
-inline u8 Limit(u8 v) { return v < 1 ? 1 : (v > 254 ? 254 : v); }
 inline u8 Mean(u8 a, u8 b) { return static_cast<u8>((a + b + 1) >> 1); }
-
-}  // namespace
-
-void WritePackedLine(u8* dst, const PlanarLine& src, const PackRules& r) {
-    auto chroma = [&](u32 k, u8& cb, u8& cr) {
-        const std::size_t at = std::size_t(k) * src.a.step;
-        cb = src.a.cb[at];
-        cr = src.a.cr[at];
-        if (src.b != nullptr) {
-            const std::size_t bt = std::size_t(k) * src.b->step;
-            cb = Mean(cb, src.b->cb[bt]);
-            cr = Mean(cr, src.b->cr[bt]);
-        }
-    };
-    const int pY0 = r.cbFirst ? 1 : 0, pCb = r.cbFirst ? 0 : 1, pY1 = r.cbFirst ? 3 : 2, pCr = r.cbFirst ? 2 : 3;
-    for (u32 i = 0; i < r.pairs; ++i) {
-        const u32 p0 = r.step * i;  // source pair of Y0 and of the chroma
-        u8 y0 = src.y[2 * std::size_t(p0)], y1 = src.y[2 * std::size_t(p0) + r.step], cb, cr;
-        chroma(p0, cb, cr);
-        if (r.convert == Convert::OutputPairs || (r.convert == Convert::SourcePairs && r.step == 1)) {
-            ConvertPixelPair8(r.convertMode, y0, y1, cb, cr);
-        } else if (r.convert == Convert::SourcePairs) {
-            // Y1 lies in source pair p0 + step / 2 and is corrected with that
-            // pair's chroma; Y0 and the chroma written with pair p0's.
-            u8 unused = y0, cb1, cr1;
-            chroma(p0 + r.step / 2, cb1, cr1);
-            ConvertPixelPair8(r.convertMode, unused, y1, cb1, cr1);
-            ConvertPixelPair8(r.convertMode, y0, unused, cb, cr);
-        }
-        if (i < r.clampPairs) {
-            y0 = Limit(y0);
-            y1 = Limit(y1);
-            cb = Limit(cb);
-            cr = Limit(cr);
-        }
-        u8* o = dst + 4 * std::size_t(i);
-        o[pY0] = y0;
-        o[pCb] = cb;
-        o[pY1] = y1;
-        o[pCr] = cr;
-    }
-}
-
-namespace {
 
 // --- ConvertToPlanar ---------------------------------------------------------
 
@@ -339,10 +294,10 @@ LibraryResult_t ConvertFromPlanar(CDCTOutputFormatter& f, const OptColorConversi
         const std::size_t chromaPitch = width / 2;
         Plan420(count, res, call->chromaPerLine == 1, phase, call->topEdge != 0, call->bottomEdge != 0,
                 kRulesPlanes, [&](i64 row, i64 luma, i64 ca, i64 cbLine) {
-                    const ChromaLine a{cb + ca * i64(chromaPitch), cr + ca * i64(chromaPitch), 1};
-                    const ChromaLine b{cb + cbLine * i64(chromaPitch), cr + cbLine * i64(chromaPitch), 1};
-                    const PlanarLine line{y + luma * i64(width), a, cbLine != ca ? &b : nullptr};
-                    WritePackedLine(dst + std::size_t(row) * call->lineStep * R, line, rules);
+                    const ChromaLine<u8> a{cb + ca * i64(chromaPitch), cr + ca * i64(chromaPitch), 1};
+                    const ChromaLine<u8> b{cb + cbLine * i64(chromaPitch), cr + cbLine * i64(chromaPitch), 1};
+                    const PlanarLine<u8> line{y + luma * i64(width), a, cbLine != ca ? &b : nullptr};
+                    WritePackedLine(dst + std::size_t(row) * call->lineStep * R, line, rules, ByteSamples{});
                 });
         return kLibOk;
     }
@@ -370,8 +325,8 @@ LibraryResult_t ConvertFromPlanar(CDCTOutputFormatter& f, const OptColorConversi
             yAt = 2 * W * k;
             cAt = W * k;
         }
-        const PlanarLine line{y + yAt, {cb + cAt, cr + cAt, 1}, nullptr};
-        WritePackedLine(dst + n * E, line, rules);
+        const PlanarLine<u8> line{y + yAt, {cb + cAt, cr + cAt, 1}, nullptr};
+        WritePackedLine(dst + n * E, line, rules, ByteSamples{});
     }
     return kLibOk;
 }
@@ -397,7 +352,7 @@ LibraryResult_t ConvertFromPlanar420(const CDCTOutputFormatter& f, bool sse2, co
     const bool phase = call->chromaPhase != 0, progressive = call->chromaPerLine == 1;
     PackRules rules{RowPairs(width, res, f.rowBytes2), step, cbFirst, sse2 ? 0xFFFFFFFFu : 0, Convert::None,
                     f.colorConvertMode};
-    auto chromaLine = [&](i64 m) { return ChromaLine{chroma + m * i64(S), chroma + m * i64(S) + 1, 2}; };
+    auto chromaLine = [&](i64 m) { return ChromaLine<u8>{chroma + m * i64(S), chroma + m * i64(S) + 1, 2}; };
 
     if (cs == 1) {
         if (convert) rules.convert = Convert::SourcePairs;
@@ -405,8 +360,8 @@ LibraryResult_t ConvertFromPlanar420(const CDCTOutputFormatter& f, bool sse2, co
         const bool halfStep = f.planar420Step == 1;
         for (u32 j = 0; j < rows; ++j) {
             const u64 a = res == 1 ? 2ull * j : (res == 2 ? (halfStep ? j : 2ull * j) : (halfStep ? 2ull * j : 4ull * j));
-            const PlanarLine line{luma + a * S, chromaLine(i64(a)), nullptr};
-            WritePackedLine(out + j * rowStep, line, rules);
+            const PlanarLine<u8> line{luma + a * S, chromaLine(i64(a)), nullptr};
+            WritePackedLine(out + j * rowStep, line, rules, ByteSamples{});
         }
         return kLibOk;
     }
@@ -417,9 +372,9 @@ LibraryResult_t ConvertFromPlanar420(const CDCTOutputFormatter& f, bool sse2, co
     // The scalar twin behaves as though both strip flags were set.
     const bool top = !sse2 || call->topEdge != 0, bottom = !sse2 || call->bottomEdge != 0;
     Plan420(lines, res, progressive, phase, top, bottom, kRules420, [&](i64 row, i64 l, i64 ca, i64 cb) {
-        const ChromaLine a = chromaLine(ca), b = chromaLine(cb);
-        const PlanarLine line{luma + l * i64(S), a, cb != ca ? &b : nullptr};
-        WritePackedLine(out + std::size_t(row) * rowStep, line, rules);
+        const ChromaLine<u8> a = chromaLine(ca), b = chromaLine(cb);
+        const PlanarLine<u8> line{luma + l * i64(S), a, cb != ca ? &b : nullptr};
+        WritePackedLine(out + std::size_t(row) * rowStep, line, rules, ByteSamples{});
     });
     return kLibOk;
 }
