@@ -21,6 +21,7 @@
 #include "transform/yuv8/yuv8_10bit_in.h"
 #include "transform/yuv8/yuv8_input_formatter.h"
 #include "transform/yuv8/yuv8_output_formatter.h"
+#include "transform/yuv8/yuv8_rgb_coded.h"
 // YCbCr 16-bit and float formatters (transform/yuv16):
 #include "transform/yuv16/yuv16_input_formatter.h"
 #include "transform/yuv16/yuv16_output_formatter.h"
@@ -118,6 +119,8 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_YUV_UCHAR),
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_YUV_UCHAR_10BitIn),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_YUV_UCHAR_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_YUV_UCHAR),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_YUV_UCHAR),
     // --- YCbCr 16-bit and float (transform/yuv16) ---
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatterYUV_USHORT_2_14),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatterYUV_USHORT_2_14),

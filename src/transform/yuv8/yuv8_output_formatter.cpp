@@ -176,12 +176,7 @@ LibraryResult_t WriteMcuPixels(CDCTOutputFormatter& f, u16* src, void* dst, u32 
     const bool sse2 = conversion != nullptr;
     DCTOutputCall_t local{};
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
-    f.componentsPerPixel = 2;
-    call.splitPlanes = 0;
-    if (const LibraryResult_t geometry = f.UpdateGeometry(&call, 1); geometry != kLibOk) return geometry;
-    // Half and quarter size: 8 x 4 or 4 x 2 pixels per field on consecutive
-    // lines, whatever the field order.
-    mcu_walk::UseReducedPlacement(f, call);
+    if (const LibraryResult_t geometry = yuv8::PlaceRows(f, call, true); geometry != kLibOk) return geometry;
 
     for (u32 m = 0; m < mcuCount; ++m) WidenChroma(f, src + kSlot * m, call);
     if (sse2 && f.colorConvertEnable != 0)
@@ -203,6 +198,16 @@ LibraryResult_t WriteMcuPixels(CDCTOutputFormatter& f, u16* src, void* dst, u32 
 }
 
 }  // namespace
+
+LibraryResult_t yuv8::PlaceRows(CDCTOutputFormatter& f, DCTOutputCall_t& call, bool reduceAnyResolution) {
+    f.componentsPerPixel = 2;
+    call.splitPlanes = 0;
+    if (const LibraryResult_t geometry = f.UpdateGeometry(&call, 1); geometry != kLibOk) return geometry;
+    // Half and quarter size: 8 x 4 or 4 x 2 pixels per field on consecutive
+    // lines, whatever the field order.
+    if (reduceAnyResolution || f.resolution == 2 || f.resolution == 4) mcu_walk::UseReducedPlacement(f, call);
+    return kLibOk;
+}
 
 LibraryResult_t CBaseDCTOutputFormatter_YUV_UCHAR::InitWithConversion(const FormatterInfo_t& info,
                                                                        Formatter& conversion) {

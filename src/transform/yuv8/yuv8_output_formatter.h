@@ -73,3 +73,15 @@ public:
 
     OptColorConversion optConversion;
 };
+
+namespace yuv8 {
+
+// The row placement of one FormatBlocks call of a packed 8-bit 4:2:2
+// formatter: two samples per pixel, the geometry of CDCTOutputFormatter,
+// then at half and quarter size the reduced placement of the row walker
+// (mcu_walk::UseReducedPlacement). reduceAnyResolution: every resolution
+// but 1 is reduced (quarter size for codes other than 2), else only 2 and
+// 4. Returns UpdateGeometry's result.
+LibraryResult_t PlaceRows(CDCTOutputFormatter& f, DCTOutputCall_t& call, bool reduceAnyResolution);
+
+}  // namespace yuv8
