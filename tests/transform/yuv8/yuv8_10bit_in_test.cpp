@@ -163,7 +163,8 @@ TEST(Yuv8TenBitIn, InterlacedPlanesInterpolateChroma) {
     // Chroma field lines 0 and 1 (plane lines 0 and 2) hold 2 and 7: the odd
     // output line between them gets (2 + 7 + 1) >> 1 = 5, written as 1.
     const u32 W = 4;
-    std::vector<u16> y(4 * W, 400), cb(4 * W / 2, 0), cr(4 * W / 2, 0);
+    // Planes of whole frames: four field lines of luma span plane lines 0..6.
+    std::vector<u16> y(8 * W, 400), cb(4 * W / 2, 0), cr(4 * W / 2, 0);
     for (u32 x = 0; x < W / 2; ++x) {
         cb[x] = cr[x] = 2;          // plane line 0: field line 0
         cb[W + x] = cr[W + x] = 7;  // plane line 2: field line 1

@@ -380,6 +380,41 @@ void WritePpm(const std::filesystem::path& path, u32 w, u32 h) {
         }
 }
 
+// The coefficient blocks (MCUs of Y0, Y1, Cb, Cr in natural order) and
+// the quantisers of a 4:2:2 baseline file of w x h pixels.
+void ReadCoefficients(const std::filesystem::path& jpg, u32 w, u32 h, std::vector<i16>& mcus, Quant& q) {
+        FILE* in = std::fopen(jpg.string().c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, in);
+        jpeg_read_header(&cinfo, TRUE);
+        ASSERT_EQ(cinfo.num_components, 3);
+        ASSERT_EQ(cinfo.comp_info[0].h_samp_factor, 2);
+        ASSERT_EQ(cinfo.comp_info[0].v_samp_factor, 1);
+        jvirt_barray_ptr* coef = jpeg_read_coefficients(&cinfo);
+        for (int n = 0; n < 64; ++n) {
+            q.luma[n] = cinfo.comp_info[0].quant_table->quantval[n];
+            q.chroma[n] = cinfo.comp_info[1].quant_table->quantval[n];
+            ASSERT_EQ(cinfo.comp_info[2].quant_table->quantval[n], q.chroma[n]);
+        }
+        for (u32 r = 0; r < h / 8; ++r) {
+            JBLOCKARRAY rowsY = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coef[0], r, 1, FALSE);
+            JBLOCKARRAY rowsCb = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coef[1], r, 1, FALSE);
+            JBLOCKARRAY rowsCr = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coef[2], r, 1, FALSE);
+            for (u32 c = 0; c < w / 16; ++c) {
+                const JCOEF* blocks[4] = {rowsY[0][2 * c], rowsY[0][2 * c + 1], rowsCb[0][c], rowsCr[0][c]};
+                for (const JCOEF* b : blocks)
+                    for (int n = 0; n < 64; ++n) mcus.push_back(static_cast<i16>(b[n]));
+            }
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(in);
+}
+
 }  // namespace
 
 // A 4:2:2 baseline stream made by cjpeg; its coefficients, read by libjpeg,
@@ -406,38 +441,7 @@ TEST(Yuv8Pipeline, MatchesLibjpegOnA422BaselineStream) {
         // The coefficients and quantisers.
         std::vector<i16> mcus;
         Quant q{};
-        {
-            FILE* in = std::fopen(file.jpg.string().c_str(), "rb");
-            ASSERT_NE(in, nullptr);
-            jpeg_decompress_struct cinfo;
-            jpeg_error_mgr err;
-            cinfo.err = jpeg_std_error(&err);
-            jpeg_create_decompress(&cinfo);
-            jpeg_stdio_src(&cinfo, in);
-            jpeg_read_header(&cinfo, TRUE);
-            ASSERT_EQ(cinfo.num_components, 3);
-            ASSERT_EQ(cinfo.comp_info[0].h_samp_factor, 2);
-            ASSERT_EQ(cinfo.comp_info[0].v_samp_factor, 1);
-            jvirt_barray_ptr* coef = jpeg_read_coefficients(&cinfo);
-            for (int n = 0; n < 64; ++n) {
-                q.luma[n] = cinfo.comp_info[0].quant_table->quantval[n];
-                q.chroma[n] = cinfo.comp_info[1].quant_table->quantval[n];
-                ASSERT_EQ(cinfo.comp_info[2].quant_table->quantval[n], q.chroma[n]);
-            }
-            for (u32 r = 0; r < h / 8; ++r) {
-                JBLOCKARRAY rowsY = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coef[0], r, 1, FALSE);
-                JBLOCKARRAY rowsCb = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coef[1], r, 1, FALSE);
-                JBLOCKARRAY rowsCr = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coef[2], r, 1, FALSE);
-                for (u32 c = 0; c < w / 16; ++c) {
-                    const JCOEF* blocks[4] = {rowsY[0][2 * c], rowsY[0][2 * c + 1], rowsCb[0][c], rowsCr[0][c]};
-                    for (const JCOEF* b : blocks)
-                        for (int n = 0; n < 64; ++n) mcus.push_back(static_cast<i16>(b[n]));
-                }
-            }
-            jpeg_finish_decompress(&cinfo);
-            jpeg_destroy_decompress(&cinfo);
-            std::fclose(in);
-        }
+        ReadCoefficients(file.jpg, w, h, mcus, q);
 
         // libjpeg's own decode into YCbCr.
         std::vector<u8> ref(std::size_t(w) * h * 3);
@@ -480,9 +484,84 @@ TEST(Yuv8Pipeline, MatchesLibjpegOnA422BaselineStream) {
     }
 }
 
+// libjpeg's raw-data decode of a cjpeg -sample 2x1 file (its Y, Cb and Cr
+// planes, islow), packed line by line by ConvertFromPlanar, within one step
+// of our own block decode of the same coefficients.
+TEST(Yuv8Pipeline, RawPlanesOfLibjpegPackedByConvertFromPlanar) {
+    const std::string cjpeg = ORVU_TEST_CJPEG;
+    if (cjpeg.empty() || !std::filesystem::exists(cjpeg)) GTEST_SKIP() << "cjpeg is not available";
+    const u32 w = 96, h = 48;
+    JpegFile file;
+    file.dir = std::filesystem::temp_directory_path() /
+               ("orvu_yuv8_raw_" + std::to_string(reinterpret_cast<std::uintptr_t>(&file)));
+    std::filesystem::create_directories(file.dir);
+    const auto ppm = file.dir / "in.ppm";
+    file.jpg = file.dir / "out.jpg";
+    WritePpm(ppm, w, h);
+    const std::string cmd = "\"" + cjpeg + "\" -quality 75 -sample 2x1,1x1,1x1 -baseline -outfile \"" +
+                            file.jpg.string() + "\" \"" + ppm.string() + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<i16> mcus;
+    Quant q{};
+    ReadCoefficients(file.jpg, w, h, mcus, q);
+
+    // The raw planes.
+    std::vector<u8> Y(std::size_t(w) * h), Cb(std::size_t(w / 2) * h), Cr(std::size_t(w / 2) * h);
+    {
+        FILE* in = std::fopen(file.jpg.string().c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, in);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.raw_data_out = TRUE;
+        cinfo.dct_method = JDCT_ISLOW;
+        jpeg_start_decompress(&cinfo);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const u32 y0 = cinfo.output_scanline;
+            JSAMPROW rows[3][8];
+            for (u32 r = 0; r < 8; ++r) {
+                rows[0][r] = Y.data() + std::size_t(y0 + r) * w;
+                rows[1][r] = Cb.data() + std::size_t(y0 + r) * (w / 2);
+                rows[2][r] = Cr.data() + std::size_t(y0 + r) * (w / 2);
+            }
+            JSAMPARRAY planes[3] = {rows[0], rows[1], rows[2]};
+            ASSERT_EQ(jpeg_read_raw_data(&cinfo, planes, 8), 8u);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(in);
+    }
+
+    for (Path path : kPaths) {
+        const bool simd = path == Path::Simd;
+        std::unique_ptr<CDCTOutputFormatter> f;
+        if (simd) f = std::make_unique<COptDCTOutputFormatter_YUV_UCHAR>();
+        else f = std::make_unique<CBaseDCTOutputFormatter_YUV_UCHAR>();
+        ASSERT_EQ(f->Init(EngineInfo(u16(w), u16(h), 1, 1, 1)), 0);
+        Picture packed(w, h);
+        for (u32 y = 0; y < h; ++y)
+            ASSERT_EQ(f->ConvertFromPlanar(Y.data() + std::size_t(y) * w, Cb.data() + std::size_t(y) * (w / 2),
+                                           Cr.data() + std::size_t(y) * (w / 2),
+                                           packed.bytes.data() + std::size_t(y) * packed.stride, y, 1, nullptr),
+                      0);
+        Picture ours = Decode(path, mcus, w / 16, h / 8, q, 1, 1, 1);
+        int maxDiff = 0;
+        for (std::size_t i = 0; i < packed.bytes.size(); ++i)
+            maxDiff = std::max(maxDiff, std::abs(int(packed.bytes[i]) - int(ours.bytes[i])));
+        EXPECT_LE(maxDiff, 1) << (simd ? "simd" : "scalar");
+    }
+}
+
 #else
 
 TEST(Yuv8Pipeline, MatchesLibjpegOnA422BaselineStream) {
+    GTEST_SKIP() << "libjpeg is not available in this build";
+}
+
+TEST(Yuv8Pipeline, RawPlanesOfLibjpegPackedByConvertFromPlanar) {
     GTEST_SKIP() << "libjpeg is not available in this build";
 }
 

@@ -612,3 +612,30 @@ TEST(Yuv8ConvertFromPlanarThreePlanes, QuarterSizeConversionChroma) {
         EXPECT_EQ(out[2], phase == 0 ? 88 : 100);
     }
 }
+
+TEST(Yuv8ConvertFromPlanarThreePlanes, AnyWidthWithinExactPlanes) {
+    std::mt19937 rnd(6108);
+    for (u32 W = 2; W <= 2000; W += (W < 70 ? 2 : 62))
+        for (u32 res : {1u, 2u, 4u}) {
+            const u32 n = 4;
+            std::vector<u8> y(2 * n * W), cb(n * W / 2), cr(n * W / 2);
+            for (auto* v : {&y, &cb, &cr})
+                for (auto& b : *v) b = u8(rnd());
+            FormatterInfo_t info = DecodeInfo(u16(W), 16);
+            info.chromaSubSampling = 256;
+            info.resolution = res;
+            info.rowBytes2 = (2 * W / res + 15) & ~15u;
+            info.colorConvertEnable = 1;
+            info.colorConvertMode = 4;
+            auto f = MakeOut(Twin::Opt, info);
+            PlanarCall_t call;
+            call.chromaPerLine = 1;
+            call.chromaPhase = 1;
+            call.topEdge = call.bottomEdge = 1;
+            call.lineStep = 1;
+            const u32 rows = res == 4 ? n / 2 : n;
+            Bytes out(rows * info.rowBytes2);
+            ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data(), 0, n, &call), 0);
+            ASSERT_TRUE(out.GuardsIntact()) << W << " " << res;
+        }
+}
