@@ -1,0 +1,331 @@
+// Helpers of the decoder tests: an engine set up for decoding one
+// resolution, output buffers with guard bytes, YCbCr test pictures, and
+// (where the build links libjpeg) fields coded and decoded by libjpeg.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "formats/accepted_formats.h"
+#include "formats/comp_info.h"
+#include "jpeg/jpeg_engine.h"
+#include "jpeg/jpeg_stored_headers.h"
+#include "platform/cpu_features.h"
+#include "transform/dct/dct_tables.h"
+#include "transform/processor_features.h"
+
+#if ORVU_TEST_HAVE_LIBJPEG
+#include <jpeglib.h>
+#endif
+
+namespace jpeg_decode_test {
+
+// Packed 8-bit YCbCr 4:2:2 (Y0 Cb Y1 Cr), Rec. 601.
+inline UncompressedFormat_t Yuv8Format(u32 standard, u32 fieldOrder, u32 resolution = 1) {
+    UncompressedFormat_t f{};
+    f.colorSpace = 4;
+    f.componentOrder = 1;
+    f.chromaSubSampling = 1;
+    f.resolution = resolution;
+    f.signalStandard = standard;
+    f.componentType = 1;
+    f.componentRange = 1;
+    f.fieldOrder = fieldOrder;
+    f.lineOrientation = 1;
+    f.rasterGeometry = 4;
+    return f;
+}
+
+// An engine set up for decoding as the implementor sets it up: the id's two
+// rasters, the decode set-up, then the stored header (ids below 75) or
+// header-reading mode.
+struct DecodeEngine {
+    std::unique_ptr<CJpegEngine> engine = std::make_unique<CJpegEngine>();
+    UncompressedFormat_t format{};
+    CJpegEngine& e() { return *engine; }
+
+    i32 Setup(u32 id, u32 standard, u32 hostFieldOrder, u32 resolution = 1) {
+        format = Yuv8Format(standard, hostFieldOrder, resolution);
+        return Setup(id, format);
+    }
+    i32 Setup(u32 id, const UncompressedFormat_t& f) {
+        format = f;
+        const CompInfo_t* record = FindCompInfoRecord(id, f.signalStandard);
+        if (record == nullptr) return 1000;
+        for (u32 i = 0; i + 1 < kResolutionRasterCount; ++i)
+            if (ResolutionRasterTable[i].vcId == id) {
+                CopyRaster(ResolutionRasterTable[i], engine->raster525);
+                CopyRaster(ResolutionRasterTable[i + 1], engine->raster625);
+                break;
+            }
+        const i32 r = engine->SetDecodeFormat(&format, record);
+        if (r != 0) return r;
+        if (id < 75) return engine->LoadStoredHeader(id);
+        engine->headerless = 0;
+        engine->fieldEndMarker = 0xD9;
+        return 0;
+    }
+    static void CopyRaster(const ResolutionRaster_t& from, ResolutionRaster_t& to) {
+        to = ResolutionRaster_t{};
+        to.vcId = from.vcId;
+        to.fieldCount = from.fieldCount;
+        to.width = from.width;
+        to.height = from.height;
+        to.extraLines = from.extraLines;
+        to.signalStandard = from.signalStandard;
+    }
+};
+
+// A byte buffer at a 16-byte boundary with guard bytes before and after it.
+class GuardedOutput {
+public:
+    static constexpr std::size_t kGuard = 256;
+    static constexpr u8 kPattern = 0xA5;
+    explicit GuardedOutput(std::size_t bytes, u8 fill = 0)
+        : size_(bytes), storage_(bytes + 2 * kGuard + 16, kPattern) {
+        const auto base = reinterpret_cast<std::uintptr_t>(storage_.data()) + kGuard;
+        offset_ = kGuard + ((16 - (base & 15)) & 15);
+        std::memset(data(), fill, size_);
+    }
+    u8* data() { return storage_.data() + offset_; }
+    const u8* data() const { return storage_.data() + offset_; }
+    u32 size() const { return static_cast<u32>(size_); }
+    bool GuardsIntact() const {
+        for (std::size_t i = 0; i < offset_; ++i)
+            if (storage_[i] != kPattern) return false;
+        for (std::size_t i = offset_ + size_; i < storage_.size(); ++i)
+            if (storage_[i] != kPattern) return false;
+        return true;
+    }
+
+private:
+    std::size_t size_;
+    std::size_t offset_ = 0;
+    std::vector<u8> storage_;
+};
+
+// A YCbCr 4:2:2 picture as three planes (chroma at half width).
+struct Planes {
+    u32 width = 0, lines = 0;
+    std::vector<u8> y, cb, cr;
+};
+
+// Smooth gradients, hard edges and a band of noise.
+inline Planes TestPlanes(u32 width, u32 lines, u32 seed = 1) {
+    Planes p;
+    p.width = width;
+    p.lines = lines;
+    p.y.resize(std::size_t(width) * lines);
+    p.cb.resize(std::size_t(width / 2) * lines);
+    p.cr.resize(std::size_t(width / 2) * lines);
+    std::mt19937 rng(seed);
+    for (u32 r = 0; r < lines; ++r)
+        for (u32 x = 0; x < width; ++x) {
+            u32 Y, cb, cr;
+            if (r < lines / 3) {
+                Y = 16 + (x * 200) / width + (r % 7);
+                cb = 64 + (r * 128) / lines;
+                cr = 200 - (x * 100) / width;
+            } else if (r < 2 * lines / 3) {
+                const bool on = ((x / 8) + (r / 8) + seed) % 2 == 0;
+                Y = on ? 235 : 20;
+                cb = on ? 90 : 160;
+                cr = on ? 170 : 100;
+            } else {
+                Y = 128 + rng() % 81 - 40;
+                cb = 128 + rng() % 41 - 20;
+                cr = 128 + rng() % 41 - 20;
+            }
+            p.y[std::size_t(r) * width + x] = static_cast<u8>(Y);
+            if (x % 2 == 0) {
+                p.cb[std::size_t(r) * (width / 2) + x / 2] = static_cast<u8>(cb);
+                p.cr[std::size_t(r) * (width / 2) + x / 2] = static_cast<u8>(cr);
+            }
+        }
+    return p;
+}
+
+// Natural-order copy of a table given in zig-zag order.
+inline void ZigzagToNatural(const u8* zigzag, unsigned* natural) {
+    for (u32 k = 0; k < 64; ++k) natural[kZigzagToNatural[k]] = zigzag[k];
+}
+
+// The quantisers (zig-zag order) of a stored header: DQT at offset 20.
+inline const u8* StoredQuant(u32 id, u32 table) {
+    const u8* slot = FindStoredHeader(id);
+    return slot == nullptr ? nullptr : slot + 1 + 20 + 5 + 65 * table;
+}
+
+inline u32 Big32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]); }
+inline void PutBig32(u8* p, u32 v) {
+    p[0] = u8(v >> 24);
+    p[1] = u8(v >> 16);
+    p[2] = u8(v >> 8);
+    p[3] = u8(v);
+}
+
+// Offset just past the SOS segment of a JFIF stream (the first entropy byte).
+inline std::size_t EntropyStart(const std::vector<u8>& jpeg) {
+    for (std::size_t i = 2; i + 3 < jpeg.size();) {
+        if (jpeg[i] != 0xFF) return 0;
+        const u8 code = jpeg[i + 1];
+        const std::size_t length = (std::size_t(jpeg[i + 2]) << 8) | jpeg[i + 3];
+        if (code == 0xDA) return i + 2 + length;
+        i += 2 + length;
+    }
+    return 0;
+}
+
+// The entropy-coded data of a JFIF field: from after SOS to before its EOI.
+inline std::vector<u8> EntropyData(const std::vector<u8>& jpeg) {
+    const std::size_t start = EntropyStart(jpeg);
+    std::size_t end = jpeg.size();
+    if (end >= 2 && jpeg[end - 2] == 0xFF && jpeg[end - 1] == 0xD9) end -= 2;
+    return std::vector<u8>(jpeg.begin() + static_cast<std::ptrdiff_t>(start),
+                           jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+// Largest difference between a packed 4:2:2 picture (`lines` lines of
+// `width` pixels at `pitch`) and YCbCr pixels (3 bytes each), the reference
+// samples limited to 1..254 as the output formatters limit theirs.
+inline int MaxDifference(const u8* packed, u32 pitch, const std::vector<u8>& ycc, u32 width, u32 lines) {
+    int worst = 0;
+    auto lim = [](int v) { return v < 1 ? 1 : (v > 254 ? 254 : v); };
+    for (u32 r = 0; r < lines; ++r)
+        for (u32 x = 0; x < width; x += 2) {
+            const u8* o = packed + std::size_t(r) * pitch + 2 * x;
+            const u8* a = &ycc[(std::size_t(r) * width + x) * 3];
+            const u8* b = a + 3;
+            const int d[4] = {std::abs(lim(o[0]) - lim(a[0])), std::abs(lim(o[1]) - lim(a[1])),
+                              std::abs(lim(o[2]) - lim(b[0])), std::abs(lim(o[3]) - lim(a[2]))};
+            for (int v : d) worst = std::max(worst, v);
+        }
+    return worst;
+}
+
+#if ORVU_TEST_HAVE_LIBJPEG
+
+// One baseline field coded by libjpeg from the planes: Y sampled 2 x 1, Cb
+// and Cr 1 x 1, the standard Huffman tables, the given quantisers (natural
+// order) or libjpeg's at `quality`. With `avi1`, an APP0 "AVI1" segment
+// holding the field's size and a comment segment stand after the SOI (and
+// no JFIF segment), as in this system's fields.
+inline std::vector<u8> EncodeField(const Planes& p, const unsigned* lumaQ, const unsigned* chromaQ,
+                                   bool avi1, int quality = 75, u32 srcLineStep = 1, u32 srcLine0 = 0) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&c, &out, &outSize);
+    const u32 lines = (p.lines - srcLine0 + srcLineStep - 1) / srcLineStep;
+    c.image_width = p.width;
+    c.image_height = lines;
+    c.input_components = 3;
+    c.in_color_space = JCS_YCbCr;
+    jpeg_set_defaults(&c);
+    jpeg_set_colorspace(&c, JCS_YCbCr);
+    if (lumaQ != nullptr) {
+        jpeg_add_quant_table(&c, 0, lumaQ, 100, TRUE);
+        jpeg_add_quant_table(&c, 1, chromaQ, 100, TRUE);
+    } else {
+        jpeg_set_quality(&c, quality, TRUE);
+    }
+    c.raw_data_in = TRUE;
+    c.comp_info[0].h_samp_factor = 2;
+    c.comp_info[0].v_samp_factor = 1;
+    c.comp_info[1].h_samp_factor = c.comp_info[1].v_samp_factor = 1;
+    c.comp_info[2].h_samp_factor = c.comp_info[2].v_samp_factor = 1;
+    c.write_JFIF_header = avi1 ? FALSE : TRUE;
+    c.dct_method = JDCT_ISLOW;
+    jpeg_start_compress(&c, TRUE);
+    if (avi1) {
+        u8 app[14] = {'A', 'V', 'I', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        jpeg_write_marker(&c, JPEG_APP0, app, sizeof app);
+        u8 com[57] = {'O', 'R', 'V', 'U'};
+        jpeg_write_marker(&c, JPEG_COM, com, sizeof com);
+    }
+    std::vector<JSAMPROW> rows[3];
+    for (auto& r : rows) r.resize(8);
+    JSAMPARRAY planes[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+    for (u32 line = 0; line < lines; line += 8) {
+        for (u32 i = 0; i < 8; ++i) {
+            const u32 l = std::min(line + i, lines - 1) * srcLineStep + srcLine0;
+            rows[0][i] = const_cast<u8*>(&p.y[std::size_t(l) * p.width]);
+            rows[1][i] = const_cast<u8*>(&p.cb[std::size_t(l) * (p.width / 2)]);
+            rows[2][i] = const_cast<u8*>(&p.cr[std::size_t(l) * (p.width / 2)]);
+        }
+        jpeg_write_raw_data(&c, planes, 8);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<u8> field(out, out + outSize);
+    std::free(out);
+    jpeg_destroy_compress(&c);
+    if (avi1) PutBig32(&field[2 + 10], static_cast<u32>(field.size()));
+    return field;
+}
+
+// libjpeg's islow decode of a stream into YCbCr pixels (3 bytes each), the
+// chroma repeated over its two pixels (no fancy upsampling), at 1 / denom
+// size. Empty when libjpeg refuses the stream.
+struct Decoded {
+    u32 width = 0, lines = 0;
+    std::vector<u8> ycc;
+};
+inline Decoded DecodeWithLibjpeg(const std::vector<u8>& jpeg, unsigned denom = 1) {
+    Decoded d;
+    jpeg_decompress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&c);
+        return d;
+    }
+    c.out_color_space = JCS_YCbCr;
+    c.dct_method = JDCT_ISLOW;
+    c.do_fancy_upsampling = FALSE;
+    c.scale_num = 1;
+    c.scale_denom = denom;
+    jpeg_start_decompress(&c);
+    d.width = c.output_width;
+    d.lines = c.output_height;
+    d.ycc.resize(std::size_t(d.width) * d.lines * 3);
+    while (c.output_scanline < c.output_height) {
+        JSAMPROW row = &d.ycc[std::size_t(c.output_scanline) * d.width * 3];
+        jpeg_read_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    return d;
+}
+
+#endif  // ORVU_TEST_HAVE_LIBJPEG
+
+// Two fields of a header-mode frame one after the other.
+inline std::vector<u8> JoinFields(const std::vector<u8>& a, const std::vector<u8>& b) {
+    std::vector<u8> f(a);
+    f.insert(f.end(), b.begin(), b.end());
+    return f;
+}
+
+// A headerless frame: the entropy data of the fields, joined by FF D1.
+inline std::vector<u8> HeaderlessFrame(const std::vector<u8>& first, const std::vector<u8>* second) {
+    std::vector<u8> f(first);
+    if (second != nullptr) {
+        f.push_back(0xFF);
+        f.push_back(0xD1);
+        f.insert(f.end(), second->begin(), second->end());
+    }
+    return f;
+}
+
+}  // namespace jpeg_decode_test

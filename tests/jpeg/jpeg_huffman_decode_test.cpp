@@ -1,0 +1,211 @@
+// The decoder's Huffman tables: DHT segments and the general and fast forms
+// of the T.81 Annex K tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "jpeg/jpeg_engine.h"
+
+namespace {
+
+// A DHT segment of the given tables (class-and-id byte, 16 counts, values).
+std::vector<u8> Dht(const std::vector<std::vector<u8>>& tables, int lengthAdjust = 0) {
+    std::vector<u8> s = {0xFF, 0xC4, 0, 0};
+    for (const auto& t : tables) s.insert(s.end(), t.begin(), t.end());
+    const int length = static_cast<int>(s.size()) - 2 + lengthAdjust;
+    s[2] = static_cast<u8>(length >> 8);
+    s[3] = static_cast<u8>(length & 0xFF);
+    return s;
+}
+
+std::vector<u8> Table(u8 classId, const HuffmanSpec_t& spec, u32 valueCount) {
+    std::vector<u8> t = {classId};
+    t.insert(t.end(), spec.counts, spec.counts + 16);
+    t.insert(t.end(), spec.values, spec.values + valueCount);
+    return t;
+}
+
+struct DhtReader {
+    std::unique_ptr<CJpegEngine> e = std::make_unique<CJpegEngine>();
+    std::vector<u8> data;
+    // Reads the segment with one byte of data after it (a segment that ends
+    // the data is passed over unread).
+    i32 Read(const std::vector<u8>& segment, i32 extra = 1) {
+        data = segment;
+        data.resize(segment.size() + static_cast<std::size_t>(extra), 0xFF);
+        e->inputStart = e->inputCursor = data.data();
+        e->inputEnd = data.data() + data.size();
+        e->inputBytesLeft = static_cast<i32>(data.size());
+        return e->ParseDht();
+    }
+    std::ptrdiff_t Consumed() const { return e->inputCursor - data.data(); }
+};
+
+std::vector<u8> AnnexKSegment() {
+    return std::vector<u8>(kFieldDhtSegment, kFieldDhtSegment + kFieldDhtBytes);
+}
+
+TEST(HuffmanDecodeTables, TheAnnexKSegmentReadsAllFourTablesInExactly420Bytes) {
+    DhtReader r;
+    const std::vector<u8> segment = AnnexKSegment();
+    ASSERT_EQ(segment[2] * 256 + segment[3], 418);
+    EXPECT_EQ(r.Read(segment, 10), 0);
+    EXPECT_EQ(r.Consumed(), 420);
+    EXPECT_EQ(r.e->inputBytesLeft, 10);
+    EXPECT_EQ(r.e->lastError, 0);
+    EXPECT_EQ(r.e->dcTables[0].cumulativeCounts[16], 12);
+    EXPECT_EQ(r.e->dcTables[1].cumulativeCounts[16], 12);
+    EXPECT_EQ(r.e->acTables[0].cumulativeCounts[16], 162);
+    EXPECT_EQ(r.e->acTables[1].cumulativeCounts[16], 162);
+    for (u32 t = 0; t < 2; ++t) {
+        EXPECT_EQ(r.e->dcFastForm[t], 1) << t;
+        EXPECT_EQ(r.e->acFastForm[t], 1) << t;
+    }
+}
+
+TEST(HuffmanDecodeTables, LuminanceDcMaxCodesAndWindow) {
+    DhtReader r;
+    ASSERT_EQ(r.Read(AnnexKSegment()), 0);
+    const HuffmanDecodeTable_t& t = r.e->dcTables[0];
+    const i16 expected[16] = {-1, 0, 6, 14, 30, 62, 126, 254, 510, -1, -1, -1, -1, -1, -1, -1};
+    for (u32 l = 0; l < 16; ++l) EXPECT_EQ(t.maxCode[l], expected[l]) << "length " << l + 1;
+    for (u32 i = 0; i < 512; ++i) ASSERT_EQ(t.window[i], 0x0200) << i;  // code 00, category 0
+    EXPECT_EQ(t.window[2047], 0);                                       // eleven 1-bits: no code
+}
+
+TEST(HuffmanDecodeTables, ChrominanceDcCategoryElevenFillsOnlyEntry2046) {
+    DhtReader r;
+    ASSERT_EQ(r.Read(AnnexKSegment()), 0);
+    const HuffmanDecodeTable_t& t = r.e->dcTables[1];
+    const i16 expected[16] = {-1, 2, 6, 14, 30, 62, 126, 254, 510, 1022, 2046, -1, -1, -1, -1, -1};
+    for (u32 l = 0; l < 16; ++l) EXPECT_EQ(t.maxCode[l], expected[l]) << "length " << l + 1;
+    EXPECT_EQ(t.window[2046], 0x0B0B);
+    EXPECT_NE(t.window[2045], 0x0B0B);
+    EXPECT_EQ(t.window[2047], 0);
+    for (u32 i = 0; i < 2046; ++i) ASSERT_NE(t.window[i] & 0xFF, 11) << i;
+}
+
+TEST(HuffmanDecodeTables, LuminanceAcLevels) {
+    DhtReader r;
+    ASSERT_EQ(r.Read(AnnexKSegment()), 0);
+    const HuffmanDecodeTable_t& t = r.e->acTables[0];
+    EXPECT_EQ(t.level1End, 0xFB00);
+    EXPECT_EQ(t.level2End, 0xFF80);
+    EXPECT_EQ(t.maxCode[14], 32704);
+    EXPECT_EQ(t.maxCode[15], static_cast<i16>(0xFFFE));
+    for (u32 i = 0xA0; i <= 0xAF; ++i) {
+        EXPECT_EQ(t.level1Length[i], 4) << i;  // end of block: 1010
+        EXPECT_EQ(t.level1Value[i], 0) << i;
+    }
+    // Sixteen zeros (0xF0) is the 11-bit code 11111111001: bits 11..4 of its
+    // window select level2 entries 0xF2 and 0xF3.
+    EXPECT_EQ(t.level2[0xF2], 11 * 256 + 0xF0);
+    EXPECT_EQ(t.level2[0xF3], 11 * 256 + 0xF0);
+}
+
+TEST(HuffmanDecodeTables, ChrominanceAcLevels) {
+    DhtReader r;
+    ASSERT_EQ(r.Read(AnnexKSegment()), 0);
+    const HuffmanDecodeTable_t& t = r.e->acTables[1];
+    EXPECT_EQ(t.level1End, 0xFA00);
+    EXPECT_EQ(t.level2End, 0xFF80);
+    for (u32 i = 0; i < 64; ++i) {
+        EXPECT_EQ(t.level1Length[i], 2) << i;  // end of block: 00
+        EXPECT_EQ(t.level1Value[i], 0) << i;
+    }
+}
+
+TEST(HuffmanDecodeTables, ASecondTableShortOfOneValueLeavesTheFirstInForce) {
+    DhtReader r;
+    const std::vector<u8> segment =
+        Dht({Table(0x00, kHuffmanLumaDC, 12), Table(0x10, kHuffmanLumaAC, 161)});
+    EXPECT_EQ(r.Read(segment), kJpegHuffmanTableReading);
+    EXPECT_EQ(r.e->lastError, kJpegHuffmanTableReading);
+    EXPECT_EQ(r.e->dcTables[0].cumulativeCounts[16], 12);
+    EXPECT_EQ(r.e->dcTables[0].maxCode[1], 0);
+    EXPECT_EQ(r.e->acTables[0].cumulativeCounts[16], 0);  // never stored
+}
+
+TEST(HuffmanDecodeTables, ALengthOfTwoChangesNothing) {
+    DhtReader r;
+    ASSERT_EQ(r.Read(AnnexKSegment()), 0);
+    const HuffmanDecodeTable_t before = r.e->acTables[1];
+    const std::vector<u8> empty = {0xFF, 0xC4, 0x00, 0x02};
+    EXPECT_EQ(r.Read(empty, 3), 0);
+    EXPECT_EQ(r.Consumed(), 4);
+    EXPECT_EQ(r.e->inputBytesLeft, 3);
+    EXPECT_EQ(std::memcmp(&before, &r.e->acTables[1], sizeof before), 0);
+}
+
+TEST(HuffmanDecodeTables, ASegmentThatEndsTheDataIsPassedOver) {
+    DhtReader r;
+    EXPECT_EQ(r.Read(AnnexKSegment(), 0), 0);
+    EXPECT_EQ(r.e->inputBytesLeft, 0);
+    EXPECT_EQ(r.e->dcTables[0].cumulativeCounts[16], 0);
+}
+
+// Segments that would write outside the four tables or past their arrays:
+// each is refused with -17 and leaves every table as it was.
+TEST(HuffmanDecodeTables, TablesOutsideTheFourOrTheirArraysAreRefused) {
+    std::vector<u8> counts256 = {0x10, 0, 0, 0, 0, 0, 0, 0, 16, 16, 16, 16, 16, 16, 16, 16, 128};
+    counts256.resize(17 + 256, 0x01);
+    std::vector<u8> overfull = {0x00, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3};
+    std::vector<u8> allOnes = {0x00, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
+    std::vector<u8> shortValues = Table(0x00, kHuffmanLumaDC, 5);
+    const struct {
+        const char* what;
+        std::vector<u8> segment;
+    } cases[] = {
+        {"DC id 2", Dht({Table(0x02, kHuffmanLumaDC, 12)})},
+        {"AC id 2", Dht({Table(0x12, kHuffmanLumaAC, 162)})},
+        {"DC byte 0x0F", Dht({Table(0x0F, kHuffmanLumaDC, 12)})},
+        {"256 codes", Dht({counts256})},
+        {"three codes of one bit", Dht({overfull})},
+        {"two codes of one bit (the all-ones code)", Dht({allOnes})},
+        {"values past the segment", Dht({shortValues})},
+        {"a table header past the segment", Dht({Table(0x00, kHuffmanLumaDC, 12)}, -20)},
+        {"length 0x8000", Dht({Table(0x00, kHuffmanLumaDC, 12)}, 0x8000 - 31)},
+        {"length 0", Dht({Table(0x00, kHuffmanLumaDC, 12)}, -31)},
+        {"length 1", Dht({Table(0x00, kHuffmanLumaDC, 12)}, -30)},
+    };
+    for (const auto& c : cases) {
+        DhtReader r;
+        ASSERT_EQ(r.Read(AnnexKSegment()), 0);
+        const HuffmanDecodeTable_t dc0 = r.e->dcTables[0], dc1 = r.e->dcTables[1];
+        const HuffmanDecodeTable_t ac0 = r.e->acTables[0], ac1 = r.e->acTables[1];
+        EXPECT_EQ(r.Read(c.segment, 600), kJpegHuffmanTableReading) << c.what;
+        EXPECT_EQ(std::memcmp(&dc0, &r.e->dcTables[0], sizeof dc0), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&dc1, &r.e->dcTables[1], sizeof dc1), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&ac0, &r.e->acTables[0], sizeof ac0), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&ac1, &r.e->acTables[1], sizeof ac1), 0) << c.what;
+        EXPECT_LE(r.e->inputCursor, r.e->inputEnd) << c.what;
+    }
+}
+
+TEST(HuffmanDecodeTables, ADataEndBeforeTheLengthFieldIsNotRead) {
+    DhtReader r;
+    const std::vector<u8> two = {0xFF, 0xC4};
+    r.data = two;
+    r.e->inputStart = r.e->inputCursor = r.data.data();
+    r.e->inputEnd = r.data.data() + 2;
+    r.e->inputBytesLeft = 2;
+    EXPECT_EQ(r.e->ParseDht(), 0);
+    EXPECT_EQ(r.e->inputBytesLeft, 0);
+    EXPECT_EQ(r.e->inputCursor, r.e->inputEnd);
+}
+
+TEST(HuffmanDecodeTables, TablesOutsideTheLookUpDomainAreMarkedForTheGeneralPath) {
+    // A DC code of 12 bits, and AC codes of 9 bits that do not begin with
+    // four 1-bits.
+    std::vector<u8> longDc = {0x00, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    std::vector<u8> lowAc = {0x11, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01, 0x02, 0x03, 0x04};
+    DhtReader r;
+    ASSERT_EQ(r.Read(Dht({longDc, lowAc})), 0);
+    EXPECT_EQ(r.e->dcFastForm[0], 0);
+    EXPECT_EQ(r.e->acFastForm[1], 0);
+    EXPECT_EQ(r.e->dcTables[0].maxCode[11], 2047);
+}
+
+}  // namespace
