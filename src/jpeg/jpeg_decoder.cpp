@@ -40,14 +40,18 @@ void CJpegEngine::SetupOutputOffsets() {
     halfFieldOffset = 0;
     secondFieldOffset = 0;
     const i64 lines = frameHeight - (noLineDrop == 1 ? 0 : extraLines);
-    if (fieldCount == 2) {
+    // The layout follows the set-up raster's fields, as the output formatter
+    // does, also for a frame that holds fewer (a two-field frame whose
+    // comment segments were removed decodes its first field only).
+    const i32 layoutFields = LayoutFieldCount();
+    if (layoutFields == 2) {
         if (order == 1) {
             secondFieldOffset = linePitch;
             linePitch *= 2;
         } else if (order == 4 || order == 8) {
             secondFieldOffset = static_cast<i32>(lines * linePitch + outputFieldOffset);
         }
-    } else if (fieldCount == 1 && resolutionShift == 0) {
+    } else if (resolutionShift == 0) {
         if (order == 4 || order == 8)
             halfFieldOffset = static_cast<i32>(planeClearBytes / 2 + i64(linePitch) * (lines / 2) + outputFieldOffset);
         else if (order == 16 || order == 32)
@@ -78,16 +82,17 @@ JpegError_t CJpegEngine::CheckFieldGeometry(const u8* fieldBase) const {
     // Every byte the field writes, with the scan's own row step.
     const i64 pitch = linePitch;
     i64 s;
-    if (resolutionShift == 1 && fieldCount == 1) s = 3;
-    else if (resolutionShift == 2 && fieldCount == 1) s = 1;
-    else if (resolutionShift == 2 && fieldCount == 2) s = 3;
+    const i32 layoutFields = LayoutFieldCount();
+    if (resolutionShift == 1 && layoutFields == 1) s = 3;
+    else if (resolutionShift == 2 && layoutFields == 1) s = 1;
+    else if (resolutionShift == 2 && layoutFields == 2) s = 3;
     else s = halfFieldOffset != 0 ? 3 : 7;
     const i64 v = components[0].vSampling;
     const i64 rowAdvance = frameLine + s * v * pitch + outputLineRemainder +
                            (secondFieldOffset < linePitch ? secondFieldOffset : 0);
     i64 footprint = s * v * pitch + lineBytes(mcusPerRow);
     const u32 order = format->fieldOrder;
-    if (fieldCount == 1 && resolutionShift == 0 && (order == 4 || order == 8)) {
+    if (layoutFields == 1 && resolutionShift == 0 && (order == 4 || order == 8)) {
         // One field stored as two: half of each MCU row goes to the second.
         const i64 rasterHalf = pitch * (outputInfo.lines / 2) + outputFieldOffset + outputPlaneOffset;
         footprint += halfFieldOffset > rasterHalf ? halfFieldOffset : rasterHalf;
@@ -129,13 +134,17 @@ JpegError_t CJpegEngine::DecodeFieldAtSos() {
     const bool secondFirst = (order == 8 && fieldCount == 2) || (format->signalStandard == 2 && order == 1);
     if (fieldsInterleaved == 1 && secondFieldStarted == 0 && secondFirst) outputBase += secondFieldOffset;
     r = CheckFieldGeometry(outputBase);
+    // The second field, where it will go with this field's geometry, before
+    // anything is written (its own header is checked again when it comes).
+    const bool moveOn = fieldsInterleaved == 1 && secondFieldStarted == 0 && fieldCount == 2;
+    u8* const secondBase = secondFirst ? frameOutput : frameOutput + secondFieldOffset;
+    if (r == kJpegOk && moveOn) r = CheckFieldGeometry(secondBase);
     if (r != kJpegOk) return r;
     r = RunScanDecoder();
     if (r != kJpegOk) return r;
     ++scansDecoded;
-    if (fieldsInterleaved == 1 && secondFieldStarted == 0 && fieldCount == 2) {
-        outputBase = (order == 8 || (format->signalStandard == 2 && order == 1)) ? frameOutput
-                                                                                  : frameOutput + secondFieldOffset;
+    if (moveOn) {
+        outputBase = secondBase;
         // The first field's EOI, then the second field's SOI.
         const u32 left = static_cast<u32>(inputEnd - inputCursor);
         const u32 eoi = FindMarker(inputCursor, left, 0xD9);

@@ -224,9 +224,10 @@ i32 CJpegEngine::OutputBlocks(const i16* coefficients, u16* blocks, u8* output, 
 
 void CJpegEngine::ScanRowStep(i32 d) {
     i32 s;
-    if (resolutionShift == 1 && fieldCount == 1) s = 3 - d;
-    else if (resolutionShift == 2 && fieldCount == 1) s = 1 - d;
-    else if (resolutionShift == 2 && fieldCount == 2) s = 3 - (d + 1) / 2;
+    const i32 layoutFields = LayoutFieldCount();
+    if (resolutionShift == 1 && layoutFields == 1) s = 3 - d;
+    else if (resolutionShift == 2 && layoutFields == 1) s = 1 - d;
+    else if (resolutionShift == 2 && layoutFields == 2) s = 3 - (d + 1) / 2;
     else s = halfFieldOffset != 0 ? 3 - d : 7 - d;
     const i32 v = components[0].vSampling;
     scanOutput += static_cast<std::ptrdiff_t>(s) * v * linePitch + outputLineRemainder;

@@ -329,3 +329,104 @@ inline std::vector<u8> HeaderlessFrame(const std::vector<u8>& first, const std::
 }
 
 }  // namespace jpeg_decode_test
+
+namespace jpeg_decode_test {
+
+// A bit writer with T.81 byte stuffing, and the Annex K codes, to build
+// entropy-coded data bit by bit.
+class BitWriter {
+public:
+    void Put(u32 bits, u32 count) {
+        for (u32 i = count; i-- > 0;) {
+            acc_ = (acc_ << 1) | ((bits >> i) & 1);
+            if (++n_ == 8) Flush();
+        }
+    }
+    // Fills the last byte with 1-bits.
+    std::vector<u8> Finish() {
+        while (n_ != 0) Put(1, 1);
+        return bytes_;
+    }
+
+private:
+    void Flush() {
+        bytes_.push_back(static_cast<u8>(acc_));
+        if (static_cast<u8>(acc_) == 0xFF) bytes_.push_back(0x00);
+        acc_ = 0;
+        n_ = 0;
+    }
+    u32 acc_ = 0, n_ = 0;
+    std::vector<u8> bytes_;
+};
+
+// Canonical code of a value in an Annex K table.
+struct Code {
+    u32 bits = 0, length = 0;
+};
+inline Code CodeOf(const HuffmanSpec_t& spec, u8 value) {
+    u32 code = 0, k = 0;
+    for (u32 l = 1; l <= 16; ++l) {
+        for (u32 i = 0; i < spec.counts[l - 1]; ++i, ++k, ++code)
+            if (spec.values[k] == value) return {code, l};
+        code <<= 1;
+    }
+    return {};
+}
+
+// Codes a block of coefficients (zig-zag order; DC as the difference).
+inline void PutBlock(BitWriter& w, const i16* zz, bool luma) {
+    const HuffmanSpec_t& dc = luma ? kHuffmanLumaDC : kHuffmanChromaDC;
+    const HuffmanSpec_t& ac = luma ? kHuffmanLumaAC : kHuffmanChromaAC;
+    auto size = [](i32 v) {
+        u32 s = 0;
+        for (u32 a = static_cast<u32>(v < 0 ? -v : v); a != 0; a >>= 1) ++s;
+        return s;
+    };
+    auto bits = [](i32 v, u32 s) { return v < 0 ? static_cast<u32>(v + (1 << s) - 1) : static_cast<u32>(v); };
+    const u32 s0 = size(zz[0]);
+    const Code c0 = CodeOf(dc, static_cast<u8>(s0));
+    w.Put(c0.bits, c0.length);
+    if (s0 != 0) w.Put(bits(zz[0], s0), s0);
+    u32 run = 0;
+    for (u32 k = 1; k < 64; ++k) {
+        if (zz[k] == 0) {
+            ++run;
+            continue;
+        }
+        while (run >= 16) {
+            const Code z = CodeOf(ac, 0xF0);
+            w.Put(z.bits, z.length);
+            run -= 16;
+        }
+        const u32 s = size(zz[k]);
+        const Code c = CodeOf(ac, static_cast<u8>(run * 16 + s));
+        w.Put(c.bits, c.length);
+        w.Put(bits(zz[k], s), s);
+        run = 0;
+    }
+    if (run != 0) {
+        const Code eob = CodeOf(ac, 0x00);
+        w.Put(eob.bits, eob.length);
+    }
+}
+
+// A JFIF stream around entropy data: SOI, DQT (all quantisers `q`), SOF0 of
+// the size with 4:2:2 sampling, the Annex K tables, SOS, the data, EOI.
+inline std::vector<u8> WrapField(const std::vector<u8>& entropy, u32 width, u32 lines, u8 q = 1) {
+    std::vector<u8> f = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x84, 0x00};
+    f.insert(f.end(), 64, q);
+    f.push_back(0x01);
+    f.insert(f.end(), 64, q);
+    const u8 sof[19] = {0xFF, 0xC0, 0x00, 0x11, 8, u8(lines >> 8), u8(lines), u8(width >> 8), u8(width), 3,
+                        1, 0x21, 0, 2, 0x11, 1, 3, 0x11, 1};
+    f.insert(f.end(), sof, sof + 19);
+    f.insert(f.end(), kFieldDhtSegment, kFieldDhtSegment + kFieldDhtBytes);
+    const u8 sos[14] = {0xFF, 0xDA, 0x00, 0x0C, 3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0};
+    f.insert(f.end(), sos, sos + 14);
+    f.insert(f.end(), entropy.begin(), entropy.end());
+    f.push_back(0xFF);
+    f.push_back(0xD9);
+    return f;
+}
+
+}  // namespace jpeg_decode_test
