@@ -250,7 +250,38 @@ public:
     // Reads the stored header of a TQS-named resolution and switches the
     // decoder to headerless mode.
     JpegError_t LoadStoredHeader(u32 id);
-    // Decode-side operations go here.
+    // Offset of the first 0xFF in the buffer followed, inside it, by `code`;
+    // `length` when there is none.
+    static u32 FindMarker(const u8* buffer, u32 length, u8 code);
+    // From inputCursor: the next 0xFF followed by a code other than 0x00 and
+    // 0xFF (the cursor left on it), or 0xD9 when the data runs out.
+    u8 NextMarker();
+    void SetupOutputOffsets();
+    // Segment readers, entered with inputCursor on the marker's 0xFF.
+    JpegError_t ParseSOF();
+    JpegError_t ParseSOS();
+    JpegError_t ParseDQT();
+    JpegError_t ParseDRI();
+    JpegError_t ParseAPP0();
+    JpegError_t ParseResolutionSegment();
+    JpegError_t ParseDht();
+    // Codes, largest codes and look-up tables of one table whose counts and
+    // values are stored; tableClass 1 DC, any other value AC.
+    void BuildHuffmanDecodeTables(u32 id, u32 tableClass);
+    // Scan decoders: the fast path and the general path.
+    i32 DecodeScanSimd();
+    i32 DecodeMcuRowSimd();
+    i32 DecodeMcuRowSimd2();
+    i32 OutputBlocks(const i16* coefficients, u16* blocks, u8* output, i32 n);
+    i32 DecodeScan();
+    i32 DecodeDc(i16* block);
+    i32 DecodeAc(i16* block);
+    i32 DecodeBlock(i16* block);
+    i32 DecodeMcu();
+    i32 DecodeMcuCoefficients();
+    // Starts the general path's bit reader at inputCursor; false when a
+    // marker inside the field stands there.
+    bool StartGeneralReader();
 
     // =======================================================================
     // Fields, in order.
@@ -379,7 +410,62 @@ public:
     // EncodeFrame refuses frames without it and without a selected row.
     u8 encodeReady = 0;
 
+    // Decoder: bounds of the frame's data and output, the general path's bit
+    // reader, the fast path's reader flags, table forms and scan bookkeeping.
+    const u8* inputStart = nullptr;
+    const u8* inputEnd = nullptr;
+    u8* frameOutput = nullptr;   // dst after a cleared 2-bit plane
+    u8* outputLimit = nullptr;   // dst + dstBytes
+    u8 bitByte = 0;
+    u8 bitsUsed = 0;
+    u8 currentDcTable = 0;
+    u8 currentAcTable = 0;
+    u8 currentQuantTable = 0;
+    i32 rowExtraLines = 0;
+    u8 readerAtEnd = 0;          // fast reader: only zero bits follow
+    u8 readerMarkerFault = 0;    // fast reader: a marker inside the field ended the data
+    u8 endOfFieldReader = 0;     // fast reader: gather bytes one by one
+    i32 rowFirstMcu = 0;         // index in its row of the first MCU of an OutputBlocks call
+    u8 dcFastForm[2] = {};       // 1: the table lies inside the look-up domain of the fast path
+    u8 acFastForm[2] = {};
+    u8 frameGeometryRead = 0;    // a SOF0 has been read in this frame
+    i32 scansDecoded = 0;
+    u8 lastScanFast = 0;         // the path of the last scan: 1 fast, 0 general
+    // Test seam: 0 the processor check chooses the scan decoder, 1 the fast
+    // path (where the scan has its shape), 2 the general path.
+    u8 scanPathForTest = 0;
+
 private:
+    // Decoder helpers.
+    void EndInputData();
+    i32 SegmentLength() const;
+    void ConsumeSegment(i32 length);
+    JpegError_t ReadHeaderSegments(bool decodeScans);
+    JpegError_t DecodeFieldAtSos();
+    JpegError_t DecodeHeaderFrame(const u8* src, u32 srcBytes);
+    JpegError_t DecodeHeaderlessFrame(const u8* src, u32 srcBytes);
+    JpegError_t CheckFieldGeometry(const u8* fieldBase) const;
+    i32 RunScanDecoder();
+    // Fields of the set-up raster (the output layout): 1 or 2.
+    i32 LayoutFieldCount() const { return outputInfo.singleField == 0 ? 2 : 1; }
+    bool IsFieldEndCode(u8 code) const;
+    void AppendWindowBits(u64 bits, i32 count);
+    void RefillWindowBytes(i32 maxBytes);
+    void RefillWindow();
+    void ConsumeWindowBits(u32 n);
+    void StartFastReader();
+    bool DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc, const HuffmanDecodeTable_t& ac,
+                         i16& predictor);
+    i32 DecodeMcuRowFast(bool endOfField);
+    u32 McuOutputAdvance(u32 phase) const;
+    void ScanRowStep(i32 d);
+    void EndScan();
+    u8 GeneralDataByte(const u8*& p, bool& marker) const;
+    bool PeekBits16(u32& bits) const;
+    u32 PeekBits8() const;
+    i32 ConsumeBits(u32 n);
+    i32 DecodeHuffman(const HuffmanDecodeTable_t& t, u32& value);
+    i32 DecodeMcuTo(u8* output, u32 phase);
     void EncodeField(const u8* fieldStart, u8* dst, u32 dstBytes, u32* outBytes, u32 fieldIndex,
                      u32 frameBytesBefore, JpegError_t* result);
     void CopyFormats(const UncompressedFormat_t* formatIn, const CompInfo_t* compInfoIn);
