@@ -141,6 +141,8 @@ JpegError_t CJpegEngine::DecodeFieldAtSos() {
     if (r == kJpegOk && moveOn) r = CheckFieldGeometry(secondBase);
     if (r != kJpegOk) return r;
     r = RunScanDecoder();
+    // The scan moved the cursor: the marker walk goes on from there.
+    inputBytesLeft = static_cast<i32>(inputEnd - inputCursor);
     if (r != kJpegOk) return r;
     ++scansDecoded;
     if (moveOn) {

@@ -27,7 +27,7 @@ i32 Decode(DecodeEngine& d, const std::vector<u8>& frame, GuardedOutput& out, u3
     d.e().SetOutputFieldOffset(fieldOffset);
     d.e().scanPathForTest = path;
     auto copy = std::make_unique<u8[]>(frame.size() + 1);
-    std::memcpy(copy.get(), frame.data(), frame.size());
+    if (!frame.empty()) std::memcpy(copy.get(), frame.data(), frame.size());
     return d.e().DecodeFrame(frame.empty() ? nullptr : copy.get(), static_cast<u32>(frame.size()), out.data(),
                              out.size());
 }
