@@ -209,6 +209,12 @@ inline int MaxDifference(const u8* packed, u32 pitch, const std::vector<u8>& ycc
     return worst;
 }
 
+// A decoded picture as YCbCr pixels (3 bytes each).
+struct Decoded {
+    u32 width = 0, lines = 0;
+    std::vector<u8> ycc;
+};
+
 #if ORVU_TEST_HAVE_LIBJPEG
 
 // One baseline field coded by libjpeg from the planes: Y sampled 2 x 1, Cb
@@ -275,10 +281,6 @@ inline std::vector<u8> EncodeField(const Planes& p, const unsigned* lumaQ, const
 // libjpeg's islow decode of a stream into YCbCr pixels (3 bytes each), the
 // chroma repeated over its two pixels (no fancy upsampling), at 1 / denom
 // size. Empty when libjpeg refuses the stream.
-struct Decoded {
-    u32 width = 0, lines = 0;
-    std::vector<u8> ycc;
-};
 inline Decoded DecodeWithLibjpeg(const std::vector<u8>& jpeg, unsigned denom = 1) {
     Decoded d;
     jpeg_decompress_struct c;

@@ -38,6 +38,8 @@ bool AllBytes(const GuardedOutput& out, u8 value) {
     return true;
 }
 
+#if ORVU_TEST_HAVE_LIBJPEG
+
 // Shifts a libjpeg decode down by `drop` lines (the lines a headerless field
 // does not show).
 Decoded DropLines(const Decoded& d, u32 drop) {
@@ -48,7 +50,6 @@ Decoded DropLines(const Decoded& d, u32 drop) {
     return r;
 }
 
-#if ORVU_TEST_HAVE_LIBJPEG
 
 // Agreement with libjpeg's islow decode of the same field, in YCbCr: the
 // inverse transforms differ in their fixed-point arithmetic, so a sample may
