@@ -19,6 +19,7 @@
 #include <cstddef>
 
 #include "transform/dct_input_formatter.h"
+#include "transform/source_lines.h"
 #include "transform/yuv16/yuv16_coding.h"
 
 namespace yuv16 {
@@ -243,18 +244,10 @@ LibraryResult_t InputWalk(CDCTInputFormatter& f, const void* source, i16* dst, u
     const std::size_t P = f.rowBytes != 0 ? f.rowBytes / sizeof(S) : 2u * std::size_t(f.width);
     const std::size_t H =
         std::size_t(f.lines / 2) * P + (f.fieldOffset != 0 ? f.fieldOffset / sizeof(S) : 0);
+    SourceLines src0;
+    if (!SourceLineTable(f.fieldOrder, f.singleField, P, H, &src0)) return kLibBadFieldLayout;
     const bool single = f.singleField == 1;
-    std::size_t A, B, S2;
-    switch (f.fieldOrder) {
-    case 1: case 2: case 64:
-        A = 0; B = single ? P : 2 * P; S2 = single ? 2 * P : 4 * P; break;
-    case 4: case 128:
-        A = 0; B = single ? H : P; S2 = single ? P : 2 * P; break;
-    case 8: case 256:
-        A = single ? H : 0; B = single ? 0 : P; S2 = single ? P : 2 * P; break;
-    default:
-        return kLibBadFieldLayout;
-    }
+    const std::size_t A = src0.even, B = src0.odd, S2 = src0.step;
 
     const InputRules rules(f, kSse2, Coding::kReadsNoLevelShift && call.noLevelShift != 0);
     const u32 code = f.chromaSubSampling;

@@ -7,8 +7,8 @@
 // the block rows on the host lines by the geometry of
 // CDCTOutputFormatter::UpdateGeometry: at full size one row of 16 pixels per
 // block row; at half and quarter size (both twins, each in its own coding)
-// the passes, pair steps and block-row shifts of the reduced geometry (for
-// field orders without one, that of ReduceGeometry below).
+// the passes, pair steps and block-row shifts of the reduced placement that
+// every output family shares (ReducedPlacement below).
 //
 // The twins' walks differ in two points: component orders other than 1 and
 // 2 are written as order 1 by the scalar twin and not at all by the SSE2
@@ -28,6 +28,7 @@
 
 #include "transform/color_conversion.h"
 #include "transform/dct_output_formatter.h"
+#include "transform/mcu_row_walker.h"
 #include "transform/yuv16/yuv16_coding.h"
 
 namespace yuv16 {
@@ -318,31 +319,17 @@ void WriteOutMcu(const CDCTOutputFormatter& f, const u16* slot, typename Enc::Ou
     }
 }
 
-// Half and quarter size where the field order gives no reduced geometry
-// (every order but 16, 512, 32, 1024): 8 x 4 or 4 x 2 pixels per field on
-// consecutive lines, as the 8-bit YCbCr formatters write them, so that no
-// row is wider than the reduced line. Returns whether it applied; the walk
-// then places rows without the call's field-pair and side-by-side forms.
-inline bool ReduceGeometry(CDCTOutputFormatter& f) {
-    if (f.resolution == 1 || f.columnStep != 1) return false;
-    const u16 s = f.resolution == 2 ? 2 : 4;
-    f.secondFieldOffset = 0;
-    f.rowStep = s;
-    f.columnStep = s;
-    f.rowShift = s;
-    f.firstRow = 0;
-    f.lineMultiplier = 1;
-    f.skipFirstPart = 0;
-    f.firstPartInSecondField = 0;
-    f.secondPartInSecondField = 0;
-    if (f.singleField == 1) {
-        f.rowDivisor = s;
-        f.extraPasses = 0;
-    } else {
-        f.rowDivisor = f.resolution == 2 ? 1 : 2;
-        f.extraPasses = 1;
-    }
-    return true;
+// Half and quarter size: the reduced placement that every output family
+// uses (mcu_walk::UseReducedPlacement: 8 x 4 or 4 x 2 pixels per field on
+// consecutive lines, whatever the field order), so that no row is wider than
+// the reduced line. Returns the record the rows are placed by: at reduced
+// sizes without side-by-side halves.
+inline DCTOutputCall_t ReducedPlacement(CDCTOutputFormatter& f, const DCTOutputCall_t& call) {
+    DCTOutputCall_t walk = call;
+    if (f.resolution == 1) return walk;
+    mcu_walk::UseReducedPlacement(f, call);
+    walk.halvesSideBySide = 0;
+    return walk;
 }
 
 // The whole call. `conversion` is the SSE2 twin's colour converter (run
@@ -371,8 +358,7 @@ LibraryResult_t OutputWalk(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuC
     if (kSse2 && conversion != nullptr && f.colorConvertEnable != 0)
         for (u32 m = 0; m < mcuCount; ++m)
             conversion->ConvertBlocks(src + kOutSlot * m, src + kOutSlot * m, 1, &call);
-    DCTOutputCall_t walk = call;
-    if (ReduceGeometry(f)) walk.geometryFlag = walk.halvesSideBySide = 0;
+    const DCTOutputCall_t walk = ReducedPlacement(f, call);
     f.ApplyLastMcuRow(&call);
 
     const bool cbFirst = f.componentOrder == 2;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "transform/source_lines.h"
 #include "transform/yuv16/yuv16_input_formatter.h"
 #include "transform/yuv16/yuv16_input_walk.h"
 
@@ -28,18 +29,11 @@ LibraryResult_t ToPlanar(CDCTInputFormatter& f, const void* source, void* planes
     const std::size_t W = f.width;
     const std::size_t p = f.rowBytes != 0 ? f.rowBytes : W * 2 * sizeof(S);
     const std::size_t H = std::size_t(f.lines / 2) * p + f.fieldOffset;
+    // Any non-zero singleField counts as one field here.
     const bool single = f.singleField != 0;
-    std::size_t A, B, Sp;
-    switch (f.fieldOrder) {
-    case 1: case 2: case 64:
-        A = 0; B = single ? p : 2 * p; Sp = single ? 2 * p : 4 * p; break;
-    case 4: case 128:
-        A = 0; B = single ? H : p; Sp = single ? p : 2 * p; break;
-    case 8: case 256:
-        A = single ? H : 0; B = single ? 0 : p; Sp = single ? p : 2 * p; break;
-    default:
-        return kLibBadFieldLayout;
-    }
+    SourceLines lines;
+    if (!SourceLineTable(f.fieldOrder, single ? 1 : 0, p, H, &lines)) return kLibBadFieldLayout;
+    const std::size_t A = lines.even, B = lines.odd, Sp = lines.step;
     // Sample sizes and sampling codes served: 16-bit planes of 4:2:2 in both
     // twins, 8-bit planes (codes 1, 256, 512) in the SSE2 twins.
     const u32 size = f.planarSampleCode, code = f.chromaSubSampling;

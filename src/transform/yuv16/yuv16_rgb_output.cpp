@@ -71,8 +71,7 @@ LibraryResult_t RgbWalk(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCoun
     f.componentsPerPixel = 2;
     call.splitPlanes = 0;
     if (const LibraryResult_t g = f.UpdateGeometry(&call, sizeof(Out)); g != kLibOk) return g;
-    DCTOutputCall_t walk = call;
-    if (ReduceGeometry(f)) walk.geometryFlag = walk.halvesSideBySide = 0;
+    const DCTOutputCall_t walk = ReducedPlacement(f, call);
     f.ApplyLastMcuRow(&call);
     const u32 order = f.componentOrder;
     const bool cbFirst = order == 2;

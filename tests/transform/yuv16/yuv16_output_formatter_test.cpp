@@ -460,20 +460,24 @@ TEST(Yuv16Output, ReducedPicturesStayInsideTheirLines) {
     for (Layout layout : {Layout::L2_14, Layout::L10_6, Layout::Float})
         for (Twin t : kTwins)
             for (u32 res : {2u, 4u})
-                for (u32 order : {1u, 2u, 4u, 8u, 64u, 128u, 256u, 16u, 32u}) {
-                    FormatterInfo_t info = EngineInfo(16, 16);
-                    info.resolution = res;
-                    info.fieldOrder = order;
-                    info.mcuLayout = 0;
-                    auto f = Make(layout, t, info);
-                    const std::size_t bytes = (layout == Layout::Float ? 8 : 4) * (16 / res) * (16 / res);
-                    Guarded<u8> pic(bytes, 0xEE);
-                    std::vector<u16> s(512, 100 * 64);
-                    ASSERT_EQ(f->FormatBlocks(s.data(), pic.data(), 0, 1, nullptr), 0);
-                    EXPECT_TRUE(pic.GuardsIntact()) << Name(t) << " layout " << int(layout) << " res " << res
-                                                    << " order " << order;
-                    EXPECT_NE(pic[0], 0xEE) << Name(t) << " res " << res << " order " << order;
-                }
+                for (u32 order : {1u, 2u, 4u, 8u, 64u, 128u, 256u, 16u, 32u})
+                    for (int geo = 0; geo < 3; ++geo) {
+                        FormatterInfo_t info = EngineInfo(16, 16);
+                        info.resolution = res;
+                        info.fieldOrder = order;
+                        info.mcuLayout = 0;
+                        auto f = Make(layout, t, info);
+                        const std::size_t bytes = (layout == Layout::Float ? 8 : 4) * (16 / res) * (16 / res);
+                        Guarded<u8> pic(bytes, 0xEE);
+                        std::vector<u16> s(512, 100 * 64);
+                        DCTOutputCall_t call;  // geo 1: field-pair MCUs, 2: also side by side
+                        call.geometryFlag = geo > 0 ? 1 : 0;
+                        call.halvesSideBySide = geo > 1 ? 1 : 0;
+                        ASSERT_EQ(f->FormatBlocks(s.data(), pic.data(), 0, 1, &call), 0);
+                        EXPECT_TRUE(pic.GuardsIntact()) << Name(t) << " layout " << int(layout) << " res " << res
+                                                        << " order " << order << " geo " << geo;
+                        EXPECT_NE(pic[0], 0xEE) << Name(t) << " res " << res << " order " << order;
+                    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "transform/formatter_info.h"
 #include "transform/yuv16/yuv16_input_formatter.h"
 #include "transform/yuv16/yuv16_output_formatter.h"
+#include "transform/yuv8/yuv8_test_util.h"
 
 namespace yuv16_test {
 
@@ -19,22 +20,9 @@ inline const char* Name(Twin t) { return t == Twin::Base ? "scalar" : "SSE2"; }
 enum class Layout { L2_14, L10_6, Float };
 
 // The parameter block as the engine fills it: one field-order-1 frame at
-// full size, MCU layout 8, depth 8, limits 1..254.
+// full size, MCU layout 8, depth 8, limits 1..254, Rec. 601.
 inline FormatterInfo_t EngineInfo(u16 width, u16 lines) {
-    FormatterInfo_t info;
-    info.chromaSubSampling = 1;
-    info.fieldOrder = 1;
-    info.componentOrder = 1;
-    info.resolution = 1;
-    info.lumaMax = 254;
-    info.lumaMin = 1;
-    info.chromaMax = 254;
-    info.chromaMin = 1;
-    info.bitDepth = 8;
-    info.lines = lines;
-    info.width = width;
-    info.singleField = 1;
-    info.mcuLayout = 8;
+    FormatterInfo_t info = yuv8_test::EngineInfo(width, lines);
     info.use601Matrix = 1;
     return info;
 }
