@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 
+#include "transform/chroma_prestep.h"
 #include "transform/mcu_row_walker.h"
 #include "transform/yuv8/clamp_table.h"
 
@@ -21,66 +21,6 @@ inline u8 ByteScalar(u16 s) { return ClampByte(static_cast<i32>((static_cast<u32
 inline u8 ByteSse2(u16 s) {
     const i32 v = Signed(static_cast<u16>(s + 32)) >> 6;
     return static_cast<u8>(v < 1 ? 1 : (v > 254 ? 254 : v));
-}
-
-// The chroma pre-step of chroma codes 32 (halved horizontally) and 8 (from
-// alternate lines): the two chroma blocks (Cr at blockStart[6], Cb 128
-// samples after it, each with a free block after it) are widened to full
-// size, re-quantised through the clamp table.
-void WidenChroma(const CDCTOutputFormatter& f, u16* slot, const DCTOutputCall_t& call) {
-    const u32 code = f.chromaSubSampling;
-    if (code != 32 && code != 8) return;
-    const std::size_t cr = 8u * f.blockStart[6];
-    if (cr + 256 > kSlot) return;  // the blocks would not lie inside the MCU
-    auto q = [](u16 s) { return static_cast<u16>(ClampByte(Signed(s) >> 6) * 64); };
-    auto avg = [](u16 a, u16 b) { return static_cast<u16>(ClampByte((Signed(a) + Signed(b)) >> 7) * 64); };
-    for (std::size_t start : {cr, cr + 128}) {
-        u16* blk = slot + start;
-        u16* next = blk + 64;
-        if (f.resolution != 1) {
-            // Reduced sizes: the samples are re-quantised where they are.
-            for (int i = 0; i < 64; ++i) blk[i] = q(blk[i]);
-            continue;
-        }
-        if (code == 32) {
-            for (int y = 0; y < 8; ++y) {
-                u16 t[8], w[16];
-                std::memcpy(t, blk + 8 * y, sizeof t);
-                if (call.widenChroma != 0) {
-                    for (int h = 0; h < 2; ++h) {  // each half row on its own
-                        const u16* s = t + 4 * h;
-                        u16* o = w + 8 * h;
-                        for (int i = 0; i < 4; ++i) {
-                            o[2 * i] = q(s[i]);
-                            o[2 * i + 1] = i < 3 ? avg(s[i], s[i + 1]) : q(s[3]);
-                        }
-                    }
-                } else {
-                    for (int i = 0; i < 8; ++i) {
-                        w[2 * i] = q(t[i]);
-                        w[2 * i + 1] = i < 7 ? avg(t[i], t[i + 1]) : q(t[7]);
-                    }
-                }
-                std::memcpy(blk + 8 * y, w, 8 * sizeof(u16));
-                std::memcpy(next + 8 * y, w + 8, 8 * sizeof(u16));
-            }
-        } else {
-            // t0, t1, avg(t0, t2), avg(t1, t3), t2, t3, ... t6, t7, t6, t7:
-            // interpolation within each field (even and odd rows).
-            u16 t[8][8], o[16][8];
-            std::memcpy(t, blk, sizeof t);
-            for (int k = 0; k < 8; ++k) {
-                const int pair = k / 2, parity = k % 2;
-                const int a = 2 * pair + parity, b = a + 2;
-                for (int x = 0; x < 8; ++x) {
-                    o[4 * pair + parity][x] = q(t[a][x]);
-                    o[4 * pair + 2 + parity][x] = b < 8 ? avg(t[a][x], t[b][x]) : q(t[a][x]);
-                }
-            }
-            std::memcpy(blk, o[0], 64 * sizeof(u16));
-            std::memcpy(next, o[8], 64 * sizeof(u16));
-        }
-    }
 }
 
 // One output row: the sample cursors and where its bytes go.
@@ -178,7 +118,10 @@ LibraryResult_t WriteMcuPixels(CDCTOutputFormatter& f, u16* src, void* dst, u32 
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
     if (const LibraryResult_t geometry = yuv8::PlaceRows(f, call, true); geometry != kLibOk) return geometry;
 
-    for (u32 m = 0; m < mcuCount; ++m) WidenChroma(f, src + kSlot * m, call);
+    // The chroma pre-steps of codes 32 and 8 from the blocks' rows, through the
+    // clamp table; at half and quarter size the blocks are only re-quantised.
+    const mcu_walk::ChromaPreStep pre{false, true, false, false};
+    for (u32 m = 0; m < mcuCount; ++m) mcu_walk::ApplyChromaPreStep(f, src + kSlot * m, call, pre);
     if (sse2 && f.colorConvertEnable != 0)
         for (u32 m = 0; m < mcuCount; ++m)
             conversion->ConvertBlocks(src + kSlot * m, src + kSlot * m, 1, &call);
