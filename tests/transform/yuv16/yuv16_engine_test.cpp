@@ -1,14 +1,19 @@
-// 2.14 YCbCr pictures through the JPEG engine's encoder: the 2.14 code of an
-// 8-bit picture encodes into the very frame that the 8-bit picture gives,
-// for every ratio-named id, both standards and every served field order
-// (whichever twins the processor answer selects).
+// 2.14 YCbCr pictures through the JPEG engine: the 2.14 code of an 8-bit
+// picture encodes into the very frame that the 8-bit picture gives, for
+// every ratio-named id, both standards and every served field order; a
+// frame decoded into a 2.14 picture gives the 2.14 code of what the 8-bit
+// decode gives (whichever twins the processor answer selects).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "jpeg/jpeg_decode_test_support.h"
 #include "jpeg/jpeg_engine.h"
 #include "jpeg/jpeg_test_support.h"
+#include "transform/processor_features.h"
 #include "transform/yuv16/yuv16_coding.h"
 
 using jpeg_test::Codec;
@@ -99,4 +104,77 @@ TEST(Yuv16Engine, EveryServedFieldOrder) {
                 ASSERT_EQ(b.result, 0) << what;
                 EXPECT_EQ(a.bytes, b.bytes) << what;
             }
+}
+
+namespace {
+
+// Decodes a frame into an 8-bit (componentType 1) or a 2.14 (8) picture
+// with the fields one after the other (or one frame for one field).
+i32 DecodeInto(u32 componentType, const std::vector<u8>& frame, u32 id, u32 standard, u32 width, u32 fieldCount,
+               u32 colorSpace, jpeg_decode_test::GuardedOutput& out) {
+    Codec c;
+    const u32 host = fieldCount == 1 ? 64 : (standard == 8 ? 128 : 256);
+    c.format = jpeg_test::Yuv8Format(standard, host);
+    c.format.componentType = componentType;
+    c.format.colorSpace = colorSpace;
+    const CompInfo_t* record = FindCompInfoRecord(id, standard);
+    if (record == nullptr) return 1000;
+    const i32 setUp = c.codec.Initialize(&c.format, record, 2);
+    if (setUp != 0) return setUp;
+    c.codec.SetOutputRowBytes((componentType == 8 ? 4u : 2u) * width);
+    c.codec.SetOutputFieldOffset(0);
+    std::vector<u8> copy(frame);
+    return c.codec.DecodeFrame(copy.data(), out.data(), static_cast<u32>(copy.size()), out.size());
+}
+
+}  // namespace
+
+TEST(Yuv16Engine, FramesDecodeIntoTheCodeOfTheEightBitDecode) {
+    const bool sse2 = CheckProcessorFeatures();
+    for (u32 id : {75u, 82u, 98u, 110u})
+        for (u32 standard : {2u, 8u}) {
+            const std::string what = "id " + std::to_string(id) + " standard " + std::to_string(standard);
+            const Frame frame = EncodeYcc(1, id, standard, 2, 0);
+            ASSERT_EQ(frame.result, 0) << what;
+            Codec probe;
+            ASSERT_EQ(probe.Init(id, standard, 2), 0);
+            const ResolutionRaster_t r = *probe.engine().activeRaster;
+            const std::size_t samples = std::size_t(2) * r.width * (r.height + r.extraLines) * r.fieldCount;
+            jpeg_decode_test::GuardedOutput eight(samples, 0x5A), fixed(2 * samples, 0x5A);
+            ASSERT_EQ(DecodeInto(1, frame.bytes, id, standard, r.width, r.fieldCount, 4, eight), 0) << what;
+            ASSERT_EQ(DecodeInto(8, frame.bytes, id, standard, r.width, r.fieldCount, 4, fixed), 0) << what;
+            EXPECT_TRUE(eight.GuardsIntact());
+            EXPECT_TRUE(fixed.GuardsIntact());
+            const i16* words = reinterpret_cast<const i16*>(fixed.data());
+            std::size_t bad = 0;
+            for (std::size_t i = 0; i < samples; ++i) {
+                const u8 b = eight.data()[i];
+                auto code = [&](u32 level) {
+                    return i % 2 == 0 ? yuv16::Luma2_14(level * 256) : yuv16::Chroma2_14(level * 256);
+                };
+                // The SSE2 twins: 8-bit bytes 1..254, 2.14 levels 2..255.
+                bool ok = words[i] == code(sse2 ? std::max<u32>(b, 2) : b);
+                if (sse2 && b == 254) ok = ok || words[i] == code(255);
+                if (!ok) ++bad;
+            }
+            EXPECT_EQ(bad, 0u) << what;
+        }
+}
+
+// A Rec. 709 decode: the SSE2 twin converts the decoded samples first, the
+// scalar twin writes them as they are; the picture differs from the
+// Rec. 601 decode only in the SSE2 twin.
+TEST(Yuv16Engine, Rec709DecodesConvertInTheSse2TwinOnly) {
+    const bool sse2 = CheckProcessorFeatures();
+    const u32 id = 82, standard = 2;
+    const Frame frame = EncodeYcc(1, id, standard, 2, 0);
+    ASSERT_EQ(frame.result, 0);
+    Codec probe;
+    ASSERT_EQ(probe.Init(id, standard, 2), 0);
+    const ResolutionRaster_t r = *probe.engine().activeRaster;
+    const std::size_t bytes = std::size_t(4) * r.width * (r.height + r.extraLines) * r.fieldCount;
+    jpeg_decode_test::GuardedOutput a(bytes, 0x5A), b(bytes, 0x5A);
+    ASSERT_EQ(DecodeInto(8, frame.bytes, id, standard, r.width, r.fieldCount, 4, a), 0);
+    ASSERT_EQ(DecodeInto(8, frame.bytes, id, standard, r.width, r.fieldCount, 8, b), 0);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), bytes) != 0, sse2);
 }
