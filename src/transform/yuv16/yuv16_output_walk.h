@@ -192,7 +192,8 @@ struct EncoderFloat {
 
 // Chroma codes 32 (halved horizontally) and 8 (alternate lines) at full size:
 // the block at the upper Cr entry and the one two blocks after it are each
-// widened into themselves and the block after them.
+// widened into themselves and the block after them (the shared pre-step of
+// chroma_prestep.h, when the four blocks lie inside the MCU clear of luma).
 void WidenChroma2_14(const CDCTOutputFormatter& f, u16* slot, const DCTOutputCall_t& call);
 
 // --- the walk -----------------------------------------------------------------
