@@ -2,13 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
+#include "transform/dct/idct_8bit_full.h"
 #include "transform/transform_factory.h"
 #include "transform/yuv8/yuv8_rgb_coded.h"
 #include "yuv8_test_util.h"
+
+#if ORVU_TEST_HAVE_LIBJPEG
+#include <jpeglib.h>
+#endif
 
 using namespace yuv8_test;
 
@@ -168,3 +178,142 @@ TEST(Yuv8RgbCoded, ResultsOrdersAndFactory) {
         EXPECT_TRUE(right);
     }
 }
+
+#if ORVU_TEST_HAVE_LIBJPEG
+
+// A cjpeg -rgb stream: its R, G and B coefficients through the full-size
+// inverse transform and FormatBlocks, against libjpeg's own RGB decode put
+// through the Rec. 601 studio matrix in double precision (each twin's pair
+// rule), within 2.
+TEST(Yuv8RgbCoded, LibjpegRgbStreamThroughTheInverseTransform) {
+    const std::string cjpeg = ORVU_TEST_CJPEG;
+    if (cjpeg.empty() || !std::filesystem::exists(cjpeg)) GTEST_SKIP() << "cjpeg is not available";
+    const u32 w = 32, h = 16;
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("orvu_rgb_coded_" + std::to_string(reinterpret_cast<std::uintptr_t>(&w)));
+    std::filesystem::create_directories(dir);
+    struct Cleanup {
+        std::filesystem::path d;
+        ~Cleanup() {
+            std::error_code ec;
+            std::filesystem::remove_all(d, ec);
+        }
+    } cleanup{dir};
+    {
+        std::ofstream f(dir / "in.ppm", std::ios::binary);
+        f << "P6\n" << w << " " << h << "\n255\n";
+        for (u32 y = 0; y < h; ++y)
+            for (u32 x = 0; x < w; ++x) {
+                const int px[3] = {int(40 + 5 * x + 2 * y), int(200 - 4 * y - x), int(120 + 60 * std::sin(0.3 * x + 0.2 * y))};
+                for (int c : px) f.put(static_cast<char>(std::max(0, std::min(255, c))));
+            }
+    }
+    const auto jpg = dir / "out.jpg";
+    const std::string cmd = "\"" + cjpeg + "\" -rgb -quality 90 -baseline -outfile \"" + jpg.string() + "\" \"" +
+                            (dir / "in.ppm").string() + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+    // The MCUs: per 16 x 16 pixels, four blocks of each component decoded
+    // by the scalar full-size inverse transform into the slot's twelve blocks.
+    std::vector<u16> mcus(768 * (w / 16), 0);
+    {
+        FILE* in = std::fopen(jpg.string().c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, in);
+        jpeg_read_header(&cinfo, TRUE);
+        ASSERT_EQ(cinfo.num_components, 3);
+        ASSERT_EQ(cinfo.jpeg_color_space, JCS_RGB);
+        jvirt_barray_ptr* coef = jpeg_read_coefficients(&cinfo);
+        const int slotBlock[3][4] = {{0, 1, 6, 7}, {2, 3, 8, 9}, {4, 5, 10, 11}};
+        for (int c = 0; c < 3; ++c) {
+            u16 quant[64];
+            for (int n = 0; n < 64; ++n) quant[n] = cinfo.comp_info[c].quant_table->quantval[n];
+            CBaseIDCT_8Bit_FullRes_IEEE idct;
+            DCTInfo_t d;
+            d.quantByComponent = 1;
+            d.clampCoefficients = 1;
+            d.blocksPerMcu = 4;
+            d.quantTable[0] = quant;
+            d.quantTable[1] = quant;
+            idct.SetParameters(d);
+            for (u32 br = 0; br < h / 8; ++br) {
+                JBLOCKARRAY rows = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coef[c], br, 1, FALSE);
+                for (u32 bc = 0; bc < w / 8; ++bc) {
+                    i16 block[64];
+                    for (int n = 0; n < 64; ++n) block[n] = static_cast<i16>(rows[0][bc][n]);
+                    const u32 mcu = bc / 2, quad = 2 * (br % 2) + bc % 2;
+                    const u8 ids[1] = {1};
+                    ASSERT_EQ(idct.Transform(block, mcus.data() + 768 * mcu + 64 * slotBlock[c][quad], 1, ids, nullptr), 0);
+                }
+            }
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(in);
+    }
+    std::vector<u8> rgb(std::size_t(w) * h * 3);
+    {
+        FILE* in = std::fopen(jpg.string().c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, in);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_RGB;
+        cinfo.dct_method = JDCT_ISLOW;
+        jpeg_start_decompress(&cinfo);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = rgb.data() + std::size_t(cinfo.output_scanline) * w * 3;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(in);
+    }
+
+    for (Twin twin : kTwins) {
+        FormatterInfo_t info = DecodeInfo(w, h);
+        info.mcuLayout = 7;
+        info.use601Matrix = 1;
+        std::unique_ptr<CDCTOutputFormatter> f;
+        if (twin == Twin::Base) f = std::make_unique<CBaseDCTRGBOutputFormatter_YUV_UCHAR>();
+        else f = std::make_unique<COptDCTRGBOutputFormatter_YUV_UCHAR>();
+        ASSERT_EQ(f->Init(info), 0);
+        f->SetLineStrides(2 * w);
+        std::vector<u8> pic(2 * w * h, 0xEE);
+        std::vector<u16> s = mcus;
+        DCTOutputCall_t call;
+        ASSERT_EQ(f->FormatBlocks(s.data(), pic.data(), 0, w / 16, &call), 0);
+        const double lo = twin == Twin::Opt ? 1 : 0, hi = twin == Twin::Opt ? 254 : 255;
+        auto clamp = [&](double v) { return v < lo ? lo : (v > hi ? hi : v); };
+        auto at = [&](u32 x, u32 y, int c) { return double(rgb[(std::size_t(y) * w + x) * 3 + c]); };
+        auto Y = [&](u32 x, u32 y) { return 0.299 * at(x, y, 0) + 0.587 * at(x, y, 1) + 0.114 * at(x, y, 2); };
+        auto Cb = [&](u32 x, u32 y) { return clamp(128 + (at(x, y, 2) - Y(x, y)) / 1.772 * 224 / 219); };
+        auto Cr = [&](u32 x, u32 y) { return clamp(128 + (at(x, y, 0) - Y(x, y)) / 1.402 * 224 / 219); };
+        for (u32 y = 0; y < h; ++y)
+            for (u32 k = 0; k < w / 2; ++k) {
+                const u8* o = &pic[y * 2 * w + 4 * k];
+                const u32 a = 2 * k, b = 2 * k + 1;
+                ASSERT_NEAR(o[0], clamp(Y(a, y)), 2.0) << y << " " << k;
+                ASSERT_NEAR(o[2], clamp(Y(b, y)), 2.0) << y << " " << k;
+                const double cb = twin == Twin::Opt ? Cb(a, y) : (Cb(a, y) + Cb(b, y)) / 2;
+                const double cr = twin == Twin::Opt ? Cr(a, y) : (Cr(a, y) + Cr(b, y)) / 2;
+                ASSERT_NEAR(o[1], cb, 2.0) << y << " " << k;
+                ASSERT_NEAR(o[3], cr, 2.0) << y << " " << k;
+            }
+    }
+}
+
+#else
+
+TEST(Yuv8RgbCoded, LibjpegRgbStreamThroughTheInverseTransform) {
+    GTEST_SKIP() << "libjpeg is not available in this build";
+}
+
+#endif
