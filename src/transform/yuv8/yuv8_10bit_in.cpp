@@ -74,7 +74,7 @@ LibraryResult_t FromTenBitPlanar(CDCTOutputFormatter& f, const Converter& conv, 
         auto line = [&](u64 k) {
             return PlanarLine<u16>{y + k * W, ChromaLine<u16>{cb + k * (W / 2), cr + k * (W / 2), 1}, nullptr};
         };
-        const PackRules rules{pairs, step, cbFirst, clampAll, yuv8::Convert::None, 0};
+        const PackRules rules{pairs, step, cbFirst, clampAll, yuv8::Convert::None, 0, sse2};
         if (res == 1) {
             const std::size_t second = std::size_t(fieldLines) * pitch + f.fieldOffset;
             for (u32 k = 0; k < lineCount; ++k) {
@@ -134,7 +134,7 @@ LibraryResult_t FromTenBitPlanar(CDCTOutputFormatter& f, const Converter& conv, 
             if (!conv.Run(src.y, scb, scr, sy, scb, scr)) return false;
             src = PlanarLine<u16>{sy, ChromaLine<u16>{scb, scr, 1}, nullptr};
         }
-        yuv8::WritePackedLine(dst + n * outPitch, src, PackRules{pairs, step, cbFirst, clampAll, yuv8::Convert::None, 0}, map);
+        yuv8::WritePackedLine(dst + n * outPitch, src, PackRules{pairs, step, cbFirst, clampAll, yuv8::Convert::None, 0, sse2}, map);
         return true;
     };
     bool ok = true;

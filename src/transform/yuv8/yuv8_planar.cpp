@@ -290,7 +290,7 @@ LibraryResult_t ConvertFromPlanar(CDCTOutputFormatter& f, const OptColorConversi
         PackRules rules{RowPairs(width, res, f.rowBytes2), step, cbFirst, 0xFFFFFFFFu,
                         f.colorConvertEnable != 0 ? (res == 4 && phase ? Convert::OutputPairs : Convert::SourcePairs)
                                                   : Convert::None,
-                        f.colorConvertMode};
+                        f.colorConvertMode, true};
         const std::size_t chromaPitch = width / 2;
         Plan420(count, res, call->chromaPerLine == 1, phase, call->topEdge != 0, call->bottomEdge != 0,
                 kRulesPlanes, [&](i64 row, i64 luma, i64 ca, i64 cbLine) {
@@ -312,7 +312,7 @@ LibraryResult_t ConvertFromPlanar(CDCTOutputFormatter& f, const OptColorConversi
     const std::size_t W = 16 * (width / 16);
     PackRules rules{width / 2, 1, cbFirst, sse2 ? 16 * (width / 32) : 0,
                     sse2 && f.colorConvertEnable == 1 ? Convert::SourcePairs : Convert::None,
-                    conversion != nullptr ? conversion->colorConvertMode : 0};
+                    conversion != nullptr ? conversion->colorConvertMode : 0, sse2};
     for (u32 n = 0; n < count; ++n) {
         const u64 k = u64(firstLine) + n;
         std::size_t yAt, cAt;
@@ -351,7 +351,7 @@ LibraryResult_t ConvertFromPlanar420(const CDCTOutputFormatter& f, bool sse2, co
     const bool convert = sse2 && f.colorConvertEnable != 0;
     const bool phase = call->chromaPhase != 0, progressive = call->chromaPerLine == 1;
     PackRules rules{RowPairs(width, res, f.rowBytes2), step, cbFirst, sse2 ? 0xFFFFFFFFu : 0, Convert::None,
-                    f.colorConvertMode};
+                    f.colorConvertMode, sse2};
     auto chromaLine = [&](i64 m) { return ChromaLine<u8>{chroma + m * i64(S), chroma + m * i64(S) + 1, 2}; };
 
     if (cs == 1) {

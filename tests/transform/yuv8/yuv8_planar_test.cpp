@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "transform/yuv8/yuv8_10bit_in.h"
 #include "transform/yuv8/yuv8_input_formatter.h"
 #include "transform/yuv8/yuv8_output_formatter.h"
 #include "yuv8_test_util.h"
@@ -638,4 +639,65 @@ TEST(Yuv8ConvertFromPlanarThreePlanes, AnyWidthWithinExactPlanes) {
             ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data(), 0, n, &call), 0);
             ASSERT_TRUE(out.GuardsIntact()) << W << " " << res;
         }
+}
+
+TEST(Yuv8PlanarSse2, FullSizeLinesMatchTheirRulesAtEveryWidth) {
+    // The SSE2 twin's full-size lines (eight pairs at a time, then pair by
+    // pair) against the rules written out: interleave, rounding-up chroma
+    // means, bytes limited to 1..254 (4:2:2 lines: whole 32-pixel groups).
+    std::mt19937 rnd(61030);
+    auto limit = [](int v) { return v < 1 ? 1 : (v > 254 ? 254 : v); };
+    for (u32 W = 2; W <= 400; W += 2) {
+        std::vector<u8> y(8 * W), cb(8 * W / 2), cr(8 * W / 2), cbcr(8 * W);
+        for (auto* v : {&y, &cb, &cr, &cbcr})
+            for (auto& b : *v) b = u8(rnd() % 4 == 0 ? (rnd() % 2 ? 0 : 255) : rnd());
+        for (u32 order : {1u, 2u}) {
+            const bool cbFirst = order == 2;
+            auto check = [&](const u8* o, u32 pairs, auto Y, auto Cb, auto Cr, u32 limited) {
+                for (u32 i = 0; i < pairs; ++i) {
+                    const int b[4] = {Y(2 * i), Cb(i), Y(2 * i + 1), Cr(i)};
+                    const int want[4] = {cbFirst ? b[1] : b[0], cbFirst ? b[0] : b[1], cbFirst ? b[3] : b[2],
+                                         cbFirst ? b[2] : b[3]};
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(o[4 * i + k], i < limited ? limit(want[k]) : want[k]) << W << " pair " << i;
+                }
+            };
+            // 4:2:2 lines.
+            FormatterInfo_t info = DecodeInfo(u16(W), 8);
+            info.componentOrder = order;
+            Bytes a(2 * W);
+            ASSERT_EQ(MakeOut(Twin::Opt, info)->ConvertFromPlanar(y.data(), cb.data(), cr.data(), a.data(), 0, 1, nullptr), 0);
+            check(a.data(), W / 2, [&](u32 x) { return int(y[x]); }, [&](u32 k) { return int(cb[k]); },
+                  [&](u32 k) { return int(cr[k]); }, 16 * (W / 32));
+            ASSERT_TRUE(a.GuardsIntact());
+            // Y plane with a CbCr plane, field phase 0: row 1 the mean of chroma lines 0 and 2.
+            FormatterInfo_t p = info;
+            p.chromaSubSampling = 256;
+            p.rowBytes2 = (2 * W + 15) & ~15u;  // SSE2 rows lie rowBytes2 rounded down to 16 apart
+            PlanarCall_t call;
+            call.lineStep = 1;
+            Bytes b(4 * p.rowBytes2);
+            ASSERT_EQ(MakeOut(Twin::Opt, p)->ConvertFromPlanar420(y.data(), cbcr.data(), b.data(), 0, 4, &call), 0);
+            auto mean = [](int u, int v) { return (u + v + 1) >> 1; };
+            check(b.data() + p.rowBytes2, W / 2, [&](u32 x) { return int(y[2 * W + x]); },
+                  [&](u32 k) { return mean(cbcr[2 * k], cbcr[2 * W + 2 * k]); },
+                  [&](u32 k) { return mean(cbcr[2 * k + 1], cbcr[2 * W + 2 * k + 1]); }, 0xFFFFFFFFu);
+            ASSERT_TRUE(b.GuardsIntact());
+        }
+        // Ten-bit 4:2:2 lines.
+        std::vector<u16> y10(W), cb10(W / 2), cr10(W / 2);
+        for (auto* v : {&y10, &cb10, &cr10})
+            for (auto& s : *v) s = u16(rnd() % 1100);
+        std::unique_ptr<CDCTOutputFormatter> ten = std::make_unique<COptDCTOutputFormatter_YUV_UCHAR_10BitIn>();
+        ASSERT_EQ(ten->Init(DecodeInfo(u16(W), 8)), 0);
+        Bytes c(2 * W);
+        ASSERT_EQ(ten->ConvertFromPlanar(y10.data(), cb10.data(), cr10.data(), c.data(), 0, 1, nullptr), 0);
+        auto byte = [](u16 x) { return int(((u32(x) + 2) >> 2) > 255 ? 255 : ((u32(x) + 2) >> 2)); };
+        for (u32 i = 0; i < W / 2; ++i) {
+            ASSERT_EQ(c[4 * i], limit(byte(y10[2 * i]))) << W;
+            ASSERT_EQ(c[4 * i + 1], limit(byte(cb10[i]))) << W;
+            ASSERT_EQ(c[4 * i + 3], limit(byte(cr10[i]))) << W;
+        }
+        ASSERT_TRUE(c.GuardsIntact());
+    }
 }
