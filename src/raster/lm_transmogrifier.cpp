@@ -379,6 +379,10 @@ u32 WindowSize(u32 hostDataSize, u64 offset, u64 leftOut) {
 }  // namespace
 
 void CLMTransmogrifier::MapLines() {
+    if (hostComponentType == DF_ComponentType_10Bit_2_8) {
+        MapSplitPlaneWindows();
+        return;
+    }
     const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines), H = i32(codecBufferHeight);
     const i32 topA = hostFieldOrder == 4 ? Top1() : Top2();
     const i32 topB = hostFieldOrder == 4 ? Top2() : Top1();
@@ -392,22 +396,12 @@ void CLMTransmogrifier::MapLines() {
     codecDataSize = WindowSize(hostDataSize, offset, u64(std::max<i64>(between, 0)) * R);
 }
 
-void CLMTransmogrifier::FillMargins() {
-    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines), H = i32(codecBufferHeight);
-    const i32 topA = hostFieldOrder == 4 ? Top1() : Top2();
-    const i32 topB = hostFieldOrder == 4 ? Top2() : Top1();
-    const u32 R = hostRowBytes;
-    const u64 block = u64(E + L) * R;
-    for (int b = 0; b < 2; ++b) {
-        u8* h = hostData + (b == 0 ? 0 : block + hostFieldOffset);
-        const i32 skip = Clamp(-(b == 0 ? topA : topB), 0, L);
-        BlankHostLines(h, E + skip);
-        const i32 window = std::min(H, L - skip);
-        BlankHostLines(h + u64(E + skip + window) * R, L - skip - window);
-    }
-}
 
 void CLMTransmogrifier::MapInterleavedLines() {
+    if (hostComponentType == DF_ComponentType_10Bit_2_8) {
+        MapSplitPlaneWindows();
+        return;
+    }
     const i32 Fr = i32(hostRaster.fieldCount);
     const i32 start = std::max(i32(hostExtraLines) * Fr - (Top1() + Top2()), 0);
     const u32 R = hostRowBytes;
@@ -418,17 +412,12 @@ void CLMTransmogrifier::MapInterleavedLines() {
     codecA6D702CF = tlkFalse;
 }
 
-void CLMTransmogrifier::FillInterleavedMargins() {
-    const i32 Fr = i32(hostRaster.fieldCount);
-    const i32 Ex = i32(hostExtraLines) * Fr, Lf = i32(hostRaster.lines) * Fr;
-    const i32 skip = Clamp(-(Top1() + Top2()), 0, Lf);
-    const i32 window = i32(codecBufferHeight) * Fr;
-    BlankHostLines(hostData, Ex + skip);
-    const i32 below = Lf - skip - window;
-    if (below > 0) BlankHostLines(hostData + u64(Ex + skip + window) * hostRowBytes, below);
-}
 
 void CLMTransmogrifier::MapFrameFieldLines() {
+    if (hostComponentType == DF_ComponentType_10Bit_2_8) {
+        MapSplitPlaneWindows();
+        return;
+    }
     const i32 Eh = i32(hostExtraLines) / 2, Lh = i32(hostRaster.lines) / 2;
     const i32 Hh = i32(codecBufferHeight) / 2;
     const i32 skip = std::max(-(Top1() + Top2()), 0);
@@ -444,21 +433,6 @@ void CLMTransmogrifier::MapFrameFieldLines() {
     codecDataSize = WindowSize(hostDataSize, offset, u64(std::max<i64>(leftOut, 0)) * R);
 }
 
-void CLMTransmogrifier::FillFrameFieldMargins() {
-    const i32 Eh = i32(hostExtraLines) / 2, Lh = i32(hostRaster.lines) / 2;
-    const i32 Hh = i32(codecBufferHeight) / 2;
-    const i32 skip = std::max(-(Top1() + Top2()), 0);
-    const i32 low = skip / 2, high = (skip + 1) / 2;
-    const u32 R = hostRowBytes;
-    const u64 block = u64(Eh + Lh) * R;
-    for (int b = 0; b < 2; ++b) {
-        const i32 s = Clamp((hostFieldOrder == 128) == (b == 0) ? low : high, 0, Lh);
-        u8* h = hostData + (b == 0 ? 0 : block + hostFieldOffset);
-        BlankHostLines(h, Eh + s);
-        const i32 window = std::min(Hh, Lh - s);
-        BlankHostLines(h + u64(Eh + s + window) * R, Lh - s - window);
-    }
-}
 
 namespace {
 struct OneWindow {
@@ -477,6 +451,10 @@ static OneWindow SingleWindow(u32 order, u32 resolution, i32 top1, i32 top2, i32
 }
 
 void CLMTransmogrifier::MapSingleFieldLines() {
+    if (hostComponentType == DF_ComponentType_10Bit_2_8) {
+        MapSplitPlaneWindows();
+        return;
+    }
     const OneWindow w = SingleWindow(hostFieldOrder, 1, Top1(), Top2(), i32(codecBufferHeight));
     const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
     const u32 R = hostRowBytes;
@@ -488,14 +466,100 @@ void CLMTransmogrifier::MapSingleFieldLines() {
     codecDataSize = WindowSize(hostDataSize, offset, u64(leftOut) * R);
 }
 
-void CLMTransmogrifier::FillSingleFieldMargins() {
-    const OneWindow w = SingleWindow(hostFieldOrder, 1, Top1(), Top2(), i32(codecBufferHeight));
-    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
-    const i32 skip = Clamp(w.skip, 0, L);
-    const i32 window = std::min(w.lines, L - skip);
-    BlankHostLines(hostData, E + skip);
-    BlankHostLines(hostData + u64(E + skip + window) * hostRowBytes, L - skip - window);
+
+u32 CLMTransmogrifier::WindowBlocks(WindowBlock* out) const {
+    const u32 P = HostPlaneRow(), R = hostRowBytes;
+    const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines), H = i32(codecBufferHeight);
+    switch (u32(hostFieldOrder)) {
+        case 4: case 8: {
+            const i32 topA = hostFieldOrder == 4 ? Top1() : Top2();
+            const i32 topB = hostFieldOrder == 4 ? Top2() : Top1();
+            out[0] = {hostData, E, L, std::max(-topA, 0), H};
+            out[1] = {hostData + u64(E + L) * (P + R) + hostFieldOffset, E, L, std::max(-topB, 0), H};
+            return 2;
+        }
+        case 1: case 2: case 64: {
+            const i32 Fr = i32(hostRaster.fieldCount);
+            out[0] = {hostData, E * Fr, L * Fr, std::max(-(Top1() + Top2()), 0), H * Fr};
+            return 1;
+        }
+        case 128: case 256: {
+            const i32 Eh = E / 2, Lh = L / 2, Hh = H / 2;
+            const i32 skip = std::max(-(Top1() + Top2()), 0);
+            const i32 low = skip / 2, high = (skip + 1) / 2;
+            const bool first128 = hostFieldOrder == 128;
+            out[0] = {hostData, Eh, Lh, first128 ? low : high, Hh};
+            out[1] = {hostData + u64(Eh + Lh) * (P + R) + hostFieldOffset, Eh, Lh, first128 ? high : low, Hh};
+            return 2;
+        }
+        default: {
+            const OneWindow w = SingleWindow(hostFieldOrder, 1, Top1(), Top2(), H);
+            out[0] = {hostData, E, L, w.skip, w.lines};
+            return 1;
+        }
+    }
 }
+
+void CLMTransmogrifier::FillWindows() {
+    WindowBlock blocks[2];
+    const u32 count = WindowBlocks(blocks);
+    const u32 P = HostPlaneRow(), R = hostRowBytes;
+    const bool single = hostFieldOrder == 16 || hostFieldOrder == 32 || hostFieldOrder == 512 ||
+                        hostFieldOrder == 1024;
+    const u8* coded = codecData;
+    for (u32 b = 0; b < count; ++b) {
+        const WindowBlock& k = blocks[b];
+        const i32 skip = Clamp(k.skip, 0, k.lines);
+        const i32 n = Clamp(std::min(k.window, k.lines - skip), 0, k.lines);
+        u8* lines = k.start + u64(k.extra + k.lines) * P;
+        if (P != 0) {
+            // Split planes went through the work buffer: the window's lines come
+            // back from it, the 2-bit plane is cleared (kept for one field).
+            ZeroBytes(k.start, u64(k.extra + k.lines) * P);
+            const u8* codedLines = coded + u64(k.window) * P;
+            if (single) CopyRows(coded, P, k.start + u64(k.extra + skip) * P, P, n, P);
+            CopyRows(codedLines, codecRowBytes, lines + u64(k.extra + skip) * R, R, n,
+                     std::min(codecRowBytes, R));
+            coded = codedLines + u64(k.window) * codecRowBytes;
+        }
+        BlankHostLines(lines, k.extra + skip);
+        BlankHostLines(lines + u64(k.extra + skip + n) * R, k.lines - skip - n);
+    }
+}
+
+void CLMTransmogrifier::MapSplitPlaneWindows() {
+    WindowBlock blocks[2];
+    const u32 count = WindowBlocks(blocks);
+    const u32 P = HostPlaneRow(), R = hostRowBytes;
+    const u32 CR = ComputeRowBytes(codecBufferWidth, hostColorSpace, hostComponentType, hostComponentOrder);
+    u64 rows = 0;
+    for (u32 b = 0; b < count; ++b) rows += u64(std::max(blocks[b].window, 0));
+    codecData = workBuffer;
+    codecRowBytes = CR;
+    codecFieldOffset = 0;
+    codecDataSize = u32(rows * CR + (rows * codecBufferWidth) / 2);
+    codecA6D702CF = tlkFalse;
+    if (operation != CodecOperation_Encode) return;
+    u8* coded = workBuffer;
+    for (u32 b = 0; b < count; ++b) {
+        const WindowBlock& k = blocks[b];
+        const i32 window = std::max(k.window, 0);
+        const i32 skip = Clamp(k.skip, 0, k.lines);
+        const i32 n = Clamp(std::min(window, k.lines - skip), 0, window);
+        const u8* lines = k.start + u64(k.extra + k.lines) * P;
+        u8* codedLines = coded + u64(window) * P;
+        CopyRows(k.start + u64(k.extra + skip) * P, P, coded, P, n, P);
+        ZeroBytes(coded + u64(n) * P, u64(window - n) * P);
+        CopyRows(lines + u64(k.extra + skip) * R, R, codedLines, CR, n, std::min(CR, R));
+        BlankLines(codedLines + u64(n) * CR, i32(codecBufferWidth), window - n, CR);
+        coded = codedLines + u64(window) * CR;
+    }
+}
+
+void CLMTransmogrifier::FillMargins() { FillWindows(); }
+void CLMTransmogrifier::FillInterleavedMargins() { FillWindows(); }
+void CLMTransmogrifier::FillFrameFieldMargins() { FillWindows(); }
+void CLMTransmogrifier::FillSingleFieldMargins() { FillWindows(); }
 
 void CLMTransmogrifier::MapHalfSizeLines() {
     const OneWindow w = SingleWindow(hostFieldOrder, 2, Top1(), Top2(), i32(codecBufferHeight));
@@ -616,9 +680,6 @@ u32 CLMTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat* unco
     if (pair == nullptr) return 16;
     const bool window = Top1() + Top2() <= 0;
     if (window) {
-        // The window pairs work on the host frame in place; split-plane
-        // frames would need their planes moved through the work buffer.
-        if (hostComponentType == DF_ComponentType_10Bit_2_8) return 16;
         lineToCodecRoutine = pair->windowTo;
         lineFromCodecRoutine = pair->windowFrom;
     } else {

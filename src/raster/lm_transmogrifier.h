@@ -108,4 +108,17 @@ protected:
     void BlankHostLines(u8* start, i64 lines);
     // The row count a copy pair writes into the work buffer (0: none).
     u64 CopyPairRows() const;
+    // The host blocks of a full-size window pair: where each begins, its
+    // extra and picture lines, the lines it skips and the window's lines.
+    struct WindowBlock {
+        u8* start;
+        i32 extra, lines, skip, window;
+    };
+    u32 WindowBlocks(WindowBlock* out) const;
+    // After a decode: blank margins around every window (split planes: the
+    // window's lines back from the work buffer).
+    void FillWindows();
+    // Split-plane frames: the windows go through the work buffer, block by
+    // block, 2-bit rows first.
+    void MapSplitPlaneWindows();
 };

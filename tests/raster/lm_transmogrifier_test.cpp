@@ -158,3 +158,55 @@ TEST(LineMappingTransmogrifier, QuarterSizeAtTheHostsStride) {
     for (u32 k = 0; k < 5; ++k) EXPECT_EQ(LineValue(rig.frame.data() + k * 360, 360), kBlack);
     for (u32 k = 0; k < 120; ++k) ASSERT_EQ(LineValue(rig.frame.data() + (5 + k) * 360, 360), Stamp(100 + k));
 }
+
+TEST(LineMappingTransmogrifier, SplitPlaneWindowsGoThroughTheWorkBuffer) {
+    CompInfo_t atTop = Record(82, 2);
+    atTop.bufferHeight = 240;
+    atTop.firstStoredLine1 = 21;
+    atTop.firstStoredLine2 = 283;
+    HostFormat f = Y8(4);
+    f.componentType = 64;
+    // Per field block: 248 plane rows of 360 bytes, then 248 lines of 1440.
+    const u32 plane = 248 * 360, block = plane + 248 * 1440;
+    std::vector<u8> frame(2 * block);
+    auto stamp = [&]() {
+        for (u32 b = 0; b < 2; ++b)
+            for (u32 k = 0; k < 248; ++k) {
+                std::memset(frame.data() + b * block + k * 360, Stamp(b * 248 + k), 360);
+                std::memset(frame.data() + b * block + plane + k * 1440, Stamp(b * 248 + k), 1440);
+            }
+    };
+    LmRig enc;
+    ASSERT_EQ(enc.SetUp(atTop, f, CodecOperation_Encode), 0u);
+    EXPECT_TRUE(enc.t.lineToCodecRoutine == &LM::MapLines);
+    stamp();
+    enc.host.Reset(enc.h.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
+    enc.mid.Reset(enc.h.NewBuffer());
+    ASSERT_EQ(enc.t.TransformIn(enc.host.Get(), enc.mid.Get()), 0u);
+    EXPECT_EQ(enc.t.codecData, enc.t.workBuffer);
+    EXPECT_EQ(enc.t.codecDataSize, 1440u * 480 + 480 * 360);
+    const u32 codedField = 240 * 360 + 240 * 1440;
+    for (u32 b = 0; b < 2; ++b)
+        for (u32 r = 0; r < 240; ++r) {
+            const u8* c = enc.t.workBuffer + b * codedField;
+            ASSERT_EQ(LineValue(c + r * 360, 360), Stamp(b * 248 + 5 + r));
+            ASSERT_EQ(LineValue(c + 240 * 360 + r * 1440, 1440), Stamp(b * 248 + 5 + r));
+        }
+    LmRig dec;
+    ASSERT_EQ(dec.SetUp(atTop, f, CodecOperation_Decode), 0u);
+    stamp();
+    dec.host.Reset(dec.h.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
+    dec.mid.Reset(dec.h.NewBuffer());
+    ASSERT_EQ(dec.t.TransformIn(dec.host.Get(), dec.mid.Get()), 0u);
+    for (u32 b = 0; b < 2; ++b)
+        for (u32 r = 0; r < 240; ++r)
+            std::memset(dec.t.workBuffer + b * codedField + 240 * 360 + r * 1440, Stamp(100 + r), 1440);
+    ASSERT_EQ(dec.t.TransformOut(dec.mid.Get(), dec.host.Get()), 0u);
+    for (u32 b = 0; b < 2; ++b) {
+        for (u32 i = 0; i < plane; ++i) ASSERT_EQ(frame[b * block + i], 0);
+        const u8* lines = frame.data() + b * block + plane;
+        for (u32 k = 0; k < 5; ++k) EXPECT_EQ(LineValue(lines + k * 1440, 1440), kBlack);
+        for (u32 r = 0; r < 240; ++r) ASSERT_EQ(LineValue(lines + (5 + r) * 1440, 1440), Stamp(100 + r));
+        for (u32 k = 245; k < 248; ++k) EXPECT_EQ(LineValue(lines + k * 1440, 1440), kBlack);
+    }
+}

@@ -23,10 +23,20 @@ using standin::StandInHost;
 
 constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
 
+// The plug-in stays loaded until the process ends: the registry of aligned
+// blocks that its frames allocate lives until exit by design, and once the
+// module were unloaded the leak checker could no longer see it.
+standin::PluginModule& Plugin() {
+    static standin::PluginModule* module = new standin::PluginModule;
+    return *module;
+}
+
 class RasterOnHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(plugin.Load(standin::TestPluginPath())) << plugin.Error();
+        if (!plugin.Loaded()) {
+            ASSERT_TRUE(plugin.Load(standin::TestPluginPath())) << plugin.Error();
+        }
         plugin.Shutdown();
         ASSERT_EQ(plugin.Startup(host.Host()), TLK_OK);
         Ref<ITLKClassFactory> factory;
@@ -62,7 +72,7 @@ protected:
     }
 
     StandInHost host;
-    standin::PluginModule plugin;
+    standin::PluginModule& plugin = Plugin();
     Ref<ICodec> codec;
     Ref<IDataFormat> compressed;
 };

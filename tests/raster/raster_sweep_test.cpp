@@ -161,3 +161,66 @@ TEST_P(RasterSweep, StaysInsideTheBuffers) {
 
 INSTANTIATE_TEST_SUITE_P(Records, RasterSweep, testing::ValuesIn(Shapes()),
                          [](const testing::TestParamInfo<Shape>& info) { return info.param.name; });
+
+namespace {
+class TestLineMapping : public CLMTransmogrifier {
+public:
+    using CLMTransmogrifier::RequiredHostBytes;
+};
+class LineMappingSweep : public testing::TestWithParam<Shape> {};
+}  // namespace
+
+// The line-mapping transmogrifier by itself (window pairs included): the
+// coded raster it reports lies inside the host frame or the work buffer,
+// and its routines write nothing outside either.
+TEST_P(LineMappingSweep, StaysInsideTheBuffers) {
+    const CompInfo_t& record = GetParam().record;
+    const u32 standard = record.signalStandard;
+    for (const Layout& l : kLayouts)
+        for (u32 resolution : {1u, 2u, 4u})
+            for (u32 order : kFieldOrders)
+                for (u32 geometry : {1u, 2u})
+                    for (CodecOperation_t op : {CodecOperation_Encode, CodecOperation_Decode}) {
+                        if (!Accepted(l, resolution, standard, order, geometry)) continue;
+                        SCOPED_TRACE(testing::Message()
+                                     << "layout " << l.colorSpace << "/" << l.order << "/" << l.type
+                                     << " size " << resolution << " order " << order << " geometry "
+                                     << geometry << " op " << op);
+                        standin::StandInHost h;
+                        TestLineMapping t;
+                        HostFormat f;
+                        f.colorSpace = l.colorSpace;
+                        f.componentOrder = l.order;
+                        f.componentType = l.type;
+                        f.resolution = resolution;
+                        f.signalStandard = standard;
+                        f.fieldOrder = order;
+                        f.rasterGeometry = geometry;
+                        standin::Ref<IDataFormat> c(NewCodecFormat(h, record));
+                        standin::Ref<IDataFormat> u(NewHostFormat(h, f));
+                        if (t.SetDataFormats(c.Get(), u.Get(), op) != 0) continue;
+                        t.hostRowBytes = CTransmogrifier::ComputeRowBytes(t.hostRaster.width, l.colorSpace,
+                                                                          l.type, l.order);
+                        t.hostFieldOffset = 0;
+                        const u64 size = t.RequiredHostBytes();
+                        GuardedBuffer frame(size_t(size), 0x3A);
+                        standin::Ref<IBuffer> host(h.NewMemoryBuffer(frame.data(), u32(size), 0, 0));
+                        host->SetTypedProperty(BDA_A6D702CF, tlkTrue);
+                        standin::Ref<IBuffer> mid(h.NewBuffer());
+                        ASSERT_EQ(t.TransformIn(host.Get(), mid.Get()), 0u);
+                        const u8* data = t.codecData;
+                        const bool inHost = data >= frame.data() &&
+                                            u64(data - frame.data()) + t.codecDataSize <= size;
+                        const bool inWork = t.workBuffer != nullptr && data >= t.workBuffer &&
+                                            u64(data - t.workBuffer) + t.codecDataSize <= t.workBufferSize;
+                        EXPECT_TRUE(inHost || inWork) << "reported coded raster outside both buffers";
+                        if (op == CodecOperation_Decode) {
+                            if (inWork) std::memset(t.workBuffer, 0x41, size_t(t.workBufferSize));
+                            EXPECT_EQ(t.TransformOut(mid.Get(), host.Get()), 0u);
+                        }
+                        EXPECT_TRUE(frame.GuardsIntact());
+                    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, LineMappingSweep, testing::ValuesIn(Shapes()),
+                         [](const testing::TestParamInfo<Shape>& info) { return info.param.name; });
