@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "transform/yuv16/yuv16_coding.h"
+#include "transform/yuv16/yuv16_output_walk.h"
 #include "transform/yuv16/yuv16_planar420.h"
 
 namespace yuv16 {
@@ -17,6 +18,12 @@ struct Map10_6 {
         return sse2 ? u16(v < 256 ? 256 : (v > 65279 ? 65279 : v)) : u16(v);
     }
     static Out Chroma(u32 v, bool sse2) { return Luma(v, sse2); }
+    static void StoreSse2(__m128i y0, __m128i y1, __m128i cb, __m128i cr, bool cbFirst, Out* dst) {
+        __m128i w[4];
+        InterleavePairs(Clamp256To65279(y0), Clamp256To65279(y1), Clamp256To65279(cb), Clamp256To65279(cr),
+                        cbFirst, w);
+        for (int i = 0; i < 4; ++i) OutStoreU(dst + 8 * i, w[i]);
+    }
 };
 
 struct Map2_14 {
@@ -24,6 +31,13 @@ struct Map2_14 {
     static constexpr bool kClampSamples = true;  // SSE2: 4..1019, stored back
     static Out Luma(u32 v, bool) { return Luma2_14(v); }
     static Out Chroma(u32 v, bool) { return Chroma2_14(v); }
+    // Even video values (v x 64): the products from V / 2, saturated.
+    static void StoreSse2(__m128i y0, __m128i y1, __m128i cb, __m128i cr, bool cbFirst, Out* dst) {
+        __m128i w[4];
+        InterleavePairs(Luma2_14Sse2(_mm_srli_epi16(y0, 1)), Luma2_14Sse2(_mm_srli_epi16(y1, 1)),
+                        Chroma2_14Sse2(_mm_srli_epi16(cb, 1)), Chroma2_14Sse2(_mm_srli_epi16(cr, 1)), cbFirst, w);
+        for (int i = 0; i < 4; ++i) OutStoreU(dst + 8 * i, w[i]);
+    }
 };
 
 struct MapFloat {
@@ -34,6 +48,9 @@ struct MapFloat {
     }
     static Out Chroma(u32 v, bool sse2) {
         return float(i32(v) - 32768) * (sse2 ? ChromaFactorEstimate() : kChromaFactor);
+    }
+    static void StoreSse2(__m128i y0, __m128i y1, __m128i cb, __m128i cr, bool cbFirst, Out* dst) {
+        EncoderFloat::StoreVideoSse2(y0, y1, cb, cr, cbFirst, dst);
     }
 };
 
@@ -48,7 +65,34 @@ void WritePairs(typename Map::Out* o, u32 pairs, u16* y, u16* cb, u16* cr, bool 
     if (kSse2 && order != 1 && order != 2) return;
     const bool cbFirst = order == 2;
     const int pY0 = cbFirst ? 1 : 0, pCb = cbFirst ? 0 : 1, pY1 = cbFirst ? 3 : 2, pCr = cbFirst ? 2 : 3;
-    for (u32 k = 0; k < pairs; ++k, o += 4) {
+    u32 k = 0;
+    if (kSse2) {
+        // Sixteen pixels at a time, then the remaining pairs.
+        auto limit = [](__m128i v) {  // unsigned 4..1019
+            const __m128i four = _mm_set1_epi16(4), top = _mm_set1_epi16(i16(65535 - 1019));
+            v = _mm_subs_epu16(_mm_adds_epu16(v, top), top);
+            return _mm_adds_epu16(_mm_subs_epu16(v, four), four);
+        };
+        for (; k + 8 <= pairs; k += 8, o += 32) {
+            __m128i a = OutLoadU(y + 2 * k), b = OutLoadU(y + 2 * k + 8);
+            __m128i c = OutLoadU(cb + k), d = OutLoadU(cr + k);
+            if (Map::kClampSamples) {
+                a = limit(a);
+                b = limit(b);
+                OutStoreU(y + 2 * k, a);
+                OutStoreU(y + 2 * k + 8, b);
+                if (clampChroma) {
+                    c = limit(c);
+                    d = limit(d);
+                    OutStoreU(cb + k, c);
+                    OutStoreU(cr + k, d);
+                }
+            }
+            Map::StoreSse2(_mm_slli_epi16(a, 6), _mm_slli_epi16(b, 6), _mm_slli_epi16(c, 6), _mm_slli_epi16(d, 6),
+                           cbFirst, o);
+        }
+    }
+    for (; k < pairs; ++k, o += 4) {
         if (kSse2 && Map::kClampSamples) {
             y[2 * k] = Clamp4To1019(y[2 * k]);
             y[2 * k + 1] = Clamp4To1019(y[2 * k + 1]);

@@ -317,3 +317,58 @@ TEST(Yuv16TenBitIn, InitOfEachClass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The SSE2 twins write sixteen pixels at a time and the pairs after them one
+// by one: random ten-bit lines (and some wider values) over a width with a
+// tail against the twin's per-sample rule.
+TEST(Yuv16TenBitIn, Sse2GroupsAndTailsFollowTheirRule) {
+    Random rnd(109);
+    const u16 W = 40;
+    for (Layout layout : {Layout::L10_6, Layout::L2_14, Layout::Float})
+        for (u32 order : {1u, 2u}) {
+            FormatterInfo_t info = Info(W);
+            info.componentOrder = order;
+            auto f = Ready(layout, Twin::Opt, info);
+            Lines l(W, 1, 0, 0);
+            for (u16& v : l.y) v = u16(rnd.Int(0, 1100));
+            for (u16& v : l.cb) v = u16(rnd.Int(0, 1100));
+            for (u16& v : l.cr) v = u16(rnd.Int(0, 1100));
+            const Lines original = l;
+            Guarded<float> out(std::size_t(W) * 2, -9.0f);
+            ASSERT_EQ(f->ConvertFromPlanar(l.y.data(), l.cb.data(), l.cr.data(), out.data(), 0, 1, nullptr), 0);
+            EXPECT_TRUE(out.GuardsIntact());
+            u32 bad = 0;
+            for (u32 k = 0; k < W / 2; ++k) {
+                const u16 comps[4] = {original.y[2 * k], original.cb[k], original.y[2 * k + 1], original.cr[k]};
+                const int pos[4] = {order == 2 ? 1 : 0, order == 2 ? 0 : 1, order == 2 ? 3 : 2, order == 2 ? 2 : 3};
+                for (int c = 0; c < 4; ++c) {
+                    const bool luma = c % 2 == 0;
+                    const u16 v = comps[c];
+                    const std::size_t at = 4 * std::size_t(k) + pos[c];
+                    if (layout == Layout::L10_6) {
+                        const u32 V = (u32(v) * 64) & 0xFFFF;
+                        const u16 want = u16(V < 256 ? 256 : (V > 65279 ? 65279 : V));
+                        u16 got;
+                        std::memcpy(&got, reinterpret_cast<const u8*>(out.data()) + 2 * at, 2);
+                        if (got != want) ++bad;
+                    } else if (layout == Layout::L2_14) {
+                        const u32 lv = v < 4 ? 4 : (v > 1019 ? 1019 : v);
+                        const i16 want = luma ? yuv16::Luma2_14(lv * 64) : yuv16::Chroma2_14(lv * 64);
+                        i16 got;
+                        std::memcpy(&got, reinterpret_cast<const u8*>(out.data()) + 2 * at, 2);
+                        if (got != want) ++bad;
+                    } else {
+                        const u32 V = (u32(v) * 64) & 0xFFFF;
+                        const float want = luma ? float(i32(V) - 4096) * yuv16::LumaFactorEstimate()
+                                                : float(i32(V) - 32768) * yuv16::ChromaFactorEstimate();
+                        if (out[at] != want) ++bad;
+                    }
+                }
+            }
+            EXPECT_EQ(bad, 0u) << "layout " << int(layout) << " order " << order;
+        }
+}
+
+}  // namespace
