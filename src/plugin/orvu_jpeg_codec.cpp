@@ -1,6 +1,8 @@
 // The codec implementor over the JPEG engine, and its creator.
 #include "plugin/orvu_jpeg_codec.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "plugin/module.h"
@@ -155,3 +157,61 @@ i32 OrvuJPEGCodec::Unsupported() { return kJpegNotSupported; }
 i32 OrvuJPEGCodec::Reserved18() { return 3; }
 
 i32 OrvuJPEGCodec::Reserved19() { return 3; }
+
+namespace {
+// Offset of the data of the first comment segment that carries the "ORVU"
+// tag (after the marker and its length), or `length` when there is none;
+// *found tells whether there is a COM marker at all.
+u32 OrvuCommentData(const u8* buffer, u32 length, bool* found) {
+    const u32 at = CJpegEngine::FindMarker(buffer, length, 0xFE);
+    *found = at < length;
+    if (!*found || length - at < 4 + 13) return length;
+    return std::memcmp(buffer + at + 4, "ORVU", 4) == 0 ? at + 4 : length;
+}
+}  // namespace
+
+bool OrvuJPEGCodec::IsJPEGFrame(const u8* buffer, u32 length) const {
+    if (buffer == nullptr) return false;
+    for (u8 code : {u8(0xD8), u8(0xE0), u8(0xFE), u8(0xDD), u8(0xDB), u8(0xC4)})
+        if (CJpegEngine::FindMarker(buffer, length, code) >= length) return false;
+    return true;
+}
+
+u32 OrvuJPEGCodec::GetFrameResolutionId(const u8* buffer, u32 length, u8* id) const {
+    if (buffer == nullptr) return 0;
+    bool found = false;
+    const u32 data = OrvuCommentData(buffer, length, &found);
+    if (!found) return 0;
+    if (data < length && id != nullptr) *id = buffer[data + 11];
+    return 1;
+}
+
+u32 OrvuJPEGCodec::GetFrameInfo(const u8* buffer, u32 length, FrameInfo_t* info) const {
+    if (buffer == nullptr || info == nullptr) return 0;
+    *info = FrameInfo_t{};
+    bool found = false;
+    const u32 data = OrvuCommentData(buffer, length, &found);
+    if (data < length) {
+        const u8 standardByte = buffer[data + 12];
+        if (standardByte != 1 && standardByte != 2) return 0;
+        info->vcId = buffer[data + 11];
+        info->signalStandard = standardByte == 1 ? 2 : 8;
+        for (const ResolutionRaster_t& row : ResolutionRasterTable) {
+            if (row.vcId != info->vcId || row.signalStandard != info->signalStandard) continue;
+            info->fieldCount = row.fieldCount;
+            info->width = row.width;
+            info->height = row.height;
+            info->extraLines = row.extraLines;
+            std::memcpy(info->name, row.name, sizeof info->name);
+            break;
+        }
+        return 1;
+    }
+    // No such comment: the first SOF0 segment's geometry.
+    const u32 sof = CJpegEngine::FindMarker(buffer, length, 0xC0);
+    if (sof >= length || length - sof < 9) return 0;
+    info->height = (u32(buffer[sof + 5]) << 8) | buffer[sof + 6];
+    info->width = (u32(buffer[sof + 7]) << 8) | buffer[sof + 8];
+    info->fieldCount = 1;
+    return 1;
+}

@@ -22,6 +22,17 @@ i32 EncodeWithSecondPass(Pass pass, u32* outBytes) {
     return r;
 }
 
+// What GetFrameInfo reads of a compressed frame.
+struct FrameInfo_t {
+    u8 vcId = 0;
+    u32 signalStandard = 0;    // 2 or 8; 0 when the frame has no "ORVU" comment
+    u32 fieldCount = 0;
+    u32 width = 0;
+    u32 height = 0;
+    u32 extraLines = 0;
+    char name[11] = {};
+};
+
 class OrvuJPEGCodec : public IOrvuCodecInterface {
 public:
     OrvuJPEGCodec() = default;
@@ -48,6 +59,16 @@ public:
     i32 Unsupported() override;
     i32 Reserved18() override;
     i32 Reserved19() override;
+
+    // Operations that read a compressed frame without decoding it.
+    // True when the buffer holds each of SOI, APP0, COM, DRI, DQT and DHT.
+    bool IsJPEGFrame(const u8* buffer, u32 length) const;
+    // 0 without a COM marker, else 1; with an "ORVU" comment *id is its
+    // compression id.
+    u32 GetFrameResolutionId(const u8* buffer, u32 length, u8* id) const;
+    // The geometry of the frame: from the "ORVU" comment and the raster
+    // table, or else from the first SOF0 segment. 1 when found, else 0.
+    u32 GetFrameInfo(const u8* buffer, u32 length, FrameInfo_t* info) const;
 
     // Step 1 of Initialize alone: the two rasters of the id; -4 when the
     // id has none.

@@ -209,3 +209,62 @@ TEST(OrvuJPEGCodecSecondPass, ALargeFrameIsCodedAgainWithTheRaisedScale) {
         EXPECT_EQ(c.codec.GetLastError(), result);
     }
 }
+
+// The frame readers on a frame of the encoder, on a plain JPEG stream and on
+// truncated buffers.
+TEST(OrvuJPEGCodecFrameInfo, ReadsTheCommentOrTheFrameHeader) {
+    Codec c;
+    ASSERT_EQ(c.Init(82, 8, 2), 0);
+    const ResolutionRaster_t& r = *c.engine().activeRaster;
+    const u32 lines = 2 * (r.height + r.extraLines);
+    GuardedBuffer src(static_cast<std::size_t>(lines) * 1440);
+    FillPicture(src.data(), 720, lines, 1440);
+    GuardedBuffer dst(1 << 20);
+    u32 out = 0;
+    ASSERT_EQ(c.codec.EncodeFrame(src.data(), dst.data(), static_cast<u32>(src.size()), 1 << 20, &out), 0);
+    const u8* frame = dst.data();
+
+    EXPECT_TRUE(c.codec.IsJPEGFrame(frame, out));
+    u8 id = 0;
+    EXPECT_EQ(c.codec.GetFrameResolutionId(frame, out, &id), 1u);
+    EXPECT_EQ(id, 82);
+    FrameInfo_t info;
+    EXPECT_EQ(c.codec.GetFrameInfo(frame, out, &info), 1u);
+    EXPECT_EQ(info.vcId, 82);
+    EXPECT_EQ(info.signalStandard, 8u);
+    EXPECT_EQ(info.fieldCount, 2u);
+    EXPECT_EQ(info.width, 720u);
+    EXPECT_EQ(info.height, 288u);
+    EXPECT_EQ(info.extraLines, 8u);
+    EXPECT_STREQ(info.name, "p20:1");
+
+    // The first field without its comment: the SOF0 geometry, one field.
+    const u32 field = Big32(frame + 12);
+    std::vector<u8> plain(frame, frame + field);
+    plain[21] = 0x00;  // the COM marker's code
+    EXPECT_FALSE(c.codec.IsJPEGFrame(plain.data(), field));
+    id = 0;
+    EXPECT_EQ(c.codec.GetFrameResolutionId(plain.data(), field, &id), 0u);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(c.codec.GetFrameInfo(plain.data(), field, &info), 1u);
+    EXPECT_EQ(info.vcId, 0);
+    EXPECT_EQ(info.signalStandard, 0u);
+    EXPECT_EQ(info.height, 296u);
+    EXPECT_EQ(info.width, 720u);
+    EXPECT_EQ(info.fieldCount, 1u);
+
+    // A standard byte other than 1 or 2.
+    std::vector<u8> odd(frame, frame + out);
+    odd[36] = 3;
+    EXPECT_EQ(c.codec.GetFrameInfo(odd.data(), out, &info), 0u);
+
+    // Truncated buffers are read within their length.
+    for (u32 n : {0u, 1u, 22u, 30u, 36u, 37u, 645u, 651u}) {
+        std::vector<u8> cut(frame, frame + n);
+        u8* p = n ? cut.data() : nullptr;
+        EXPECT_EQ(c.codec.IsJPEGFrame(p, n), n >= 225) << n;  // the DHT marker at 223
+        c.codec.GetFrameResolutionId(p, n, &id);
+        c.codec.GetFrameInfo(p, n, &info);
+    }
+    EXPECT_EQ(c.codec.GetFrameInfo(frame, 651, &info), 1u);  // ends inside the SOF0
+}
