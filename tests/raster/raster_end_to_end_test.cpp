@@ -77,7 +77,6 @@ protected:
     Ref<IDataFormat> compressed;
 };
 
-#if ORVU_TEST_HAVE_LIBJPEG
 // A two-field 525-line host frame, Cb Y0 Cr Y1, 5 extra lines above each
 // field: extra lines luma 100, picture lines 0 to 125 luma 200, the rest 60.
 std::vector<u8> BandedFrame() {
@@ -94,6 +93,7 @@ std::vector<u8> BandedFrame() {
     return frame;
 }
 
+#if ORVU_TEST_HAVE_LIBJPEG
 // Luma of the first field's rows, column `x`.
 std::vector<int> FirstFieldLuma(const std::vector<u8>& stream, u32 size, u32* width, u32 x) {
     jpeg_decompress_struct cinfo;
@@ -153,4 +153,53 @@ TEST_F(RasterOnHost, EncodedFieldsCarryTheHostLinesWhereTheRasterPutsThem) {
         for (u32 r : {150u, 200u, 240u}) EXPECT_NEAR(luma[r], 60, 8) << r;
     }
 #endif
+}
+
+// The frame encoded through the component decodes back into 8-bit ARGB and
+// BGRA pictures (the engine writes them with the 8-bit RGB output
+// formatter): every band on its lines in both fields, grey, alpha 255.
+TEST_F(RasterOnHost, AnEncodedFrameDecodesIntoArgbAndBgraPictures) {
+    ASSERT_TRUE(FindOffered(82, 2));
+    // Encode the banded frame.
+    codec_test::Uncompressed yuv;
+    yuv.fieldOrder = 4;
+    yuv.rasterGeometry = 2;
+    Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, yuv));
+    ASSERT_EQ(codec->SetInputOutputDataFormats(source.Get(), compressed.Get()), 0u) << host.DebugLog();
+    std::vector<u8> frame = BandedFrame();
+    std::vector<u8> coded(600000, 0);
+    Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
+    in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+    Ref<IBuffer> dst(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+    ASSERT_EQ(codec->Process(in.Get(), dst.Get()), 0u) << host.DebugLog();
+    tlk_ulong written = 0;
+    dst->GetTypedProperty(BDA_3138C9DF, &written);
+    ASSERT_GT(written, 0u);
+    for (u32 order : {4u, 8u}) {
+        SCOPED_TRACE(order);
+        codec_test::Uncompressed rgb = yuv;
+        rgb.colorSpace = 2;
+        rgb.componentOrder = order;
+        rgb.chromaSubSampling = 4;
+        rgb.attr6572968B = 1;
+        rgb.attr53CFF8DB = 1;
+        Ref<IDataFormat> picture(codec_test::NewUncompressedFormat(host, rgb));
+        compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+        ASSERT_EQ(codec->SetInputOutputDataFormats(compressed.Get(), picture.Get()), 0u) << host.DebugLog();
+        std::vector<u8> pixels(2 * 248 * 2880, 0x5A);
+        Ref<IBuffer> from(host.NewMemoryBuffer(coded.data(), u32(written), 0, 0));
+        from->SetNumericProperty(BDA_3138C9DF, written);
+        Ref<IBuffer> to(host.NewMemoryBuffer(pixels.data(), u32(pixels.size()), 2880, 0));
+        ASSERT_EQ(codec->Process(from.Get(), to.Get()), 0u) << host.DebugLog();
+        const int a = order == 8 ? 3 : 0;
+        for (u32 b = 0; b < 2; ++b)
+            for (u32 k : {20u, 60u, 120u, 150u, 200u, 240u}) {
+                const u8* px = pixels.data() + (b * 248 + k) * 2880 + 4 * 100;
+                const int want = k < 131 ? 200 : 60;
+                for (int c = 0; c < 4; ++c) {
+                    if (c == a) EXPECT_EQ(px[c], 255) << "field " << b << " line " << k;
+                    else EXPECT_NEAR(px[c], want, 8) << "field " << b << " line " << k << " byte " << c;
+                }
+            }
+    }
 }
