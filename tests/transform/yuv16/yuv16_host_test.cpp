@@ -1,6 +1,7 @@
 // 2.14 YCbCr frames through the built plug-in on the stand-in host: a host
 // frame in 2.14 encodes, through the component's Process, into the frame
-// that its 8-bit original gives.
+// that its 8-bit original gives, and a frame decodes into the 2.14 code of
+// its 8-bit decode.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -86,6 +87,29 @@ protected:
         return out;
     }
 
+    // Decodes a compressed frame through a fresh component into `picture`;
+    // Process's answer.
+    u32 Decode(u32 componentType, u32 vcId, std::vector<u8>& frame, std::vector<u8>& picture, u32 rowBytes,
+               u32 fieldOrder) {
+        Ref<ICodec> codec;
+        EXPECT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec.OutVoid()), TLK_OK);
+        if (!codec) return 1000;
+        Ref<IDataFormat> compressed(Offered(codec.Get(), vcId, 2));
+        if (!compressed) return 1001;
+        codec_test::Uncompressed u;
+        u.componentType = componentType;
+        u.fieldOrder = fieldOrder;
+        u.rasterGeometry = 2;
+        Ref<IDataFormat> uncompressed(codec_test::NewUncompressedFormat(host, u));
+        const u32 setUp = codec->SetInputOutputDataFormats(compressed.Get(), uncompressed.Get());
+        EXPECT_EQ(setUp, 0u) << host.DebugLog();
+        if (setUp != 0) return setUp;
+        Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 0, 0));
+        Ref<IBuffer> out(host.NewMemoryBuffer(picture.data(), u32(picture.size()), rowBytes, 0));
+        out->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        return codec->Process(in.Get(), out.Get());
+    }
+
     StandInHost host;
     standin::PluginModule& plugin = Plugin();
     Ref<ITLKClassFactory> factory;
@@ -115,4 +139,37 @@ TEST_F(Yuv16OnHost, A2_14FrameEncodesAsItsEightBitOriginal) {
     const std::vector<u8> b = Encode(8, 82, fixed, 4 * width, 4);
     ASSERT_GT(a.size(), 1000u);
     EXPECT_EQ(a, b) << host.DebugLog();
+}
+
+TEST_F(Yuv16OnHost, AFrameDecodesIntoTheCodeOfItsEightBitDecode) {
+    const u32 width = 720, lines = 2 * 248;
+    std::vector<u8> eight(std::size_t(2) * width * lines);
+    std::mt19937 rng(1402);
+    for (u32 y = 0; y < lines; ++y)
+        for (u32 i = 0; i < 2 * width; ++i)
+            eight[std::size_t(y) * 2 * width + i] =
+                u8((i % 2 == 0 ? 100 + (i / 8) % 50 : 30 + (i / 2 + y) % 200) + int(rng() % 5));
+    std::vector<u8> frame = Encode(1, 82, eight, 2 * width, 4);
+    ASSERT_GT(frame.size(), 1000u);
+    std::vector<u8> bytes(eight.size() + 4096, 0x5A), words(2 * eight.size() + 8192, 0x5A);
+    ASSERT_EQ(Decode(1, 82, frame, bytes, 2 * width, 4), 0u) << host.DebugLog();
+    ASSERT_EQ(Decode(8, 82, frame, words, 4 * width, 4), 0u) << host.DebugLog();
+    // Wherever the 8-bit decode wrote, the 2.14 decode wrote the code of a
+    // level within one of it (the SSE2 twins write 1..254 and 2..255).
+    std::size_t compared = 0, bad = 0;
+    for (std::size_t i = 0; i < eight.size(); ++i) {
+        i16 w;
+        std::memcpy(&w, words.data() + 2 * i, 2);
+        const u8 b = bytes[i];
+        bool ok = false;
+        for (int d = -1; d <= 1 && !ok; ++d) {
+            const int level = int(b) + d;
+            if (level < 0 || level > 255) continue;
+            ok = w == (i % 2 == 0 ? yuv16::Chroma2_14(u32(level) * 256) : yuv16::Luma2_14(u32(level) * 256));
+        }
+        ++compared;
+        if (!ok) ++bad;
+    }
+    EXPECT_GT(compared, 0u);
+    EXPECT_EQ(bad, 0u);
 }
