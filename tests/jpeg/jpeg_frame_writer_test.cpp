@@ -363,29 +363,33 @@ TEST(EncodeOutputGuard, AFrameThatDoesNotFitStopsAtTheEndOfTheDestination) {
 // Over a sequence of frames of one picture the field sizes settle near the
 // resolution's target (within 15 %: the controller overshoots a little and
 // swings back), or at the minimum scale below it.
-TEST(RateControl, FieldSizesSettleAtTheTarget) {
-    for (const EncodeResolution_t& row : EncodeResolutionTable) {
-        for (u32 standard : {2u, 8u}) {
-            Codec c;
-            ASSERT_EQ(c.Init(row.vcId, standard, 2), 0);
-            Picture p(c.engine(), 3);
-            std::vector<u32> sizes;
-            for (int frame = 0; frame < 12; ++frame) {
-                const Frame f = Encode(c, p);
-                ASSERT_EQ(f.result, 0);
-                for (const auto& field : Fields(f.bytes)) sizes.push_back(static_cast<u32>(field.size()));
-            }
-            const double target = row.targetFieldBytes;
-            const bool atMinimum = c.engine().scale == c.engine().minScale;
-            for (std::size_t i = sizes.size() - 4; i < sizes.size(); ++i) {
-                if (atMinimum && sizes[i] <= target) continue;
-                EXPECT_NEAR(sizes[i] / target, 1.0, 0.15)
-                    << "id " << row.vcId << " standard " << standard << " field " << i << " scale "
-                    << c.engine().scale;
-            }
+class RateControlByRow : public ::testing::TestWithParam<u32> {};
+
+TEST_P(RateControlByRow, FieldSizesSettleAtTheTarget) {
+    const EncodeResolution_t& row = EncodeResolutionTable[GetParam()];
+    for (u32 standard : {2u, 8u}) {
+        Codec c;
+        ASSERT_EQ(c.Init(row.vcId, standard, 2), 0);
+        Picture p(c.engine(), 3);
+        std::vector<u32> sizes;
+        for (int frame = 0; frame < 12; ++frame) {
+            const Frame f = Encode(c, p);
+            ASSERT_EQ(f.result, 0);
+            for (const auto& field : Fields(f.bytes)) sizes.push_back(static_cast<u32>(field.size()));
+        }
+        const double target = row.targetFieldBytes;
+        const bool atMinimum = c.engine().scale == c.engine().minScale;
+        for (std::size_t i = sizes.size() - 4; i < sizes.size(); ++i) {
+            if (atMinimum && sizes[i] <= target) continue;
+            EXPECT_NEAR(sizes[i] / target, 1.0, 0.15)
+                << "id " << row.vcId << " standard " << standard << " field " << i << " scale "
+                << c.engine().scale;
         }
     }
 }
+
+// One test per encode row, each in its own process.
+INSTANTIATE_TEST_SUITE_P(EncodeRows, RateControlByRow, ::testing::Range(0u, kEncodeResolutionCount));
 
 // The block coder quantises exactly when the forward transform does not: a
 // processor with MMX and SSE but without SSE2 gets the scalar transform with
