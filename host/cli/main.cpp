@@ -1,6 +1,6 @@
 // orvu-host: runs the plug-in in the stand-in host.
 //
-//   orvu-host [--plugin PATH] COMMAND
+//   orvu-host [--plugin PATH] COMMAND [ARGUMENTS]
 //   orvu-host --help
 //
 // Without --plugin the plug-in file is looked for next to this program. On a
@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "coding.h"
 
 #include "formats/attributes.h"
 #include "plugin_loader.h"
@@ -137,7 +140,7 @@ void PrintComponentDefinition(const standin::ComponentDefinitionRecord& rec) {
 
 // Start, register the plug-in and its component, create and release one
 // codec component, unload.
-int CommandInfo(const std::string& pluginPath) {
+int CommandInfo(const std::string& pluginPath, const std::vector<std::string>&) {
     Session s(pluginPath);
     if (!s.Start()) return s.ExitCode();
     {
@@ -164,7 +167,7 @@ int CommandInfo(const std::string& pluginPath) {
 }
 
 // One line per format: its place in the list, name, compression id, signal
-// standard, field count, stored width and height.
+// standard (525 or 625 lines), field count, stored width and height.
 void PrintDataFormat(u32 index, IDataFormat* df) {
     tlk_ulong vcId = 0, fieldCount = 0, width = 0, height = 0;
     DF_SignalStandard_t standard{};
@@ -176,12 +179,13 @@ void PrintDataFormat(u32 index, IDataFormat* df) {
     df->GetTypedProperty(DFA_FieldCount, &fieldCount);
     df->GetTypedProperty(DFA_StoredWidth, &width);
     df->GetTypedProperty(DFA_StoredHeight, &height);
+    const u32 lines = standard == 2 ? 525 : standard == 8 ? 625 : u32(standard);
     std::printf("%3u  %-8s  id %3u  standard %4u  fields %u  stored %4u x %-4u\n", index, name,
-                vcId, u32(standard), fieldCount, width, height);
+                vcId, lines, fieldCount, width, height);
 }
 
 // Start, create a codec component and list the data formats it offers.
-int CommandFormats(const std::string& pluginPath) {
+int CommandFormats(const std::string& pluginPath, const std::vector<std::string>&) {
     Session s(pluginPath);
     if (!s.Start()) return s.ExitCode();
     {
@@ -208,19 +212,33 @@ int CommandFormats(const std::string& pluginPath) {
 struct Command {
     const char* name;
     const char* help;
-    int (*run)(const std::string& pluginPath);
+    int (*run)(const std::string& pluginPath, const std::vector<std::string>& args);
 };
 
 const Command kCommands[] = {
     {"info", "load the plug-in, register it, create and release a codec component", &CommandInfo},
     {"formats", "list the compressed data formats a codec component offers", &CommandFormats},
+    {"encode", "--format F [--pix-fmt P] [--field-order N] [-v] INPUT OUTPUT: raw frames to compressed frames",
+     &CommandEncode},
+    {"decode",
+     "--format F [--pix-fmt P] [--field-order N] [--size full|half|quarter] [-v] INPUT OUTPUT: "
+     "compressed frames to raw frames",
+     &CommandDecode},
+    {"roundtrip",
+     "--format F [--frames N] [INPUT]: encode and decode a test picture (or INPUT), field sizes and PSNR",
+     &CommandRoundtrip},
 };
 
 // The usage text, on standard output when it was asked for, else on
 // standard error after a wrong command line.
 void Usage(const char* program, std::FILE* to = stderr) {
-    std::fprintf(to, "usage: %s [--plugin PATH] COMMAND\ncommands:\n", program);
+    std::fprintf(to, "usage: %s [--plugin PATH] COMMAND [ARGUMENTS]\ncommands:\n", program);
     for (const Command& c : kCommands) std::fprintf(to, "  %-10s %s\n", c.name, c.help);
+    std::fprintf(to,
+                 "F is a format as `formats` lists it, NAME/STANDARD or ID/STANDARD (20:1/525, 82/625).\n"
+                 "P is uyvy422 (default) or yuyv422; raw files are frames end to end, as\n"
+                 "ffmpeg -f rawvideo -pix_fmt P -s WxH reads them (-v prints W, H and the frame size).\n"
+                 "- is standard input or output.\n");
 }
 
 }  // namespace
@@ -228,13 +246,16 @@ void Usage(const char* program, std::FILE* to = stderr) {
 int main(int argc, char** argv) {
     std::string pluginPath = standin::PluginPathNextToProgram(argv[0], ORVU_PLUGIN_FILE);
     const char* command = nullptr;
+    std::vector<std::string> args;  // everything after the command
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        if (command != nullptr) {
+            args.push_back(argv[i]);
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             Usage(argv[0], stdout);
             return 0;
         } else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) {
             pluginPath = argv[++i];
-        } else if (command == nullptr && argv[i][0] != '-') {
+        } else if (argv[i][0] != '-') {
             command = argv[i];
         } else {
             Usage(argv[0]);
@@ -246,7 +267,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const Command& c : kCommands)
-        if (std::strcmp(c.name, command) == 0) return c.run(pluginPath);
+        if (std::strcmp(c.name, command) == 0) {
+            const bool takesArguments = c.run != &CommandInfo && c.run != &CommandFormats;
+            if (!takesArguments && !args.empty()) {
+                Usage(argv[0]);
+                return 2;
+            }
+            return c.run(pluginPath, args);
+        }
     std::fprintf(stderr, "orvu-host: unknown command \"%s\"\n", command);
     Usage(argv[0]);
     return 2;

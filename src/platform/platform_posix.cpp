@@ -3,6 +3,7 @@
 
 #include <cpuid.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "platform/cpu_features.h"
 #include "platform/critical_section.h"
+#include "platform/console.h"
 #include "platform/debug_output.h"
 #include "platform/dynamic_library.h"
 
@@ -79,5 +81,10 @@ std::string PlatformLastLoadError() {
     const char* e = dlerror();
     return e ? e : "";
 }
+
+// --- console streams ----------------------------------------------------------
+void PlatformSetBinaryMode(std::FILE*) {}  // streams carry bytes unchanged here
+
+bool PlatformIsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 #endif  // !_WIN32

@@ -5,6 +5,8 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "platform/cpu_features.h"
 #include "platform/critical_section.h"
+#include "platform/console.h"
 #include "platform/debug_output.h"
 #include "platform/dynamic_library.h"
 
@@ -161,5 +164,10 @@ std::string PlatformLastLoadError() {
     if (text != nullptr) LocalFree(text);
     return message;
 }
+
+// --- console streams ----------------------------------------------------------
+void PlatformSetBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+bool PlatformIsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 #endif  // _WIN32

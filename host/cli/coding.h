@@ -1,0 +1,9 @@
+// The coding commands of orvu-host: encode, decode and roundtrip.
+#pragma once
+
+#include <string>
+#include <vector>
+
+int CommandEncode(const std::string& pluginPath, const std::vector<std::string>& args);
+int CommandDecode(const std::string& pluginPath, const std::vector<std::string>& args);
+int CommandRoundtrip(const std::string& pluginPath, const std::vector<std::string>& args);

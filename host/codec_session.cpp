@@ -1,0 +1,292 @@
+#include "codec_session.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/attributes.h"
+#include "formats/raster_table.h"
+
+namespace standin {
+
+namespace {
+
+constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
+constexpr CodecResult_t kNoMoreDataFormats = 29;
+constexpr u32 kNotRgbFlag = 2147483647;
+
+// Field header of a ratio-named frame: SOI, then APP0 "AVI1" with the
+// field's size at offset 12.
+constexpr size_t kFieldSizeOffset = 12;
+constexpr size_t kFieldHeaderBytes = 676;
+
+u32 ReadBigEndian32(const u8* p) {
+    return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
+}
+
+bool ParseNumber(const std::string& s, u32* value) {
+    if (s.empty() || s.size() > 9) return false;
+    u32 v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + u32(c - '0');
+    }
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+u32 StandardLines(u32 signalStandard) {
+    return signalStandard == 2 ? 525 : signalStandard == 8 ? 625 : signalStandard;
+}
+
+u32 ComponentOrderOf(const std::string& pixFmt) {
+    if (pixFmt == "uyvy422") return 2;
+    if (pixFmt == "yuyv422") return 1;
+    return 0;
+}
+
+const OfferedFormat* FindFormat(const std::vector<OfferedFormat>& formats, const std::string& text,
+                                std::string* why) {
+    const size_t slash = text.rfind('/');
+    if (slash == std::string::npos) {
+        *why = "format \"" + text + "\" names no signal standard: write it as " + text + "/525 or " +
+               text + "/625";
+        return nullptr;
+    }
+    const std::string key = text.substr(0, slash);
+    u32 lines = 0;
+    if (!ParseNumber(text.substr(slash + 1), &lines) || (lines != 525 && lines != 625)) {
+        *why = "format \"" + text + "\": the signal standard is 525 or 625";
+        return nullptr;
+    }
+    const u32 standard = lines == 525 ? 2 : 8;
+    u32 id = 0;
+    const bool byId = ParseNumber(key, &id);
+    std::vector<const OfferedFormat*> found;
+    for (const OfferedFormat& f : formats)
+        if (f.signalStandard == standard && (byId ? f.vcId == id : f.name == key))
+            found.push_back(&f);
+    if (found.size() == 1) return found[0];
+    if (found.empty()) {
+        *why = "no compressed format \"" + text + "\" (orvu-host formats lists them)";
+        return nullptr;
+    }
+    *why = "format name \"" + key + "\" is shared by ids";
+    std::string choices;
+    for (size_t i = 0; i < found.size(); ++i) {
+        *why += (i == 0 ? " " : i + 1 == found.size() ? " and " : ", ") + std::to_string(found[i]->vcId);
+        choices += (i == 0 ? "" : " or ") + std::to_string(found[i]->vcId) + "/" + std::to_string(lines);
+    }
+    *why += ": choose one by its id, " + choices;
+    return nullptr;
+}
+
+u32 DefaultFieldOrder(u32 signalStandard, u32 resolution) {
+    if (resolution != 1) return 16;
+    return signalStandard == 8 ? 1 : 2;
+}
+
+HostPicture MakeHostPicture(u32 signalStandard, u32 componentOrder, u32 fieldOrder, u32 resolution) {
+    HostPicture p;
+    p.componentOrder = componentOrder;
+    p.signalStandard = signalStandard;
+    p.fieldOrder = fieldOrder;
+    p.resolution = resolution;
+    for (const RasterInfo_t& r : RasterTable) {
+        if (r.signalStandard != signalStandard || r.resolution != resolution ||
+            r.fieldOrder != fieldOrder)
+            continue;
+        p.width = r.width;
+        p.fieldCount = r.fieldCount;
+        p.lines = r.lines * r.fieldCount;
+        p.rowBytes = r.width * 2;
+        p.frameBytes = p.rowBytes * p.lines;
+        p.valid = true;
+        break;
+    }
+    return p;
+}
+
+u32 CompressedFrameBytes(const u8* data, size_t available, u32 fieldCount) {
+    size_t at = 0;
+    for (u32 f = 0; f < fieldCount; ++f) {
+        if (available - at < kFieldHeaderBytes) return 0;
+        const u8* field = data + at;
+        if (field[0] != 0xFF || field[1] != 0xD8 || field[2] != 0xFF || field[3] != 0xE0 ||
+            std::memcmp(field + 6, "AVI1", 4) != 0)
+            return 0;
+        const u32 size = ReadBigEndian32(field + kFieldSizeOffset);
+        if (size < kFieldHeaderBytes || size > available - at) return 0;
+        at += size;
+    }
+    return u32(at);
+}
+
+CodecSession::CodecSession() = default;
+
+CodecSession::~CodecSession() {
+    destination_.Reset();
+    source_.Reset();
+    uncompressed_.Reset();
+    offered_.clear();
+    codec_.Reset();
+    if (started_) plugin_.Shutdown();
+}
+
+bool CodecSession::Start(const std::string& pluginPath) {
+    host_.SetLogging(false);
+    if (!plugin_.Load(pluginPath)) {
+        error_ = plugin_.Error();
+        return false;
+    }
+    const TLKResult started = plugin_.Startup(host_.Host());
+    if (started < 0) {
+        error_ = "PLG2Startup failed: " + std::to_string(started);
+        return false;
+    }
+    started_ = true;
+    Ref<ITLKClassFactory> factory;
+    TLKResult r = plugin_.GetClassFactory(host_.Host(), &kCodecClass, &IID_ITLKClassFactory,
+                                          factory.OutVoid());
+    if (r < 0 || !factory) {
+        error_ = "PLG2GetClassFactory failed: " + std::to_string(r);
+        return false;
+    }
+    r = factory->CreateInstance(host_.Host(), nullptr, IID_ICodec, codec_.OutVoid());
+    if (r < 0 || !codec_) {
+        error_ = "creating a codec component failed: " + std::to_string(r);
+        return false;
+    }
+    Ref<IDataFormat> df;  // the codec copies each next format into this one object
+    for (;;) {
+        IDataFormat* p = df.Detach();
+        const CodecResult_t got = codec_->GetDataFormats(&p);
+        df.Reset(p);
+        if (got == kNoMoreDataFormats) break;
+        if (got != 0 || !df) {
+            error_ = "GetDataFormats failed: " + std::to_string(got);
+            return false;
+        }
+        OfferedFormat f;
+        f.index = u32(formats_.size() + 1);
+        char name[256] = "";
+        u32 length = sizeof name;
+        if (df->GetTypedProperty(DFA_Name, name, &length) != 0) name[0] = '\0';
+        f.name = name;
+        tlk_ulong v = 0;
+        DF_SignalStandard_t standard{};
+        df->GetTypedProperty(DFA_VcId, &v);
+        f.vcId = v;
+        df->GetTypedProperty(DFA_SignalStandard, &standard);
+        f.signalStandard = u32(standard);
+        v = 0;
+        df->GetTypedProperty(DFA_FieldCount, &v);
+        f.fieldCount = v;
+        v = 0;
+        df->GetTypedProperty(DFA_StoredWidth, &v);
+        f.storedWidth = v;
+        v = 0;
+        df->GetTypedProperty(DFA_StoredHeight, &v);
+        f.storedHeight = v;
+        Ref<IDataFormat> copy(df->Clone());
+        if (!copy) {
+            error_ = "cloning a data format failed";
+            return false;
+        }
+        copy->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+        offered_.push_back(std::move(copy));
+        formats_.push_back(f);
+    }
+    source_.Reset(host_.NewMemoryBuffer(nullptr, 0, 0, 0));
+    destination_.Reset(host_.NewMemoryBuffer(nullptr, 0, 0, 0));
+    source_->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+    destination_->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+    return true;
+}
+
+u32 CodecSession::SetUp(const OfferedFormat& format, const HostPicture& picture, bool encode) {
+    if (format.index == 0 || format.index > offered_.size()) return 1;
+    IDataFormat* compressed = offered_[format.index - 1].Get();
+    uncompressed_.Reset(host_.NewDataFormat());
+    IDataFormat* u = uncompressed_.Get();
+    u->SetTypedProperty(DFA_ColorSpace, DF_ColorSpace_t(4));
+    u->SetTypedProperty(DFA_ColorComponentOrder, DF_ColorComponentOrder_t(picture.componentOrder));
+    u->SetTypedProperty(DFA_ChromaSubSampling, DF_ChromaSubSampling_t(1));
+    u->SetTypedProperty(DFA_Resolution, DF_Resolution_t(picture.resolution));
+    u->SetTypedProperty(DFA_SignalStandard, DF_SignalStandard_t(picture.signalStandard));
+    u->SetTypedProperty(DFA_ComponentType, DF_ComponentType_t(1));
+    u->SetTypedProperty(DFA_ComponentRangeType, DF_ComponentRangeType_t(1));
+    u->SetTypedProperty(DFA_BufferFieldOrder, DF_BufferFieldOrder_t(picture.fieldOrder));
+    u->SetTypedProperty(DFA_BufferLineOrientation, DF_BufferLineOrientation_t(1));
+    u->SetTypedProperty(DFA_RasterGeometryType, DF_RasterGeometryType_t(1));
+    u->SetTypedProperty(DFA_6572968B, tlkFalse);
+    u->SetNumericProperty(DFA_57D0A982, tlk_ulong(16));
+    u->SetTypedProperty(DFA_53CFF8DB, _tlkBool(kNotRgbFlag));
+    u->SetTypedProperty(DFA_IsCompressed, tlkFalse);
+    return encode ? codec_->SetInputOutputDataFormats(u, compressed)
+                  : codec_->SetInputOutputDataFormats(compressed, u);
+}
+
+u32 CodecSession::SetUpEncode(const OfferedFormat& format, const HostPicture& picture) {
+    return SetUp(format, picture, true);
+}
+
+u32 CodecSession::SetUpDecode(const OfferedFormat& format, const HostPicture& picture) {
+    return SetUp(format, picture, false);
+}
+
+u32 CodecSession::Encode(const u8* frame, u32 frameBytes, u8* out, u32 capacity, u32* written) {
+    source_->SetTypedProperty(BDA_DataPointer, static_cast<void*>(const_cast<u8*>(frame)));
+    source_->SetNumericProperty(BDA_DataSize, tlk_ulong(frameBytes));
+    destination_->SetTypedProperty(BDA_DataPointer, static_cast<void*>(out));
+    destination_->SetNumericProperty(BDA_DataSize, tlk_ulong(capacity));
+    destination_->SetNumericProperty(BDA_3138C9DF, tlk_ulong(0));
+    const u32 r = codec_->Process(source_.Get(), destination_.Get());
+    tlk_ulong size = 0;
+    destination_->GetTypedProperty(BDA_3138C9DF, &size);
+    *written = r == 0 ? size : 0;
+    return r;
+}
+
+u32 CodecSession::Decode(const u8* in, u32 inBytes, u8* frame, u32 frameBytes) {
+    source_->SetTypedProperty(BDA_DataPointer, static_cast<void*>(const_cast<u8*>(in)));
+    source_->SetNumericProperty(BDA_DataSize, tlk_ulong(inBytes));
+    destination_->SetTypedProperty(BDA_DataPointer, static_cast<void*>(frame));
+    destination_->SetNumericProperty(BDA_DataSize, tlk_ulong(frameBytes));
+    return codec_->Process(source_.Get(), destination_.Get());
+}
+
+std::string CodecSession::DebugLog() const {
+    std::string log;
+    for (const DebugText& t : host_.DebugTexts('A')) log += t.text;
+    return log;
+}
+
+void CodecSession::ClearDebug() { host_.ClearDebugTexts(); }
+
+bool CodecSession::Finish() {
+    destination_.Reset();
+    source_.Reset();
+    uncompressed_.Reset();
+    offered_.clear();
+    codec_.Reset();
+    if (!started_) return true;
+    started_ = false;
+    if (plugin_.CanUnloadNow(host_.Host()) != TLK_OK) {
+        error_ = "the plug-in cannot unload: objects are still alive";
+        plugin_.Shutdown();
+        return false;
+    }
+    if (plugin_.Shutdown() != TLK_OK) {
+        error_ = "PLG2Shutdown failed";
+        return false;
+    }
+    if (host_.LiveObjects() != 0 || host_.OutstandingReferences() != 0) {
+        error_ = "host objects still held after shutdown:\n" + host_.DescribeLiveObjects();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace standin

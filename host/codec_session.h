@@ -1,0 +1,124 @@
+// One codec component of the plug-in on a stand-in host, driven the way a
+// host application drives it: list the offered compressed formats, set up an
+// encode or a decode for a pair of formats, then one frame per Process call.
+// Used by the command-line program, the benchmark and the end-to-end tests.
+//
+//   CodecSession s;
+//   if (!s.Start(pluginPath)) ... s.Error()
+//   const OfferedFormat* f = ...;          // s.Formats(), FindFormat(s.Formats(), "20:1/525", &why)
+//   HostPicture p = HostPictureFor(*f, pixFmt, fieldOrder, resolution);
+//   s.SetUpEncode(*f, p) == 0;  s.Encode(frame, size, out, capacity, &written) == 0
+//   s.SetUpDecode(*f, p) == 0;  s.Decode(in, size, frame, frameBytes) == 0
+//
+// Results are the codec's own CodecResult_t values; a failure leaves the
+// texts the codec wrote in DebugLog().
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin_loader.h"
+#include "stand_in_host.h"
+
+namespace standin {
+
+// One compressed format of the codec's list, as GetDataFormats hands it out.
+struct OfferedFormat {
+    u32 index = 0;         // 1, 2, ... in list order
+    std::string name;      // "20:1", "TQS70", ...
+    u32 vcId = 0;
+    u32 signalStandard = 0;  // 2 (525 lines) or 8 (625 lines)
+    u32 fieldCount = 0;
+    u32 storedWidth = 0;
+    u32 storedHeight = 0;
+};
+
+// 525 or 625 for the signal standards 2 and 8, else the code itself.
+u32 StandardLines(u32 signalStandard);
+// The 8-bit YCbCr 4:2:2 layouts by their usual names: "uyvy422" (Cb Y0 Cr Y1,
+// component order 2) and "yuyv422" (Y0 Cb Y1 Cr, order 1); 0 for other names.
+u32 ComponentOrderOf(const std::string& pixFmt);
+// True for the resolutions that carry no field sizes (ids below 75).
+inline bool IsHeaderlessFormat(const OfferedFormat& f) { return f.vcId < 75; }
+
+// Resolves a format text: NAME/STANDARD ("20:1/525") or ID/STANDARD ("82/625").
+// Null and a message in *why when no format or more than one matches.
+const OfferedFormat* FindFormat(const std::vector<OfferedFormat>& formats, const std::string& text,
+                                std::string* why);
+
+// The host picture of one frame: an uncompressed 8-bit YCbCr 4:2:2 layout,
+// active lines only, lines of a whole frame one after the other as the field
+// order arranges them.
+struct HostPicture {
+    u32 componentOrder = 2;
+    u32 signalStandard = 2;
+    u32 fieldOrder = 2;
+    u32 resolution = 1;      // 1 full, 2 half, 4 quarter size
+    u32 width = 0;           // pixels per line
+    u32 lines = 0;           // lines of the whole picture
+    u32 fieldCount = 0;      // fields in the picture (1 or 2)
+    u32 rowBytes = 0;
+    u32 frameBytes = 0;
+    bool valid = false;      // false: no raster has this standard, size and field order
+};
+
+// The field order of a whole frame of the standard at full size (2 for 525
+// lines, 1 for 625), or of the first field alone at half and quarter size (16).
+u32 DefaultFieldOrder(u32 signalStandard, u32 resolution);
+HostPicture MakeHostPicture(u32 signalStandard, u32 componentOrder, u32 fieldOrder, u32 resolution);
+
+// Size of the compressed frame that starts at `data`: the fields' sizes from
+// their headers, `fieldCount` of them. 0 when the bytes do not hold a whole
+// frame (too short, no field header, a size that does not fit).
+u32 CompressedFrameBytes(const u8* data, size_t available, u32 fieldCount);
+
+class CodecSession {
+public:
+    CodecSession();
+    ~CodecSession();  // releases the component and shuts the plug-in down
+    CodecSession(const CodecSession&) = delete;
+    CodecSession& operator=(const CodecSession&) = delete;
+
+    // Load, start, create one codec component and read its format list.
+    bool Start(const std::string& pluginPath);
+    const std::string& Error() const { return error_; }
+
+    const std::vector<OfferedFormat>& Formats() const { return formats_; }
+
+    // Format set-ups; 0 when the component is ready for frames.
+    u32 SetUpEncode(const OfferedFormat& format, const HostPicture& picture);
+    u32 SetUpDecode(const OfferedFormat& format, const HostPicture& picture);
+
+    // One frame through Process. Encode: `written` is the size the codec set
+    // on the compressed buffer.
+    u32 Encode(const u8* frame, u32 frameBytes, u8* out, u32 capacity, u32* written);
+    u32 Decode(const u8* in, u32 inBytes, u8* frame, u32 frameBytes);
+
+    // Everything the codec wrote to the host's debug channels since the last
+    // ClearDebug (channel A only: both channels carry the same texts).
+    std::string DebugLog() const;
+    void ClearDebug();
+
+    StandInHost& Host() { return host_; }
+    ICodec* Codec() const { return codec_.Get(); }
+
+    // Releases the component, shuts the plug-in down and checks that the
+    // plug-in let go of every host object; false and Error() otherwise.
+    bool Finish();
+
+private:
+    u32 SetUp(const OfferedFormat& format, const HostPicture& picture, bool encode);
+
+    PluginModule plugin_;  // declared first: unloaded after the host
+    StandInHost host_;
+    Ref<ICodec> codec_;
+    std::vector<Ref<IDataFormat>> offered_;  // copies of the listed formats, in list order
+    std::vector<OfferedFormat> formats_;
+    Ref<IDataFormat> uncompressed_;
+    Ref<IBuffer> source_;
+    Ref<IBuffer> destination_;
+    bool started_ = false;
+    std::string error_;
+};
+
+}  // namespace standin
