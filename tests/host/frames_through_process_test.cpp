@@ -1,0 +1,282 @@
+// Frames through Process: the built plug-in on the stand-in host, reached only
+// through its exports and interfaces, set up for each offered compressed
+// format and fed host pictures as a host application feeds them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec_session.h"
+#include "plugin_loader.h"
+#include "test_picture.h"
+
+#if ORVU_TEST_HAVE_LIBJPEG
+#include <cstdio>
+#include <jpeglib.h>
+#endif
+
+namespace {
+
+using standin::CodecSession;
+using standin::HostPicture;
+using standin::OfferedFormat;
+
+constexpr u32 kCapacity = 2u << 20;
+
+// A host buffer with guard bytes on both sides.
+struct Guarded {
+    static constexpr size_t kGuard = 256;
+    static constexpr u8 kByte = 0x5A;
+    explicit Guarded(size_t n, u8 fill = 0) : bytes(n + 2 * kGuard, kByte), size(n) {
+        std::memset(data(), fill, n);
+    }
+    u8* data() { return bytes.data() + kGuard; }
+    bool Intact() const {
+        for (size_t i = 0; i < kGuard; ++i)
+            if (bytes[i] != kByte || bytes[kGuard + size + i] != kByte) return false;
+        return true;
+    }
+    std::vector<u8> bytes;
+    size_t size;
+};
+
+class FramesThroughProcess : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.Start(standin::TestPluginPath())) << session.Error(); }
+    void TearDown() override { EXPECT_TRUE(session.Finish()) << session.Error(); }
+
+    const OfferedFormat& Format(const std::string& text) {
+        std::string why;
+        const OfferedFormat* f = standin::FindFormat(session.Formats(), text, &why);
+        EXPECT_NE(f, nullptr) << why;
+        return f != nullptr ? *f : session.Formats().front();
+    }
+    static HostPicture Picture(const OfferedFormat& f, u32 order = 2, u32 resolution = 1) {
+        return standin::MakeHostPicture(f.signalStandard, order,
+                                        standin::DefaultFieldOrder(f.signalStandard, resolution),
+                                        resolution);
+    }
+
+    CodecSession session;
+};
+
+#if ORVU_TEST_HAVE_LIBJPEG
+struct FieldInfo {
+    bool ok = false;
+    u32 width = 0;
+    u32 height = 0;
+};
+
+// libjpeg-turbo reads one field; its size from the frame header.
+FieldInfo DecodeFieldWithLibjpeg(const u8* field, u32 bytes) {
+    struct Error {
+        jpeg_error_mgr mgr;
+        bool failed = false;
+    } error;
+    FieldInfo info;
+    jpeg_decompress_struct cinfo;
+    cinfo.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = [](j_common_ptr c) {
+        reinterpret_cast<Error*>(c->err)->failed = true;
+        throw 1;
+    };
+    error.mgr.emit_message = [](j_common_ptr c, int level) {
+        if (level < 0) reinterpret_cast<Error*>(c->err)->failed = true;  // corrupt data warnings
+    };
+    jpeg_create_decompress(&cinfo);
+    try {
+        jpeg_mem_src(&cinfo, field, bytes);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_YCbCr;
+        jpeg_start_decompress(&cinfo);
+        std::vector<u8> row(cinfo.output_width * 3);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_read_scanlines(&cinfo, rows, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        info.width = cinfo.image_width;
+        info.height = cinfo.image_height;
+        info.ok = !error.failed;
+    } catch (int) {
+        info.ok = false;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return info;
+}
+#endif
+
+}  // namespace
+
+// Every offered format, both component orders: the set-up succeeds; each
+// ratio-named format encodes the test picture through Process into fields
+// that libjpeg-turbo decodes at the stored geometry.
+TEST_F(FramesThroughProcess, EveryOfferedFormatSetsUpAndRatioNamedOnesEncode) {
+    ASSERT_EQ(session.Formats().size(), 66u);
+    std::vector<u8> coded(kCapacity);
+    for (const OfferedFormat& f : session.Formats()) {
+        for (u32 order : {1u, 2u}) {
+            SCOPED_TRACE(f.name + "/" + std::to_string(standin::StandardLines(f.signalStandard)) +
+                         " id " + std::to_string(f.vcId) + " order " + std::to_string(order));
+            const HostPicture p = Picture(f, order);
+            ASSERT_TRUE(p.valid);
+            session.ClearDebug();
+            EXPECT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+            if (standin::IsHeaderlessFormat(f)) {
+                // Decoded only: the encode set-up is refused.
+                EXPECT_NE(session.SetUpEncode(f, p), 0u);
+                continue;
+            }
+            ASSERT_EQ(session.SetUpEncode(f, p), 0u) << session.DebugLog();
+            std::vector<u8> picture(p.frameBytes);
+            standin::FillTestPicture(picture.data(), p.width, p.lines, p.rowBytes, order, 0);
+            u32 written = 0;
+            ASSERT_EQ(session.Encode(picture.data(), p.frameBytes, coded.data(), kCapacity, &written), 0u)
+                << session.DebugLog();
+            ASSERT_EQ(standin::CompressedFrameBytes(coded.data(), written, f.fieldCount), written);
+#if ORVU_TEST_HAVE_LIBJPEG
+            u32 at = 0;
+            for (u32 field = 0; field < f.fieldCount; ++field) {
+                const u32 size = standin::CompressedFrameBytes(coded.data() + at, written - at, 1);
+                const FieldInfo info = DecodeFieldWithLibjpeg(coded.data() + at, size);
+                EXPECT_TRUE(info.ok) << "field " << field + 1;
+                EXPECT_EQ(info.width, f.storedWidth);
+                EXPECT_EQ(info.height, f.storedHeight);
+                at += size;
+            }
+#endif
+        }
+    }
+}
+
+// A successful encode sets the frame's size on the compressed buffer twice
+// and two further results to 0, whatever they held.
+TEST_F(FramesThroughProcess, EncodeResultsOnTheCompressedBuffer) {
+    const OfferedFormat& f = Format("20:1/625");
+    const HostPicture p = Picture(f);
+    ASSERT_EQ(session.SetUpEncode(f, p), 0u) << session.DebugLog();
+    std::vector<u8> picture(p.frameBytes), coded(kCapacity);
+    standin::FillTestPicture(picture.data(), p.width, p.lines, p.rowBytes, 2, 0);
+    standin::StandInHost& host = session.Host();
+    standin::Ref<IBuffer> in(host.NewMemoryBuffer(picture.data(), p.frameBytes));
+    standin::Ref<IBuffer> out(host.NewMemoryBuffer(coded.data(), kCapacity));
+    for (const GUID& g : {BDA_3138C9DF, BDA_2F1D275D, BDA_0E211E18, BDA_03390725})
+        out->SetNumericProperty(g, tlk_ulong(77));
+    ASSERT_EQ(session.Codec()->Process(in.Get(), out.Get()), 0u) << session.DebugLog();
+    tlk_ulong r[4] = {};
+    out->GetTypedProperty(BDA_3138C9DF, &r[0]);
+    out->GetTypedProperty(BDA_2F1D275D, &r[1]);
+    out->GetTypedProperty(BDA_0E211E18, &r[2]);
+    out->GetTypedProperty(BDA_03390725, &r[3]);
+    const u32 frame = standin::CompressedFrameBytes(coded.data(), kCapacity, 2);
+    EXPECT_GT(frame, 0u);
+    EXPECT_EQ(r[0], frame);
+    EXPECT_EQ(r[1], frame);
+    EXPECT_EQ(r[2], 0u);
+    EXPECT_EQ(r[3], 0u);
+}
+
+// Format texts as the command-line program takes them: name or id with the
+// standard; a name two resolutions share is refused naming the ids.
+TEST_F(FramesThroughProcess, FormatTexts) {
+    std::string why;
+    const auto& list = session.Formats();
+    const OfferedFormat* f = standin::FindFormat(list, "20:1/525", &why);
+    ASSERT_NE(f, nullptr) << why;
+    EXPECT_EQ(f->vcId, 82u);
+    EXPECT_EQ(f->signalStandard, 2u);
+    f = standin::FindFormat(list, "82/625", &why);
+    ASSERT_NE(f, nullptr) << why;
+    EXPECT_EQ(f->signalStandard, 8u);
+    f = standin::FindFormat(list, "TQS70/625", &why);
+    ASSERT_NE(f, nullptr) << why;
+    EXPECT_EQ(f->vcId, 32u);
+    EXPECT_EQ(standin::FindFormat(list, "3:1/525", &why), nullptr);
+    EXPECT_NE(why.find("77 and 97"), std::string::npos) << why;
+    EXPECT_NE(why.find("77/525 or 97/525"), std::string::npos) << why;
+    EXPECT_EQ(standin::FindFormat(list, "2:1/625", &why), nullptr);
+    EXPECT_NE(why.find("76 and 98"), std::string::npos) << why;
+    for (const char* bad : {"20:1", "20:1/524", "81/525", "TQS70h/525", "/525"})
+        EXPECT_EQ(standin::FindFormat(list, bad, &why), nullptr) << bad;
+}
+
+// Refusals the host reads: a compressed buffer too small for the frame (engine
+// -5, host 36, nothing written past it), a frame before a set-up succeeded
+// again (35, "JPEG: Codec Not Ready"), the same texts on both channels.
+TEST_F(FramesThroughProcess, TooSmallAndNotReadyRefusals) {
+    const OfferedFormat& f = Format("76/525");
+    const HostPicture p = Picture(f);
+    ASSERT_EQ(session.SetUpEncode(f, p), 0u) << session.DebugLog();
+    std::vector<u8> picture(p.frameBytes);
+    standin::FillTestPicture(picture.data(), p.width, p.lines, p.rowBytes, 2, 0);
+    Guarded small(4000, 0xC3);
+    u32 written = 0;
+    session.ClearDebug();
+    EXPECT_EQ(session.Encode(picture.data(), p.frameBytes, small.data(), u32(small.size), &written), 36u);
+    EXPECT_TRUE(small.Intact());
+    const std::vector<std::string> tooLarge = {"JPEG:Codec Encode Error -5\n", "Encode frame failed.\n"};
+    std::vector<std::string> a, b;
+    for (const auto& t : session.Host().DebugTexts('A')) a.push_back(t.text);
+    for (const auto& t : session.Host().DebugTexts('B')) b.push_back(t.text);
+    EXPECT_EQ(a, tooLarge);
+    EXPECT_EQ(b, tooLarge);
+
+    // A set-up that fails leaves the component not ready until one succeeds.
+    HostPicture wrong = p;
+    wrong.fieldOrder = 1;  // not a 525-line field order of the accepted table
+    EXPECT_NE(session.SetUpEncode(f, wrong), 0u);
+    std::vector<u8> coded(kCapacity);
+    session.ClearDebug();
+    EXPECT_EQ(session.Encode(picture.data(), p.frameBytes, coded.data(), kCapacity, &written), 35u);
+    a.clear();
+    for (const auto& t : session.Host().DebugTexts('A')) a.push_back(t.text);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.front(), "JPEG: Codec Not Ready\n");
+    ASSERT_EQ(session.SetUpEncode(f, p), 0u);
+    EXPECT_EQ(session.Encode(picture.data(), p.frameBytes, coded.data(), kCapacity, &written), 0u);
+    EXPECT_GT(written, 0u);
+}
+
+// A decode into a host buffer too small for the raster is refused, and
+// nothing outside the buffer is touched.
+TEST_F(FramesThroughProcess, DecodeIntoATooSmallPictureIsRefused) {
+    const OfferedFormat& f = Format("20:1/525");
+    const HostPicture p = Picture(f);
+    ASSERT_EQ(session.SetUpEncode(f, p), 0u);
+    std::vector<u8> picture(p.frameBytes), coded(kCapacity);
+    standin::FillTestPicture(picture.data(), p.width, p.lines, p.rowBytes, 2, 0);
+    u32 written = 0;
+    ASSERT_EQ(session.Encode(picture.data(), p.frameBytes, coded.data(), kCapacity, &written), 0u);
+    ASSERT_EQ(session.SetUpDecode(f, p), 0u);
+    for (u32 size : {0u, 1440u, p.frameBytes / 2, p.frameBytes - 1}) {
+        SCOPED_TRACE(size);
+        Guarded out(size, 0x77);
+        EXPECT_NE(session.Decode(coded.data(), written, out.data(), size), 0u);
+        EXPECT_TRUE(out.Intact());
+    }
+}
+
+// Repeated set-ups (encode, decode, another format, again) reuse the one
+// component: the host objects alive stay the same from round to round.
+TEST_F(FramesThroughProcess, RepeatedSetUpsReuseTheComponent) {
+    const OfferedFormat& a = Format("20:1/525");
+    const OfferedFormat& b = Format("15:1s/625");
+    std::vector<u8> coded(kCapacity);
+    u32 live = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        for (const OfferedFormat* f : {&a, &b}) {
+            const HostPicture p = Picture(*f, round % 2 == 0 ? 2 : 1);
+            std::vector<u8> picture(p.frameBytes);
+            standin::FillTestPicture(picture.data(), p.width, p.lines, p.rowBytes, p.componentOrder, round);
+            ASSERT_EQ(session.SetUpEncode(*f, p), 0u) << session.DebugLog();
+            u32 written = 0;
+            ASSERT_EQ(session.Encode(picture.data(), p.frameBytes, coded.data(), kCapacity, &written), 0u);
+            ASSERT_EQ(session.SetUpDecode(*f, p), 0u) << session.DebugLog();
+        }
+        const u32 now = session.Host().LiveObjects();
+        if (round == 0) live = now;
+        EXPECT_EQ(now, live) << session.Host().DescribeLiveObjects();
+    }
+}
