@@ -82,9 +82,11 @@ const OfferedFormat* FindFormat(const std::vector<OfferedFormat>& formats, const
     return nullptr;
 }
 
-u32 DefaultFieldOrder(u32 signalStandard, u32 resolution) {
+u32 DefaultFieldOrder(const OfferedFormat& format, u32 resolution) {
     if (resolution != 1) return 16;
-    return signalStandard == 8 ? 1 : 2;
+    const bool onePicture = format.fieldCount == 1 && format.storedHeight > 300;
+    if (onePicture) return 64;
+    return format.signalStandard == 8 ? 1 : 2;
 }
 
 HostPicture MakeHostPicture(u32 signalStandard, u32 componentOrder, u32 fieldOrder, u32 resolution) {

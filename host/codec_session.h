@@ -62,9 +62,11 @@ struct HostPicture {
     bool valid = false;      // false: no raster has this standard, size and field order
 };
 
-// The field order of a whole frame of the standard at full size (2 for 525
-// lines, 1 for 625), or of the first field alone at half and quarter size (16).
-u32 DefaultFieldOrder(u32 signalStandard, u32 resolution);
+// The host field order a format is coded from and decoded into by default:
+// at full size the whole frame, as interleaved fields (2 for 525 lines, 1 for
+// 625) or, for the resolutions whose frame is one picture of all its lines,
+// as one picture (64); at half and quarter size the first field alone (16).
+u32 DefaultFieldOrder(const OfferedFormat& format, u32 resolution);
 HostPicture MakeHostPicture(u32 signalStandard, u32 componentOrder, u32 fieldOrder, u32 resolution);
 
 // Size of the compressed frame that starts at `data`: the fields' sizes from

@@ -46,7 +46,7 @@ bool Number(const std::string& s, u32* v) {
 
 // Parses the options a command allows; false after a message.
 bool ParseOptions(const char* command, const std::vector<std::string>& args, bool decode,
-                  bool roundtrip, Options* o) {
+                  bool roundtrip, Options* o, bool picture = false) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -66,7 +66,7 @@ bool ParseOptions(const char* command, const std::vector<std::string>& args, boo
                 std::fprintf(stderr, "orvu-host %s: --size is full, half or quarter\n", command);
                 return false;
             }
-        } else if (a == "--frames" && hasValue && roundtrip) {
+        } else if (a == "--frames" && hasValue && (roundtrip || picture)) {
             if (!Number(args[++i], &o->frames) || o->frames == 0) {
                 std::fprintf(stderr, "orvu-host %s: --frames takes a positive number\n", command);
                 return false;
@@ -89,10 +89,10 @@ bool ParseOptions(const char* command, const std::vector<std::string>& args, boo
                      o->pixFmt.c_str());
         return false;
     }
-    const size_t wanted = roundtrip ? 1 : 2;
+    const size_t wanted = roundtrip || picture ? 1 : 2;
     if (o->files.size() != wanted && !(roundtrip && o->files.empty())) {
         std::fprintf(stderr, "orvu-host %s: %s\n", command,
-                     roundtrip ? "at most one INPUT" : "give INPUT and OUTPUT");
+                     roundtrip ? "at most one INPUT" : picture ? "give OUTPUT" : "give INPUT and OUTPUT");
         return false;
     }
     return true;
@@ -130,7 +130,7 @@ bool Prepare(const char* command, const std::string& pluginPath, const Options& 
         return false;
     }
     const u32 standard = s->format->signalStandard;
-    const u32 fieldOrder = o.fieldOrder != 0 ? o.fieldOrder : standin::DefaultFieldOrder(standard, o.resolution);
+    const u32 fieldOrder = o.fieldOrder != 0 ? o.fieldOrder : standin::DefaultFieldOrder(*s->format, o.resolution);
     s->picture = standin::MakeHostPicture(standard, standin::ComponentOrderOf(o.pixFmt), fieldOrder, o.resolution);
     if (!s->picture.valid) {
         std::fprintf(stderr, "orvu-host %s: no %u-line host picture has field order %u at this size\n",
@@ -356,8 +356,8 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
         }
         if (truncated) {
             std::fprintf(stderr,
-                         "orvu-host decode: %s: frame %u is truncated: %zu bytes left hold no whole "
-                         "frame of %u field(s)\n",
+                         "orvu-host decode: %s: frame %u is truncated: the %zu bytes left hold no "
+                         "whole frame of %u field(s) (the codec answered 0 for what is there)\n",
                          inName.c_str(), frames + 1, left, s.format->fieldCount);
             return 1;
         }
@@ -453,6 +453,33 @@ int CommandRoundtrip(const std::string& pluginPath, const std::vector<std::strin
         const std::vector<u32> sizes = FieldSizes(c.data(), u32(c.size()), s.format->fieldCount);
         for (size_t f = 0; f < sizes.size(); ++f) std::printf(" field %zu %u bytes,", f + 1, sizes[f]);
         std::printf(" PSNR Y %.2f dB, Cb %.2f dB, Cr %.2f dB\n", q.y, q.cb, q.cr);
+    }
+    return s.session->Finish() ? 0 : 1;
+}
+
+int CommandPicture(const std::string& pluginPath, const std::vector<std::string>& args) {
+    Options o;
+    if (!ParseOptions("picture", args, true, false, &o, true)) return 2;
+    Setup s;
+    if (!Prepare("picture", pluginPath, o, &s)) return 1;
+    if (o.verbose) PrintPicture("picture", s);
+    const HostPicture& p = s.picture;
+    Output out;
+    if (!out.Open(o.files[0])) {
+        std::fprintf(stderr, "orvu-host picture: %s: cannot create\n", o.files[0].c_str());
+        return 1;
+    }
+    std::vector<u8> frame(p.frameBytes);
+    for (u32 f = 0; f < o.frames; ++f) {
+        standin::FillTestPicture(frame.data(), p.width, p.lines, p.rowBytes, p.componentOrder, f);
+        if (!out.Write(frame.data(), frame.size())) {
+            std::fprintf(stderr, "orvu-host picture: %s: write failed\n", o.files[0].c_str());
+            return 1;
+        }
+    }
+    if (!out.Commit()) {
+        std::fprintf(stderr, "orvu-host picture: %s: write failed\n", o.files[0].c_str());
+        return 1;
     }
     return s.session->Finish() ? 0 : 1;
 }

@@ -227,6 +227,10 @@ const Command kCommands[] = {
     {"roundtrip",
      "--format F [--frames N] [INPUT]: encode and decode a test picture (or INPUT), field sizes and PSNR",
      &CommandRoundtrip},
+    {"picture",
+     "--format F [--pix-fmt P] [--field-order N] [--size S] [--frames N] [-v] OUTPUT: the test picture as raw frames "
+     "of the format's host picture",
+     &CommandPicture},
 };
 
 // The usage text, on standard output when it was asked for, else on

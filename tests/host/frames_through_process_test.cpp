@@ -54,8 +54,7 @@ protected:
     }
     static HostPicture Picture(const OfferedFormat& f, u32 order = 2, u32 resolution = 1) {
         return standin::MakeHostPicture(f.signalStandard, order,
-                                        standin::DefaultFieldOrder(f.signalStandard, resolution),
-                                        resolution);
+                                        standin::DefaultFieldOrder(f, resolution), resolution);
     }
 
     CodecSession session;
@@ -107,11 +106,28 @@ FieldInfo DecodeFieldWithLibjpeg(const u8* field, u32 bytes) {
 }
 #endif
 
+// Luma PSNR floor of the test picture coded and decoded at each ratio-named
+// id: the nominal ratio sets it; the one-field ids repeat each line of their
+// one field, and 8:1m and 3:1m store no lines above the sixteenth of a field.
+double LumaFloor(u32 vcId) {
+    switch (vcId) {
+        case 75: return 40;
+        case 76: case 77: case 97: case 98: return 50;
+        case 82: return 36;
+        case 102: return 35;
+        case 103: return 42;
+        case 104: return 37;
+        case 112: case 113: return 15;
+        default: return 28;  // 78, 79, 80, 110, 111
+    }
+}
+
 }  // namespace
 
 // Every offered format, both component orders: the set-up succeeds; each
 // ratio-named format encodes the test picture through Process into fields
-// that libjpeg-turbo decodes at the stored geometry.
+// that libjpeg-turbo decodes at the stored geometry, and decoding the frame
+// through Process gives back the picture above the id's PSNR floor.
 TEST_F(FramesThroughProcess, EveryOfferedFormatSetsUpAndRatioNamedOnesEncode) {
     ASSERT_EQ(session.Formats().size(), 66u);
     std::vector<u8> coded(kCapacity);
@@ -146,6 +162,15 @@ TEST_F(FramesThroughProcess, EveryOfferedFormatSetsUpAndRatioNamedOnesEncode) {
                 at += size;
             }
 #endif
+            ASSERT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+            std::vector<u8> decoded(p.frameBytes, 0);
+            ASSERT_EQ(session.Decode(coded.data(), written, decoded.data(), p.frameBytes), 0u)
+                << session.DebugLog();
+            const standin::PicturePsnr q =
+                standin::ComparePictures(picture.data(), decoded.data(), p.width, p.lines, p.rowBytes, order);
+            EXPECT_GE(q.y, LumaFloor(f.vcId));
+            EXPECT_GE(q.cb, 30.0);
+            EXPECT_GE(q.cr, 30.0);
         }
     }
 }
