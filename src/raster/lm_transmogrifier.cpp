@@ -678,6 +678,8 @@ u32 CLMTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat* unco
         for (const LinePair& p : kLinePairs)
             if (p.resolution == hostResolution && (p.fieldOrders & order) != 0) pair = &p;
     if (pair == nullptr) return 16;
+    // Reduced sizes are decodes only (their copy pairs fill no coded row).
+    if (hostResolution != 1 && operation == CodecOperation_Encode) return 16;
     const bool window = Top1() + Top2() <= 0;
     if (window) {
         lineToCodecRoutine = pair->windowTo;

@@ -198,6 +198,9 @@ u32 CResizingTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat
             default: return 13;
         }
         if (row == nullptr || row->refuse) return 16;
+        // Half- and quarter-size pictures come only out of a decode: their
+        // to-codec routines describe a reduced raster that no host line fills.
+        if (hostResolution != DF_Resolution_Full && operation == CodecOperation_Encode) return 16;
         // A row without routines leaves none installed: frames are refused
         // rather than run through a pair chosen for another format.
         toCodecRoutine = row->to;

@@ -254,3 +254,13 @@ TEST(ResizingSetUp, TheLineBufferStaysWithTheObject) {
     EXPECT_NE(rig.t.lineBuffer, nullptr);  // kept, unused, released by the destructor
     EXPECT_EQ(rig.t.converterActive, 0);
 }
+
+TEST(ResizingSetUp, ReducedSizesAreDecodesOnly) {
+    for (u32 resolution : {2u, 4u})
+        for (u32 vcId : {82u, 78u, 110u, 70u}) {
+            Rig enc, dec, passThrough;
+            EXPECT_EQ(enc.SetUp(Record(vcId, 2), Format(4, 2, 1, 16, 2, resolution), CodecOperation_Encode), 16u);
+            EXPECT_EQ(dec.SetUp(Record(vcId, 2), Format(4, 2, 1, 16, 2, resolution), CodecOperation_Decode), 0u);
+            EXPECT_EQ(passThrough.SetUp(Record(vcId, 2), Format(4, 2, 1, 16, 4, resolution), CodecOperation_Encode), 0u);
+        }
+}
