@@ -116,6 +116,17 @@ void CLMTransmogrifier::FromCodecBlock(const Run& coded, const Run& host, i32 to
     BlankLines(host.lines + u64(extra + skip + n) * host.stride, i32(Wr), below, host.stride);
 }
 
+void CLMTransmogrifier::BlankCodedRowsAfter(u64 written) {
+    // A frame arrangement on a coded raster of more rows than the frame
+    // fills: the rows left over are black, so no byte that no frame wrote is
+    // coded.
+    const u64 P = HostPlaneRow();
+    const u64 all = u64(codecBufferHeight) * codecFieldCount * (P + codecRowBytes);
+    if (written >= all || codecRowBytes == 0) return;
+    BlankLines(workBuffer + written, i32(codecBufferWidth), i64((all - written) / codecRowBytes),
+               codecRowBytes);
+}
+
 // --- the pair for two fields one after the other -------------------------------
 
 void CLMTransmogrifier::CopyFieldsToCodec() {
@@ -172,6 +183,7 @@ void CLMTransmogrifier::CopyInterleavedToCodec() {
     const Run host{hostData, hostData + u64(Ex + Lf) * P, hostRowBytes, P};
     const Run coded{workBuffer, workBuffer + u64(Hc) * P, codecRowBytes, P};
     ToCodecBlock(host, coded, top, std::min(Hc - top, Lf), Ex, Lf, Hc);
+    BlankCodedRowsAfter(u64(Hc) * (P + codecRowBytes));
 }
 
 void CLMTransmogrifier::CopyInterleavedFromCodec() {
@@ -227,6 +239,7 @@ void CLMTransmogrifier::CopyFrameFieldsToCodec() {
         const Run coded{c, c + u64(Hh) * P, CR, P};
         ToCodecBlock(host, coded, split.top[b], split.active[b], Eh, Lh, Hh);
     }
+    BlankCodedRowsAfter(2 * codedBlock);
 }
 
 void CLMTransmogrifier::CopyFrameFieldsFromCodec() {

@@ -102,6 +102,9 @@ protected:
     // `top` and `active` as above, blank lines below.
     void FromCodecBlock(const Run& coded, const Run& host, i32 top, i32 active, i32 extra,
                         i32 lines, i32 rows);
+    // Black coded rows from byte `written` of the work buffer to the end of
+    // the coded raster (encode).
+    void BlankCodedRowsAfter(u64 written);
     // The work buffer as the coded raster of the copy pairs.
     void DescribeWorkBuffer(u32 width, u64 rows);
     // Blank host lines of a window pair, bounded like every other write.

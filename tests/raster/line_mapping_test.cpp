@@ -515,3 +515,17 @@ TEST(LineMapping, SplitPlaneDecodesClearTheTwoBitPlanes) {
         }
     }
 }
+
+TEST(LineMapping, AFrameOnATwoFieldRasterLeavesNoRowUnwritten) {
+    // A progressive host frame (field order 64, and the frame in two halves)
+    // on a two-field coded raster: every coded row is written.
+    for (u32 order : {64u, 128u, 256u}) {
+        Rig rig;
+        ASSERT_EQ(rig.SetUp(Record(82, 2), Y8(order), CodecOperation_Encode), 0u);
+        rig.Frame(496, 1440);
+        std::memset(rig.t.workBuffer, 0x0F, size_t(rig.t.workBufferSize));
+        ASSERT_EQ(rig.In(), 0u);
+        for (u32 r = 0; r < 496; ++r) ASSERT_NE(rig.Coded(r), kMixed) << order << " row " << r;
+        for (u32 r = 0; r < 496; ++r) ASSERT_NE(rig.t.codecData[r * 1440], 0x0F) << order << " row " << r;
+    }
+}
