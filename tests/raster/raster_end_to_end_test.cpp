@@ -10,6 +10,8 @@
 #include "plugin/codec_test_support.h"
 #include "plugin_loader.h"
 #include "raster_test_support.h"
+#include "jpeg/jpeg_decode_test_support.h"
+#include "transform/rgb8_out/rgb8_test_util.h"
 
 #if ORVU_TEST_HAVE_LIBJPEG
 #include <cstdio>
@@ -202,4 +204,61 @@ TEST_F(RasterOnHost, AnEncodedFrameDecodesIntoArgbAndBgraPictures) {
                 }
             }
     }
+}
+
+// A cjpeg 4:2:2 stream decoded through the plug-in (header-mode resolution
+// 78, pass-through geometry) into 8-bit ARGB and BGRA pictures: each line
+// where the stream's rows go, each pixel near libjpeg's decode converted in
+// doubles. The decoder's samples lie within 2 of libjpeg's, which the
+// conversion carries into R, G and B with its chroma weights (up to 1.8), so
+// a component may differ by 1 + 2 x 2.8.
+TEST_F(RasterOnHost, ACjpegStreamDecodesIntoArgbAndBgraPictures) {
+#if !ORVU_TEST_HAVE_LIBJPEG
+    GTEST_SKIP() << "libjpeg is not available in this build";
+#else
+    const u32 w = 352, h = 248;
+    std::string why;
+    const std::vector<u8> stream = rgb8_test::CjpegStream(w, h, why);
+    if (stream.empty()) GTEST_SKIP() << why;
+    const jpeg_decode_test::Decoded libjpeg = jpeg_decode_test::DecodeWithLibjpeg(stream);
+    ASSERT_EQ(libjpeg.lines, h);
+    const std::vector<u8>& ycc = libjpeg.ycc;
+
+    ASSERT_TRUE(FindOffered(78, 2));
+    for (u32 order : {4u, 8u}) {
+        SCOPED_TRACE(order);
+        codec_test::Uncompressed rgb;
+        rgb.colorSpace = 2;
+        rgb.componentOrder = order;
+        rgb.chromaSubSampling = 4;
+        rgb.attr6572968B = 1;
+        rgb.attr53CFF8DB = 1;
+        rgb.rasterGeometry = 4;
+        Ref<IDataFormat> picture(codec_test::NewUncompressedFormat(host, rgb));
+        ASSERT_EQ(codec->SetInputOutputDataFormats(compressed.Get(), picture.Get()), 0u) << host.DebugLog();
+        std::vector<u8> coded(stream);
+        std::vector<u8> pixels(std::size_t(w) * 4 * h, 0x5A);
+        Ref<IBuffer> from(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+        from->SetNumericProperty(BDA_3138C9DF, tlk_ulong(coded.size()));
+        Ref<IBuffer> to(host.NewMemoryBuffer(pixels.data(), u32(pixels.size()), 4 * w, 0));
+        ASSERT_EQ(codec->Process(from.Get(), to.Get()), 0u) << host.DebugLog();
+        int worst = 0;
+        for (u32 line = 0; line < h; ++line)
+            for (u32 x = 0; x < w; ++x) {
+                const u8* ref = &ycc[(std::size_t(line) * w + x) * 3];
+                double cb = ref[1], cr = ref[2];
+                if (x % 2 == 1 && x % 16 != 15) {
+                    cb = (cb + ref[4]) / 2;
+                    cr = (cr + ref[5]) / 2;
+                }
+                double d[3];
+                rgb8_test::DoublePixel(ref[0], cb, cr, true, d);
+                const rgb8_test::Rgb got = rgb8_test::PixelAt(pixels.data() + std::size_t(line) * 4 * w, int(x), order);
+                worst = std::max({worst, int(std::lround(std::abs(got.r - d[0]))), int(std::lround(std::abs(got.g - d[1]))),
+                                  int(std::lround(std::abs(got.b - d[2])))});
+                ASSERT_EQ(rgb8_test::AlphaAt(pixels.data() + std::size_t(line) * 4 * w, int(x), order), 255);
+            }
+        EXPECT_LE(worst, 7);
+    }
+#endif
 }

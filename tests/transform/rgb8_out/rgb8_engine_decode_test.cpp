@@ -6,8 +6,6 @@
 // within the decoder's bound of libjpeg's decode.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,41 +17,6 @@ using namespace jpeg_decode_test;
 using namespace rgb8_test;
 
 namespace {
-
-std::vector<u8> CjpegStream(u32 w, u32 h, std::string& why) {
-    const std::string cjpeg = ORVU_TEST_CJPEG;
-    if (cjpeg.empty() || !std::filesystem::exists(cjpeg)) {
-        why = "cjpeg is not available";
-        return {};
-    }
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path();
-    const std::string tag = std::to_string(reinterpret_cast<std::uintptr_t>(&why));
-    const fs::path ppm = dir / ("orvu_rgb8_decode_" + tag + ".ppm"), jpg = dir / ("orvu_rgb8_decode_" + tag + ".jpg");
-    {
-        std::ofstream f(ppm, std::ios::binary);
-        f << "P6\n" << w << " " << h << "\n255\n";
-        for (u32 y = 0; y < h; ++y)
-            for (u32 x = 0; x < w; ++x) {
-                // Moderate colours: no sample of the decode reaches the limits.
-                const u8 px[3] = {u8(50 + (x * 150) / w), u8(60 + ((x / 8 + y / 8) % 2) * 100),
-                                  u8(40 + (y * 150) / h)};
-                f.write(reinterpret_cast<const char*>(px), 3);
-            }
-    }
-    const std::string command =
-        "\"" + cjpeg + "\" -sample 2x1 -baseline -quality 90 -outfile \"" + jpg.string() + "\" \"" + ppm.string() + "\"";
-    if (std::system(command.c_str()) != 0) {
-        why = "cjpeg failed: " + command;
-        return {};
-    }
-    std::ifstream in(jpg, std::ios::binary);
-    std::vector<u8> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    fs::remove(ppm);
-    fs::remove(jpg);
-    return stream;
-}
 
 i32 DecodeInto(DecodeEngine& d, const std::vector<u8>& stream, GuardedOutput& out, u32 rowBytes) {
     d.e().SetOutputRowBytes(rowBytes);
@@ -68,7 +31,7 @@ i32 DecodeInto(DecodeEngine& d, const std::vector<u8>& stream, GuardedOutput& ou
 TEST(Rgb8EngineDecode, A422StreamDecodesIntoArgbAndBgraOnBothTwins) {
     const u32 w = 352, h = 248;
     std::string why;
-    const std::vector<u8> stream = CjpegStream(w, h, why);
+    const std::vector<u8> stream = rgb8_test::CjpegStream(w, h, why);
     if (stream.empty()) GTEST_SKIP() << why;
     for (bool scalar : {false, true}) {
         ForceScalarTwinsForTest(scalar);

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +130,43 @@ inline void ExpectLine(const u8* line, const std::vector<Rgb>& ref, u32 order, c
             << "," << ref[p].g << "," << ref[p].b;
         ASSERT_EQ(AlphaAt(line, int(p), order), 255) << what << " pixel " << p;
     }
+}
+
+// A cjpeg 4:2:2 baseline stream (quality 90) of a w x h picture in moderate
+// colours; empty, with the reason, when cjpeg is missing or fails.
+inline std::vector<u8> CjpegStream(u32 w, u32 h, std::string& why) {
+    const std::string cjpeg = ORVU_TEST_CJPEG;
+    if (cjpeg.empty() || !std::filesystem::exists(cjpeg)) {
+        why = "cjpeg is not available";
+        return {};
+    }
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path();
+    const std::string tag = std::to_string(reinterpret_cast<std::uintptr_t>(&why));
+    const fs::path ppm = dir / ("orvu_rgb8_decode_" + tag + ".ppm"), jpg = dir / ("orvu_rgb8_decode_" + tag + ".jpg");
+    {
+        std::ofstream f(ppm, std::ios::binary);
+        f << "P6\n" << w << " " << h << "\n255\n";
+        for (u32 y = 0; y < h; ++y)
+            for (u32 x = 0; x < w; ++x) {
+                // Moderate colours: no sample of the decode reaches the limits.
+                const u8 px[3] = {u8(50 + (x * 150) / w), u8(60 + ((x / 8 + y / 8) % 2) * 100),
+                                  u8(40 + (y * 150) / h)};
+                f.write(reinterpret_cast<const char*>(px), 3);
+            }
+    }
+    const std::string command =
+        "\"" + cjpeg + "\" -sample 2x1 -baseline -quality 90 -outfile \"" + jpg.string() + "\" \"" + ppm.string() + "\"";
+    if (std::system(command.c_str()) != 0) {
+        why = "cjpeg failed: " + command;
+        return {};
+    }
+    std::ifstream in(jpg, std::ios::binary);
+    std::vector<u8> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    fs::remove(ppm);
+    fs::remove(jpg);
+    return stream;
 }
 
 }  // namespace rgb8_test
