@@ -376,9 +376,9 @@ inline Code CodeOf(const HuffmanSpec_t& spec, u8 value) {
 }
 
 // Codes a block of coefficients (zig-zag order; DC as the difference).
-inline void PutBlock(BitWriter& w, const i16* zz, bool luma) {
+inline void PutBlock(BitWriter& w, const i16* zz, bool luma, const HuffmanSpec_t* lumaAc = nullptr) {
     const HuffmanSpec_t& dc = luma ? kHuffmanLumaDC : kHuffmanChromaDC;
-    const HuffmanSpec_t& ac = luma ? kHuffmanLumaAC : kHuffmanChromaAC;
+    const HuffmanSpec_t& ac = luma ? (lumaAc != nullptr ? *lumaAc : kHuffmanLumaAC) : kHuffmanChromaAC;
     auto size = [](i32 v) {
         u32 s = 0;
         for (u32 a = static_cast<u32>(v < 0 ? -v : v); a != 0; a >>= 1) ++s;
@@ -414,7 +414,8 @@ inline void PutBlock(BitWriter& w, const i16* zz, bool luma) {
 
 // A JFIF stream around entropy data: SOI, DQT (all quantisers `q`), SOF0 of
 // the size with 4:2:2 sampling, the Annex K tables, SOS, the data, EOI.
-inline std::vector<u8> WrapField(const std::vector<u8>& entropy, u32 width, u32 lines, u8 q = 1) {
+inline std::vector<u8> WrapField(const std::vector<u8>& entropy, u32 width, u32 lines, u8 q = 1,
+                                 const std::vector<u8>* dht = nullptr) {
     std::vector<u8> f = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x84, 0x00};
     f.insert(f.end(), 64, q);
     f.push_back(0x01);
@@ -422,7 +423,8 @@ inline std::vector<u8> WrapField(const std::vector<u8>& entropy, u32 width, u32 
     const u8 sof[19] = {0xFF, 0xC0, 0x00, 0x11, 8, u8(lines >> 8), u8(lines), u8(width >> 8), u8(width), 3,
                         1, 0x21, 0, 2, 0x11, 1, 3, 0x11, 1};
     f.insert(f.end(), sof, sof + 19);
-    f.insert(f.end(), kFieldDhtSegment, kFieldDhtSegment + kFieldDhtBytes);
+    if (dht != nullptr) f.insert(f.end(), dht->begin(), dht->end());
+    else f.insert(f.end(), kFieldDhtSegment, kFieldDhtSegment + kFieldDhtBytes);
     const u8 sos[14] = {0xFF, 0xDA, 0x00, 0x0C, 3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0};
     f.insert(f.end(), sos, sos + 14);
     f.insert(f.end(), entropy.begin(), entropy.end());

@@ -493,6 +493,80 @@ TEST(FrameDecoder, AMarkerInsideAFieldFailsItOnBothPaths) {
     }
 }
 
+// Empty blocks after `first` blocks of bits, to fill a 64 x 16 field.
+std::vector<u8> FieldAfter(BitWriter& w, u32 blocksWritten, const HuffmanSpec_t* lumaAc = nullptr) {
+    for (u32 b = blocksWritten; b < 32; ++b) {
+        const i16 zz[64] = {};
+        PutBlock(w, zz, b % 4 < 2, lumaAc);
+    }
+    return w.Finish();
+}
+
+TEST(FrameDecoder, ARunPastTheLastCoefficientFailsTheFieldOnBothPaths) {
+    BitWriter w;
+    w.Put(0, 2);  // DC category 0
+    const Code zrl = CodeOf(kHuffmanLumaAC, 0xF0), run15 = CodeOf(kHuffmanLumaAC, 0xF1);
+    for (int i = 0; i < 3; ++i) w.Put(zrl.bits, zrl.length);  // k = 49
+    w.Put(run15.bits, run15.length);                          // k = 64: past the block
+    w.Put(1, 1);
+    const std::vector<u8> frame = WrapField(FieldAfter(w, 1), 64, 16);
+    for (u8 path : {kFast, kGeneral}) {
+        DecodeEngine d;
+        ASSERT_EQ(d.Setup(78, 2, 2), 0);
+        GuardedOutput out(704 * 248);
+        EXPECT_EQ(Decode(d, frame, out, 704, path), kJpegBitStuffing) << int(path);
+        EXPECT_EQ(d.e().lastScanFast, path == kFast ? 1 : 0);
+        EXPECT_TRUE(out.GuardsIntact());
+    }
+}
+
+TEST(FrameDecoder, AnAcSizeAboveTenDecodesTheSameOnBothPaths) {
+    // Annex K luminance AC with the run 0 / size 10 value (a 16-bit code)
+    // replaced by run 0 / size 11, which 8-bit baseline data never has.
+    HuffmanSpec_t ac = kHuffmanLumaAC;
+    for (u32 i = 0; i < ac.valueCount; ++i)
+        if (ac.values[i] == 0x0A) ac.values[i] = 0x0B;
+    std::vector<u8> dht = {0xFF, 0xC4, 0, 0};
+    const HuffmanSpec_t* specs[4] = {&kHuffmanLumaDC, &kHuffmanChromaDC, &ac, &kHuffmanChromaAC};
+    const u8 ids[4] = {0x00, 0x01, 0x10, 0x11};
+    for (u32 t = 0; t < 4; ++t) {
+        dht.push_back(ids[t]);
+        dht.insert(dht.end(), specs[t]->counts, specs[t]->counts + 16);
+        dht.insert(dht.end(), specs[t]->values, specs[t]->values + specs[t]->valueCount);
+    }
+    dht[2] = static_cast<u8>((dht.size() - 2) >> 8);
+    dht[3] = static_cast<u8>(dht.size() - 2);
+    BitWriter w;
+    for (i16 value : {1500, -2000, 1024}) {
+        i16 zz[64] = {};
+        zz[1] = value;
+        zz[5] = static_cast<i16>(-value);
+        PutBlock(w, zz, true, &ac);
+    }
+    const std::vector<u8> frame = WrapField(FieldAfter(w, 3, &ac), 64, 16, 1, &dht);
+    GuardedOutput outs[2] = {GuardedOutput(704 * 248, 0x55), GuardedOutput(704 * 248, 0x55)};
+    for (u8 path : {kFast, kGeneral}) {
+        DecodeEngine d;
+        ASSERT_EQ(d.Setup(78, 2, 2), 0);
+        ASSERT_EQ(Decode(d, frame, outs[path - 1], 704, path), 0) << int(path);
+        EXPECT_EQ(d.e().lastScanFast, path == kFast ? 1 : 0);
+    }
+    EXPECT_EQ(std::memcmp(outs[0].data(), outs[1].data(), outs[0].size()), 0);
+}
+
+TEST(FrameDecoder, StrayStuffedZerosAndFillBytesInTheHeaderArePassedOver) {
+    const std::vector<u8> plain = WrapField(CraftedField(3), 64, 16);
+    std::vector<u8> stray = plain;
+    const std::size_t sof = CJpegEngine::FindMarker(stray.data(), static_cast<u32>(stray.size()), 0xC0);
+    stray.insert(stray.begin() + static_cast<std::ptrdiff_t>(sof), {0xFF, 0x00, 0x12, 0xFF, 0xFF, 0xFF});
+    GuardedOutput a(704 * 248), b(704 * 248);
+    DecodeEngine d;
+    ASSERT_EQ(d.Setup(78, 2, 2), 0);
+    ASSERT_EQ(Decode(d, plain, a, 704, 0), 0);
+    ASSERT_EQ(Decode(d, stray, b, 704, 0), 0);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size()), 0);
+}
+
 // Refusals before anything is written.
 
 TEST(FrameDecoderRefusals, AFrameNotStartingWithFFFailsWithoutTouchingTheOutput) {
