@@ -567,6 +567,52 @@ TEST(FrameDecoder, StrayStuffedZerosAndFillBytesInTheHeaderArePassedOver) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size()), 0);
 }
 
+std::vector<u8> FieldOfSize(u32 width, u32 lines);
+
+// An output formatter that records where each MCU goes and its V210 phase.
+class RecordingFormatter : public CDCTOutputFormatter {
+public:
+    struct Call {
+        const u8* dst;
+        u32 phase;
+    };
+    std::vector<Call>* calls = nullptr;
+    LibraryResult_t FormatBlocks(u16*, void* dst, u32, u32, DCTOutputCall_t* call) override {
+        calls->push_back({static_cast<const u8*>(dst), call->v210Phase});
+        return 0;
+    }
+};
+
+TEST(FrameDecoder, V210McusGoToTheirGroupPositionsAlsoAcrossTheLastRowsSplit) {
+    const std::vector<u8> frame = FieldOfSize(720, 592);
+    for (u8 path : {kFast, kGeneral}) {
+        DecodeEngine d;
+        ASSERT_EQ(d.Setup(97, 8, 64), 0);
+        CJpegEngine& e = d.e();
+        std::vector<RecordingFormatter::Call> calls;
+        auto* recorder = new RecordingFormatter();
+        recorder->calls = &calls;
+        delete e.outputFormatter;
+        e.outputFormatter = recorder;  // owned by the engine from here on
+        e.format->componentType = 1024;
+        GuardedOutput out(1920 * 592);
+        ASSERT_EQ(Decode(d, frame, out, 1920, path), 0) << int(path);
+        ASSERT_EQ(calls.size(), 45u * 74u);
+        for (u32 row = 0; row < 74; ++row) {
+            const u8* start = calls[row * 45].dst;
+            EXPECT_EQ(start, out.data() + std::size_t(row) * 8 * 1920) << row;
+            for (u32 i = 0; i < 45; ++i) {
+                static const u32 kOffset[3] = {0, 40, 84};
+                const RecordingFormatter::Call& c = calls[row * 45 + i];
+                ASSERT_EQ(c.dst - start, static_cast<std::ptrdiff_t>((i / 3) * 128 + kOffset[i % 3])) << row << " " << i;
+                ASSERT_EQ(c.phase, ((2 * i) % 3) * 10) << row << " " << i;
+            }
+        }
+        // The 42nd MCU of the last row, the first of its last four.
+        EXPECT_EQ(calls[73 * 45 + 41].dst - calls[73 * 45].dst, 13 * 128 + 84);
+    }
+}
+
 // Refusals before anything is written.
 
 TEST(FrameDecoderRefusals, AFrameNotStartingWithFFFailsWithoutTouchingTheOutput) {
