@@ -43,6 +43,20 @@ inline constexpr u8 kBitReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // = 8 x bitrev3(u) + bitrev3(v), the six bits of i reversed. Its own inverse.
 inline constexpr const i16 (&BitReversedIndex)[64] = dct_tables_detail::kTables.bitReversed;
 
+// Moves into the bit-reversed layout: position s takes the coefficient at
+// zigzag[s] of a zigzag-ordered block, or at transpose[s] of a natural one.
+struct BitReversedReorder {
+    u8 zigzag[64] = {};     // scan position of bitrev6(s)
+    u8 transpose[64] = {};  // natural index bitrev6(s)
+    constexpr BitReversedReorder() {
+        for (int s = 0; s < 64; ++s) {
+            transpose[s] = static_cast<u8>(BitReversedIndex[s]);
+            zigzag[s] = kNaturalToZigzag[BitReversedIndex[s]];
+        }
+    }
+};
+inline constexpr BitReversedReorder kBitReversedReorder{};
+
 // Two's complement reductions without undefined behaviour.
 inline i32 Low16(i64 v) { return static_cast<i16>(static_cast<u16>(static_cast<u64>(v) & 0xFFFFu)); }
 inline i32 Low32(i64 v) { return static_cast<i32>(static_cast<u32>(static_cast<u64>(v))); }

@@ -38,17 +38,6 @@ void Network8(bool halved, const __m128i* lo, const __m128i* hi, __m128i* yLo, _
     idct_network::Network(Lanes32{halved}, hi, yHi);
 }
 
-struct Orders {
-    u8 zigzag[64] = {};     // scan position of bitrev6(s)
-    u8 transpose[64] = {};  // natural index bitrev6(s)
-    constexpr Orders() {
-        for (int s = 0; s < 64; ++s) {
-            transpose[s] = static_cast<u8>(BitReversedIndex[s]);
-            zigzag[s] = kNaturalToZigzag[BitReversedIndex[s]];
-        }
-    }
-};
-constexpr Orders kOrders{};
 
 constexpr i16 kClampedAddend[8] = {16399, 16400, 16399, 16399, 16400, 16399, 16399, 16399};
 constexpr i16 kSignedAddend[8] = {15, 16, 15, 15, 16, 15, 15, 15};
@@ -98,13 +87,13 @@ LibraryResult_t COptIDCT_10Bit_FullRes_IEEE::Transform(const i16* in, u16* out, 
                 const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 3);
                 Store(d + 8 * a, _mm_packs_epi32(p0, p1));
             }
-            for (int s = 0; s < 64; ++s) S[s] = d[kOrders.zigzag[s]];
+            for (int s = 0; s < 64; ++s) S[s] = d[kBitReversedReorder.zigzag[s]];
         } else if (dequantize == 0) {
             for (int a = 0; a < 8; ++a) Store(S + 8 * a, Load(coef + 8 * a));
         }
         if (transposeInput == 1) {
             alignas(16) i16 t[64];
-            for (int s = 0; s < 64; ++s) t[s] = S[kOrders.transpose[s]];
+            for (int s = 0; s < 64; ++s) t[s] = S[kBitReversedReorder.transpose[s]];
             for (int s = 0; s < 64; ++s) S[s] = t[s];
         }
         // Input scaling into 32-bit lanes.

@@ -54,18 +54,6 @@ void Permute(__m128i* r, const u8* index) {
     for (int a = 0; a < 8; ++a) r[a] = Load(to + 8 * a);
 }
 
-struct Orders {
-    u8 zigzag[64] = {};     // scan position of bitrev6(s)
-    u8 transpose[64] = {};  // natural index bitrev6(s)
-    constexpr Orders() {
-        for (int s = 0; s < 64; ++s) {
-            transpose[s] = static_cast<u8>(BitReversedIndex[s]);
-            zigzag[s] = kNaturalToZigzag[BitReversedIndex[s]];
-        }
-    }
-};
-
-constexpr Orders kOrders{};
 
 }  // namespace
 
@@ -104,8 +92,8 @@ LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u
                 r[a] = _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
             }
         }
-        if (reorderInput == 1) Permute(r, kOrders.zigzag);
-        if (transposeInput == 1) Permute(r, kOrders.transpose);
+        if (reorderInput == 1) Permute(r, kBitReversedReorder.zigzag);
+        if (transposeInput == 1) Permute(r, kBitReversedReorder.transpose);
         if (clampCoefficients == 1) {
             const __m128i shift = _mm_cvtsi32_si128(scaleShift);
             for (int a = 0; a < 8; ++a)
