@@ -9,7 +9,7 @@ namespace {
 // The network's arithmetic here: 32-bit values, wrapping; x C is the low 32
 // bits of the product. halved: pass 2, where K2, K1 and K3 take x >> 1 and
 // a 14-bit constant form.
-struct Wide32 {
+struct Wide32 : idct_network::PlainSums<Wide32> {
     using V = i32;
     using Out = i32;
     bool halved;
@@ -21,10 +21,6 @@ struct Wide32 {
     }
     i32 Add(i32 a, i32 b) const { return Add32(a, b); }
     i32 Sub(i32 a, i32 b) const { return Sub32(a, b); }
-    i32 MulSum(idct_network::Constant k, i32 a, i32 b) const { return Mul(k, Add(a, b)); }
-    i32 MulDiff(idct_network::Constant k, i32 a, i32 b) const { return Mul(k, Sub(a, b)); }
-    i32 LastAdd(i32 a, i32 b) const { return Add(a, b); }
-    i32 LastSub(i32 a, i32 b) const { return Sub(a, b); }
 };
 
 inline i32 ScaleConstant(int a, int b) {
@@ -85,7 +81,7 @@ LibraryResult_t CBaseIDCT_10Bit_FullRes_IEEE::Transform(const i16* in, u16* out,
         for (int b = 0; b < 8; ++b) {
             i32 r[8], y[8];
             for (int a = 0; a < 8; ++a) r[a] = S[8 * a + b];
-            idct_network::Network(Wide32{false}, r, y);
+            idct_network::Network(Wide32{{}, false}, r, y);
             for (int k = 0; k < 8; ++k) P[8 * k + b] = Sra(Add32(y[k], 1), 1);
         }
         // Transpose, then pass 2 down each position k: output m is row m.
@@ -93,7 +89,7 @@ LibraryResult_t CBaseIDCT_10Bit_FullRes_IEEE::Transform(const i16* in, u16* out,
         for (int k = 0; k < 8; ++k) {
             i32 r[8], y[8];
             for (int b = 0; b < 8; ++b) r[b] = P[8 * k + b];
-            idct_network::Network(Wide32{true}, r, y);
+            idct_network::Network(Wide32{{}, true}, r, y);
             for (int m = 0; m < 8; ++m) Y[8 * m + k] = y[m];
         }
 

@@ -13,7 +13,7 @@ namespace {
 
 // The network's arithmetic here: four 32-bit lanes, wrapping; the products
 // are the low 32 bits. halved: pass 2 (K2, K1, K3 of x >> 1, 14-bit forms).
-struct Lanes32 {
+struct Lanes32 : idct_network::PlainSums<Lanes32> {
     using V = __m128i;
     using Out = __m128i;
     bool halved;
@@ -25,17 +25,13 @@ struct Lanes32 {
     }
     __m128i Add(__m128i a, __m128i b) const { return _mm_add_epi32(a, b); }
     __m128i Sub(__m128i a, __m128i b) const { return _mm_sub_epi32(a, b); }
-    __m128i MulSum(idct_network::Constant k, __m128i a, __m128i b) const { return Mul(k, Add(a, b)); }
-    __m128i MulDiff(idct_network::Constant k, __m128i a, __m128i b) const { return Mul(k, Sub(a, b)); }
-    __m128i LastAdd(__m128i a, __m128i b) const { return Add(a, b); }
-    __m128i LastSub(__m128i a, __m128i b) const { return Sub(a, b); }
 };
 
 // The network on eight rows of eight 32-bit values (lo: positions 0..3, hi:
 // 4..7).
 void Network8(bool halved, const __m128i* lo, const __m128i* hi, __m128i* yLo, __m128i* yHi) {
-    idct_network::Network(Lanes32{halved}, lo, yLo);
-    idct_network::Network(Lanes32{halved}, hi, yHi);
+    idct_network::Network(Lanes32{{}, halved}, lo, yLo);
+    idct_network::Network(Lanes32{{}, halved}, hi, yHi);
 }
 
 

@@ -26,7 +26,7 @@ struct Constants {
 
 // The network's arithmetic here: eight 16-bit lanes, sums wrapping,
 // products saturating.
-struct Lanes16 {
+struct Lanes16 : idct_network::PlainSums<Lanes16> {
     using V = __m128i;
     using Out = __m128i;
     const Constants& k;
@@ -36,14 +36,10 @@ struct Lanes16 {
     }
     __m128i Add(__m128i a, __m128i b) const { return _mm_add_epi16(a, b); }
     __m128i Sub(__m128i a, __m128i b) const { return _mm_sub_epi16(a, b); }
-    __m128i MulSum(idct_network::Constant c, __m128i a, __m128i b) const { return Mul(c, Add(a, b)); }
-    __m128i MulDiff(idct_network::Constant c, __m128i a, __m128i b) const { return Mul(c, Sub(a, b)); }
-    __m128i LastAdd(__m128i a, __m128i b) const { return Add(a, b); }
-    __m128i LastSub(__m128i a, __m128i b) const { return Sub(a, b); }
 };
 
 inline void Network(const Constants& k, const __m128i* r, __m128i* y) {
-    idct_network::Network(Lanes16{k}, r, y);
+    idct_network::Network(Lanes16{{}, k}, r, y);
 }
 
 // Permutes a block held in registers: S[s] = old[index[s]].

@@ -44,6 +44,24 @@ void Network(const P& p, const typename P::V* r, typename P::Out* y) {
     y[4] = p.LastSub(E3, n3);
 }
 
+// The operations of a policy whose multiplications take the sum or
+// difference as its Add and Sub form them, and whose last sums are plain
+// sums: Derived supplies V, Out (= V), Add, Sub and Mul.
+template <class Derived>
+struct PlainSums {
+    template <class V>
+    V MulSum(Constant k, V a, V b) const { return Self().Mul(k, Self().Add(a, b)); }
+    template <class V>
+    V MulDiff(Constant k, V a, V b) const { return Self().Mul(k, Self().Sub(a, b)); }
+    template <class V>
+    V LastAdd(V a, V b) const { return Self().Add(a, b); }
+    template <class V>
+    V LastSub(V a, V b) const { return Self().Sub(a, b); }
+
+private:
+    const Derived& Self() const { return static_cast<const Derived&>(*this); }
+};
+
 // (C, R, s) of each constant in the 16-bit lane form: x C + R >> s.
 struct ConstantForm {
     int C, R, s;

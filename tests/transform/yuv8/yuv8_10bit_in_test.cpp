@@ -22,25 +22,6 @@ std::unique_ptr<CDCTOutputFormatter> Make(Twin twin, const FormatterInfo_t& info
     return f;
 }
 
-class Bytes {
-public:
-    explicit Bytes(std::size_t n) : n_(n), v_(n + 2 * kGuard, 0x5C) {
-        for (std::size_t i = 0; i < n; ++i) v_[kGuard + i] = 0xEE;
-    }
-    u8* data() { return v_.data() + kGuard; }
-    u8& operator[](std::size_t i) { return v_[kGuard + i]; }
-    bool GuardsIntact() const {
-        for (std::size_t i = 0; i < kGuard; ++i)
-            if (v_[i] != 0x5C || v_[kGuard + n_ + i] != 0x5C) return false;
-        return true;
-    }
-
-private:
-    static constexpr std::size_t kGuard = 64;
-    std::size_t n_;
-    std::vector<u8> v_;
-};
-
 // Planes of `lines` lines: Y line k holds 4 (k + 1) (byte k + 1 after the
 // reduction), chroma 4 (k + 100).
 struct Planes {

@@ -33,26 +33,6 @@ std::unique_ptr<CDCTInputFormatter> MakeIn(Twin twin, const FormatterInfo_t& inf
     return f;
 }
 
-// Bytes with guard zones on both sides.
-class Bytes {
-public:
-    explicit Bytes(std::size_t n, u8 fill = 0xEE) : n_(n), v_(n + 2 * kGuard, 0x5C) {
-        for (std::size_t i = 0; i < n; ++i) v_[kGuard + i] = fill;
-    }
-    u8* data() { return v_.data() + kGuard; }
-    u8& operator[](std::size_t i) { return v_[kGuard + i]; }
-    bool GuardsIntact() const {
-        for (std::size_t i = 0; i < kGuard; ++i)
-            if (v_[i] != 0x5C || v_[kGuard + n_ + i] != 0x5C) return false;
-        return true;
-    }
-
-private:
-    static constexpr std::size_t kGuard = 64;
-    std::size_t n_;
-    std::vector<u8> v_;
-};
-
 std::vector<u8> Pack(const u8* row, std::size_t bytes) { return std::vector<u8>(row, row + bytes); }
 
 }  // namespace
