@@ -374,3 +374,35 @@ TEST(DirectModeBounds, BlocksThatWouldLeaveTheirPlanesAreNotWritten) {
         }
     }
 }
+
+TEST(DirectModeBounds, RandomGeometryOfTheFullSizeClasses) {
+    Random rnd(5106);
+    const u8 ids[8] = {1, 1, 1, 1, 2, 2, 3, 3};
+    std::vector<i16> coef(8 * 64, 0);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<std::unique_ptr<CInverseDCT>> classes;
+        classes.push_back(std::make_unique<CBaseIDCT_10Bit_FullRes_IEEE>());
+        classes.push_back(std::make_unique<COptIDCT_10Bit_FullRes_IEEE>());
+        classes.push_back(std::make_unique<CBaseIDCT_8Bit_FullRes_IEEE>());
+        classes.push_back(std::make_unique<COptIDCT_8Bit_FullRes_IEEE>());
+        const u32 lines = u32(rnd.Int(0, 40)), pitch = u32(rnd.Int(0, 80));
+        InverseDCTCall_t call;
+        call.lineOffset = u32(rnd.Int(0, 200));
+        call.wideMcu = u32(rnd.Int(0, 1));
+        call.alternateLines = u32(rnd.Int(0, 1));
+        for (auto& dct : classes) {
+            DCTInfo_t info;
+            info.clampCoefficients = 1;
+            info.blocksPerMcu = u32(rnd.Int(0, 8));
+            info.directMode = 1;
+            info.planeGeometry[0] = lines;
+            info.planeGeometry[1] = pitch;
+            dct->SetParameters(info);
+            const std::size_t samples = std::size_t(lines) * pitch + 2 * std::size_t(lines) * (pitch / 2);
+            Guarded<u16> planes(samples + 1, 0xFFFF);
+            ASSERT_EQ(dct->Transform(coef.data(), planes.data(), 8, ids, &call), 0);
+            ASSERT_TRUE(planes.GuardsIntact()) << "trial " << trial;
+            ASSERT_EQ(planes[samples], 0xFFFF) << "trial " << trial;
+        }
+    }
+}

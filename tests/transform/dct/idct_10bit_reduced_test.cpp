@@ -411,3 +411,37 @@ TEST(InverseDct10Reduced, DirectModeBytesAndBounds) {
         for (std::size_t i = 0; i < total; ++i) ASSERT_EQ(planes[i], 0xEE);
     }
 }
+
+TEST(DirectModeBounds, RandomGeometryStaysInsideThePlanes) {
+    // Random plane geometry, line offsets and call records for every class
+    // with direct mode bounds: planes of exactly the size planeGeometry
+    // describes, guarded; nothing may be written outside them.
+    Random rnd(5107);
+    const u8 ids[8] = {1, 1, 1, 1, 2, 2, 3, 3};
+    std::vector<i16> coef(8 * 64, 0);
+    for (int b = 0; b < 8; ++b) coef[64 * b] = static_cast<i16>(8 * b);
+    const u32 orders[] = {0, 4, 16, 32, 512, 1024};
+    for (int trial = 0; trial < 400; ++trial) {
+        for (Twin twin : kTwins) {
+            Options o;
+            o.resolution = u32(rnd.Int(1, 4));
+            o.singleField = u32(rnd.Int(0, 1));
+            o.fieldOrder = orders[rnd.Int(0, 5)];
+            auto dct = Make(twin, o);
+            dct->directMode = 1;
+            dct->planeGeometry[0] = u32(rnd.Int(0, 40));
+            dct->planeGeometry[1] = u32(rnd.Int(0, 80));
+            const bool quarter = twin == Twin::Opt ? o.resolution != 2 : o.resolution == 4;
+            const std::size_t k = quarter ? 4 : 2, W = dct->planeGeometry[1], H = dct->planeGeometry[0];
+            const std::size_t bytes = (W / k) * (H / k) + 2 * (W / (2 * k)) * (H / k);
+            Guarded<u8> planes(bytes + 1, 0xEE);
+            InverseDCTCall_t call;
+            call.lineOffset = u32(rnd.Int(0, 100));
+            call.wideMcu = u32(rnd.Int(0, 1));
+            call.alternateLines = u32(rnd.Int(0, 1));
+            ASSERT_EQ(dct->Transform(coef.data(), reinterpret_cast<u16*>(planes.data()), 8, ids, &call), 0);
+            ASSERT_TRUE(planes.GuardsIntact()) << "trial " << trial;
+            ASSERT_EQ(planes[bytes], 0xEE) << "trial " << trial << " past the planes";
+        }
+    }
+}
