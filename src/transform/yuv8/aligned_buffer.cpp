@@ -11,18 +11,25 @@ namespace {
 
 constexpr u64 kOverhead = 32;
 
-// The blocks handed out and not yet released.
+// Set once the record below is destroyed (the library is unloaded or the
+// process ends); trivially destructible, so it stays readable after that.
+bool liveBlocksGone = false;
+
+// The blocks handed out and not yet released. It is destroyed with the
+// library, so unloading the library leaves none of its memory behind.
 struct LiveBlocks {
     std::mutex lock;
     std::unordered_set<const void*> blocks;
+    ~LiveBlocks() { liveBlocksGone = true; }
 };
 
 LiveBlocks& Live() {
-    static LiveBlocks* live = new LiveBlocks;  // never destroyed: usable until exit
-    return *live;
+    static LiveBlocks live;
+    return live;
 }
 
 bool Register(const void* p) {
+    if (liveBlocksGone) return false;
     LiveBlocks& live = Live();
     std::lock_guard<std::mutex> guard(live.lock);
     try {
@@ -33,7 +40,10 @@ bool Register(const void* p) {
     return true;
 }
 
+// A block released after the record is gone is not known any more: it is
+// left alone, as any untagged pointer is.
 bool Unregister(const void* p) {
+    if (liveBlocksGone) return false;
     LiveBlocks& live = Live();
     std::lock_guard<std::mutex> guard(live.lock);
     return live.blocks.erase(p) == 1;
