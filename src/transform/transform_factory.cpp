@@ -34,7 +34,9 @@
 // RGB 8-bit output formatters (transform/rgb8_out):
 #include "transform/rgb8_out/rgb8_output_formatter.h"
 // RGB 16-bit output formatters (transform/rgb16_out):
+#include "transform/rgb16_out/rgb16_output_formatter.h"
 // RGB 10-in-16-bit output formatters (transform/rgb10_out):
+#include "transform/rgb10_out/rgb10_output_formatter.h"
 // RGB 2.14 output formatters (transform/rgb214_out):
 // Resamplers (transform):
 // =============================================================================
@@ -149,7 +151,19 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_RGB_UCHAR_10BitIn),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_RGB_UCHAR),
     // --- RGB 16-bit output (transform/rgb16_out) ---
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_SHORT),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_SHORT_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_RGB_SHORT),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_RGB_SHORT),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_RGB_SHORT_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_RGB_SHORT),
     // --- RGB 10-in-16-bit output (transform/rgb10_out) ---
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_USHORT_10_6),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_RGB_USHORT_10_6),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_RGB_USHORT_10_6),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_RGB_USHORT_10_6),
     // --- RGB 2.14 output (transform/rgb214_out) ---
     {nullptr, nullptr},
 };

@@ -1,0 +1,94 @@
+// Decoded MCU sample blocks (the 8-bit value times 64) and planar lines into
+// RGB host pictures of ten significant bits per 16-bit word: four words per
+// pixel, A R G B (componentOrder 4) or B G R A (8), each component a ten-bit
+// value in bits 15..6 (0..0xFFC0); the RGB-coded classes also write
+// three-word R G B (64) and B G R (128). Every class writes alpha 65535.
+//
+// The SSE2 classes (COpt...) compute components in 8.8 fixed point and keep
+// the top ten bits of the 8.8 value (c & 0xFFC0); the scalar twins (CBase...)
+// compute ten-bit components and write them as v << 6, word for word as the
+// scalar 16-bit RGB classes. Weights as in the 16-bit RGB family. No class
+// needs aligned memory.
+//
+// The factory creates the SSE2 classes (the scalar ones without SSE2) for
+// output component type 4; the _10BitIn classes also take ten-bit planar
+// lines; the DCTRGB classes take RGB-coded MCUs.
+#pragma once
+
+#include "transform/dct_output_formatter.h"
+
+class CBaseDCTOutputFormatter_RGB_USHORT_10_6 : public CDCTOutputFormatter {
+public:
+    ~CBaseDCTOutputFormatter_RGB_USHORT_10_6() override = default;
+
+    // Writes the MCU rows at full, half and quarter size (reduced sizes on
+    // consecutive lines per field, as the 8-bit RGB family). An order other
+    // than 8 is written A R G B.
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;  // 0
+    // Writes nothing; 0 (ConvertFromPlanar420 likewise, from the base).
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
+
+    // Two pixels (eight words at dst) from luma[0], luma[1] and the pair's
+    // chroma; the second pixel takes the rounded-up mean of the pair's
+    // ten-bit chroma and the chroma `next` samples on. positions: word
+    // positions of alpha, R, G and B within a pixel.
+    static void WritePixelPair(u16* dst, const u16* positions, const u16* luma, const u16* cb, const u16* cr,
+                               u8 next, u32 use601);
+};
+
+class CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn : public CBaseDCTOutputFormatter_RGB_USHORT_10_6 {
+public:
+    ~CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn() override = default;
+};
+
+class CBaseDCTRGBOutputFormatter_RGB_USHORT_10_6 : public CDCTOutputFormatter {
+public:
+    ~CBaseDCTRGBOutputFormatter_RGB_USHORT_10_6() override = default;
+
+    // RGB-coded MCUs (layout 7, 768 samples), each sample s as
+    // ((s + 8) >> 4) << 6 (at most 0xFFC0). 3 for an MCU layout other than 7, an
+    // order other than 4, 8, 64 and 128, and a chromaSubSampling that does
+    // not match it (4 with the four-word orders, 2 with the three-word ones).
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;  // 3
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;  // 3
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;  // 3
+};
+
+class COptDCTOutputFormatter_RGB_USHORT_10_6 : public CDCTOutputFormatter {
+public:
+    ~COptDCTOutputFormatter_RGB_USHORT_10_6() override = default;
+
+    // As the scalar twin, in SSE2 arithmetic, at full, half and quarter
+    // size. An order other than 4 and 8 writes nothing and answers 3.
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;  // 0
+};
+
+class COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn : public COptDCTOutputFormatter_RGB_USHORT_10_6 {
+public:
+    ~COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn() override = default;
+};
+
+class COptDCTRGBOutputFormatter_RGB_USHORT_10_6 : public CDCTOutputFormatter {
+public:
+    ~COptDCTRGBOutputFormatter_RGB_USHORT_10_6() override = default;
+
+    // RGB-coded MCUs at full size (3 at half and quarter size and for an MCU
+    // layout other than 7); an order other than 4, 8, 64 and 128 stores
+    // nothing.
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;  // 3
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;  // 3
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;  // 3
+};
