@@ -42,6 +42,13 @@ public:
 class CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn : public CBaseDCTOutputFormatter_RGB_USHORT_10_6 {
 public:
     ~CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn() override = default;
+
+    // Ten-bit Y, Cb and Cr lines in 16-bit words, placed as the SSE2 twin's,
+    // in ten-bit arithmetic: 4:2:2 lines of row-bytes / 8 pixels with the
+    // floored chroma mean, 4:2:0 lines in quarter steps. 0 for other
+    // sampling codes.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class CBaseDCTRGBOutputFormatter_RGB_USHORT_10_6 : public CDCTOutputFormatter {
@@ -70,11 +77,30 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;  // 0
+    // 8-bit Y, Cb and Cr lines: 4:2:2 lines from firstLine
+    // (chromaSubSampling 1) or a 4:2:0 band by the call record (256; 12 for
+    // other codes). Groups of 16 pixels through the SSE2 core, the rest of a
+    // line pixel by pixel at 8-bit precision (v << 8) with the rounded-up
+    // mean of neighbouring chroma samples; at the bottom edge a band with
+    // chroma from the previous row ends on its own row. A null record reads
+    // as line step 1, a chroma line per line, copied, both edges set. 3 for
+    // an order other than 4 and 8.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn : public COptDCTOutputFormatter_RGB_USHORT_10_6 {
 public:
     ~COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn() override = default;
+
+    // Ten-bit Y, Cb and Cr lines in 16-bit words: 4:2:2 lines placed by the
+    // field order (a call of at most one line as interleaved lines, the
+    // field order unchanged), or a 4:2:0 band of line pairs by the call
+    // record; groups of 16 through the SSE2 core, the vertical chroma mean
+    // rounded to ten bits. 12 for other sampling codes, 3 for an order other
+    // than 4 and 8.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTRGBOutputFormatter_RGB_USHORT_10_6 : public CDCTOutputFormatter {

@@ -43,6 +43,12 @@ public:
 class CBaseDCTOutputFormatter_RGB_SHORT_10BitIn : public CBaseDCTOutputFormatter_RGB_SHORT {
 public:
     ~CBaseDCTOutputFormatter_RGB_SHORT_10BitIn() override = default;
+
+    // Ten-bit Y, Cb and Cr lines in 16-bit words, placed as the SSE2 twin's,
+    // at 16-bit precision with exact chroma means (4:2:2 lines equal the
+    // SSE2 twin's). 0 for other sampling codes.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class CBaseDCTRGBOutputFormatter_RGB_SHORT : public CDCTOutputFormatter {
@@ -69,11 +75,29 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;  // 0
+    // 8-bit Y, Cb and Cr lines: 4:2:2 lines from firstLine
+    // (chromaSubSampling 1) or a 4:2:0 band by the call record (256; 0 for
+    // other codes). Groups of 16 pixels through the SSE2 core (planes widened
+    // to 257 Y and 257 (C - 128)), the rest of a line in pixel pairs at
+    // 8-bit precision (v << 8), chroma of a pair unchanged. A null record
+    // reads as line step 1, a chroma line per line, copied, both edges set.
+    // 3 for an order other than 4 and 8.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTOutputFormatter_RGB_SHORT_10BitIn : public COptDCTOutputFormatter_RGB_SHORT {
 public:
     ~COptDCTOutputFormatter_RGB_SHORT_10BitIn() override = default;
+
+    // Ten-bit Y, Cb and Cr lines in 16-bit words: 4:2:2 lines placed by the
+    // field order (a call of at most one line as interleaved lines, the
+    // field order unchanged), or a 4:2:0 band of line pairs by the call
+    // record; groups of 16 through the SSE2 core, the vertical chroma mean
+    // rounded to ten bits. 12 for other sampling codes, 3 for an order other
+    // than 4 and 8.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTRGBOutputFormatter_RGB_SHORT : public CDCTOutputFormatter {

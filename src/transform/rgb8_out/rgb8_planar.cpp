@@ -9,6 +9,7 @@
 #include "transform/rgb8_out/rgb8_sample.h"
 #include "transform/rgb8_out/rgb_output_kernels.h"
 #include "transform/rgb8_out/rgb_output_lines.h"
+#include "transform/rgb8_out/rgb_tenbit_placement.h"
 
 namespace {
 
@@ -124,67 +125,7 @@ LibraryResult_t COptDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar(const void* 
 
 namespace {
 
-// Checks, linePitch and the field-order step shared by both ten-bit twins.
-// Gives the bases of the even and odd lines of the 4:2:2 path and whether
-// their line pairs advance by two pitches (interleaved) or one (fields).
-struct TenBitPlacement {
-    u8* evenBase;
-    u8* oddBase;
-    std::size_t pairStep;
-};
-
-LibraryResult_t TenBitEntry(CDCTOutputFormatter& f, const void* y, const void* cb, const void* cr, void* dst,
-                            u32 firstLine, u32 lineCount, TenBitPlacement& place) {
-    if (f.ready == 0) return kLibNotReady;
-    if (y == nullptr || cb == nullptr || cr == nullptr || dst == nullptr) return kLibNullBuffer;
-    f.linePitch = 4u * f.width;
-    // A call of one line (or none) is placed as interleaved lines; the
-    // formatter's field order stays as it is.
-    const i32 order = lineCount <= 1 ? 1 : static_cast<i32>(f.fieldOrder);
-    int layout;  // 0 interleaved, 1 even lines near, 2 even lines far
-    switch (order) {
-        case 1:
-        case 2:
-        case 16:
-        case 32:
-        case 64:
-        case 512:
-        case 1024: layout = 0; break;
-        case 4:
-        case 128: layout = 1; break;
-        case 8:
-        case 256: layout = 2; break;
-        default: return kLibBadFieldLayout;
-    }
-    std::size_t pitch = 4u * f.width;
-    if (f.rowBytes2 != 0) {
-        pitch = f.rowBytes2;
-        f.linePitch = f.rowBytes2;
-    }
-    u8* d = static_cast<u8*>(dst);
-    if (layout == 0) {
-        place.evenBase = d + std::size_t(firstLine) * pitch;
-        place.oddBase = place.evenBase + pitch;
-        place.pairStep = 2 * pitch;
-    } else {
-        // Whole lines: an odd first line starts its field block at a line start.
-        u8* near = d + std::size_t(firstLine / 2) * pitch;
-        u8* far = near + std::size_t(f.lines >> 1) * pitch + f.fieldOffset;
-        place.evenBase = layout == 1 ? near : far;
-        place.oddBase = layout == 1 ? far : near;
-        place.pairStep = pitch;
-    }
-    return kLibOk;
-}
-
-// Calls line(out, k) for each input line k of a 4:2:2 call.
-template <class LineFn>
-void ForEachTenBitLine(const TenBitPlacement& place, u32 lineCount, LineFn&& line) {
-    for (u32 k = 0; k < lineCount; ++k) {
-        const std::size_t pair = k / 2;
-        line((k % 2 == 0 ? place.evenBase : place.oddBase) + pair * place.pairStep, k);
-    }
-}
+using rgb_out::TenBitPlacement;
 
 }  // namespace
 
@@ -194,7 +135,7 @@ LibraryResult_t CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn::ConvertFromPlanar(con
                                                                              u32 firstLine, u32 lineCount,
                                                                              PlanarCall_t* callIn) {
     TenBitPlacement place{};
-    const LibraryResult_t r = TenBitEntry(*this, yPlane, cbPlane, crPlane, dst, firstLine, lineCount, place);
+    const LibraryResult_t r = rgb_out::TenBitEntry(*this, yPlane, cbPlane, crPlane, dst, firstLine, lineCount, 4, place);
     if (r != kLibOk) return r;
     const u16* Y = static_cast<const u16*>(yPlane);
     const u16* Cb = static_cast<const u16*>(cbPlane);
@@ -202,7 +143,7 @@ LibraryResult_t CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn::ConvertFromPlanar(con
     const PixelPositions pos = rgb_out::PositionsFor(componentOrder);
     if (chromaSubSampling == 1) {
         const u16 positions[4] = {pos.a, pos.r, pos.g, pos.b};
-        ForEachTenBitLine(place, lineCount, [&](u8* out, u32 k) {
+        rgb_out::ForEachTenBitLine(place, lineCount, [&](u8* out, u32 k) {
             ConvertLine10Pairs(out, Y + std::size_t(width) * k, Cb + std::size_t(width / 2) * k,
                                Cr + std::size_t(width / 2) * k, width, positions, use601Matrix);
         });
@@ -228,14 +169,14 @@ LibraryResult_t COptDCTOutputFormatter_RGB_UCHAR_10BitIn::ConvertFromPlanar(cons
                                                                             u32 firstLine, u32 lineCount,
                                                                             PlanarCall_t* callIn) {
     TenBitPlacement place{};
-    const LibraryResult_t r = TenBitEntry(*this, yPlane, cbPlane, crPlane, dst, firstLine, lineCount, place);
+    const LibraryResult_t r = rgb_out::TenBitEntry(*this, yPlane, cbPlane, crPlane, dst, firstLine, lineCount, 4, place);
     if (r != kLibOk) return r;
     const u16* Y = static_cast<const u16*>(yPlane);
     const u16* Cb = static_cast<const u16*>(cbPlane);
     const u16* Cr = static_cast<const u16*>(crPlane);
     const CoreWeights cw = rgb_out::MakeCoreWeights(RgbWeightsFor(use601Matrix));
     if (chromaSubSampling == 1) {
-        ForEachTenBitLine(place, lineCount, [&](u8* out, u32 k) {
+        rgb_out::ForEachTenBitLine(place, lineCount, [&](u8* out, u32 k) {
             const u16* cb = Cb + std::size_t(width / 2) * k;
             const u16* cr = Cr + std::size_t(width / 2) * k;
             ConvertLine10Sse2(out, Line10{Y + std::size_t(width) * k, cb, cb, cr, cr}, width, cw,

@@ -133,8 +133,11 @@ struct Line10 {
 };
 
 // Chroma words of a ten-bit line: 64 v - 32768, or the exact mean of two
-// lines, (64 a + 64 b + 1) >> 1 - 32768.
+// lines, (64 a + 64 b + 1) >> 1 - 32768; with kRoundedMean the mean of the
+// two words rounded up to ten bits first, 64 ((a + b + 1) >> 1) - 32768.
+template <bool kRoundedMean = false>
 inline __m128i TenBitChroma(const u16* a, const u16* b, bool mean) {
+    if (kRoundedMean && mean) return CentreChromaWords(TenBitScaled(_mm_avg_epu16(LoadU(a), LoadU(b))));
     __m128i v = TenBitScaled(LoadU(a));
     if (mean) v = _mm_avg_epu16(v, TenBitScaled(LoadU(b)));
     return CentreChromaWords(v);
@@ -142,8 +145,8 @@ inline __m128i TenBitChroma(const u16* a, const u16* b, bool mean) {
 
 // One ten-bit line through the SSE2 core: groups of 16 pixels, each group's
 // last pair alone; a last partial group of the line takes the same
-// arithmetic, its last pair alone too.
-template <class Policy>
+// arithmetic, its last pair alone too. kRoundedMean: see TenBitChroma.
+template <class Policy, bool kRoundedMean = false>
 void ConvertLine10Sse2(typename Policy::Sample* out, const Line10& l, u32 width, const CoreWeights& cw,
                        u32 order) {
     const bool mean = l.cbA != l.cbB;
@@ -171,7 +174,8 @@ void ConvertLine10Sse2(typename Policy::Sample* out, const Line10& l, u32 width,
         }
         const __m128i yw[2] = {TenBitLuma(LoadU(y)), TenBitLuma(LoadU(y + 8))};
         __m128i rgb[3][2];
-        CoreOwnPairs(yw, TenBitChroma(cb[0], cb[1], mean), TenBitChroma(cr[0], cr[1], mean), cw, rgb);
+        CoreOwnPairs(yw, TenBitChroma<kRoundedMean>(cb[0], cb[1], mean), TenBitChroma<kRoundedMean>(cr[0], cr[1], mean),
+                     cw, rgb);
         Policy::Store16(out + 64 * g, rgb, order, n);
     }
 }

@@ -1,0 +1,462 @@
+// Planar lines into the RGB pictures with 16-bit words: 8-bit planes of the
+// SSE2 classes and ten-bit planes of the _10BitIn classes, both families.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "transform/dct/dct_test_util.h"
+#include "transform/rgb16_out/rgb_word_test_util.h"
+
+using dcttest::Guarded;
+using dcttest::Random;
+using namespace rgbw_test;
+using rgb8_test::kTwins;
+
+namespace {
+
+constexpr u16 kUntouched = 0xBEEF;
+
+FormatterInfo_t PlanarInfo(u16 width, u32 sampling, u32 order = 4, bool rec601 = true) {
+    FormatterInfo_t info = WordInfo(width, 16, order);
+    info.chromaSubSampling = sampling;
+    info.use601Matrix = rec601 ? 1 : 0;
+    return info;
+}
+
+std::unique_ptr<CDCTOutputFormatter> MakeOpt(Family fam) { return MakeYcc(fam, Twin::Opt); }
+std::unique_ptr<CDCTOutputFormatter> MakeTenBit(Family fam, Twin twin) {
+    if (fam == Family::Rgb16) {
+        if (twin == Twin::Base) return std::make_unique<CBaseDCTOutputFormatter_RGB_SHORT_10BitIn>();
+        return std::make_unique<COptDCTOutputFormatter_RGB_SHORT_10BitIn>();
+    }
+    if (twin == Twin::Base) return std::make_unique<CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn>();
+    return std::make_unique<COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn>();
+}
+
+PlanarCall_t Record(u32 perLine, u32 phase, u32 top, u32 bottom, u8 step = 1) {
+    PlanarCall_t c;
+    c.chromaPerLine = perLine;
+    c.chromaPhase = phase;
+    c.topEdge = top;
+    c.bottomEdge = bottom;
+    c.lineStep = step;
+    return c;
+}
+
+// --- References written from the conversions -----------------------------------
+
+long long FloorHalf(long long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+long long Shr14(long long v) { return rgb8_test::Shift14(v); }
+int Clamp16(long long v) { return int(std::max(0LL, std::min(65535LL, v))); }
+
+// One 8-bit line of the SSE2 plane converters: pixels below groupsEnd in
+// groups of 16 (odd pixels from the floored mean of the weighted terms,
+// pixel 15 of a group alone), 257 (16-bit) or 256 (10-in-16) widening; the
+// rest at 8-bit precision times 256: pairs with their chroma unchanged
+// (16-bit) or pixel by pixel with rounded-up chroma means (10-in-16).
+std::vector<Words> RefLine8(Family fam, const std::vector<int>& y, const std::vector<int>& cb,
+                            const std::vector<int>& cr, int width, int groupsEnd, bool rec601) {
+    const Weights w = WeightsOf(rec601);
+    const bool f16 = fam == Family::Rgb16;
+    std::vector<Words> out;
+    auto chromaW = [&](int c) { return f16 ? std::max(-32768, 257 * (c - 128)) : 256 * (c - 128); };
+    for (int p = 0; p < width; ++p) {
+        const int k = p / 2;
+        if (p < groupsEnd) {
+            const bool alone = p % 2 == 0 || p % 16 == 15;
+            auto t = [&](int j) { return rgb8_test::TermsOf(chromaW(cb[j]), chromaW(cr[j]), w); };
+            const rgb8_test::Terms a = t(k), b = alone ? a : t(k + 1);
+            const long long tr = FloorHalf(a.r + b.r), tg = FloorHalf(a.g + b.g), tb = FloorHalf(a.b + b.b);
+            const long long l = 16384LL * (f16 ? 257 * y[p] : 256 * y[p]) + 8192;
+            const int v[3] = {Clamp16(Shr14(l + tr)), Clamp16(Shr14(l - tg)), Clamp16(Shr14(l + tb))};
+            if (f16)
+                out.push_back({65535, v[0], v[1], v[2]});
+            else
+                out.push_back({65535, v[0] & 0xFFC0, v[1] & 0xFFC0, v[2] & 0xFFC0});
+        } else {
+            int b = cb[k], r = cr[k];
+            const bool alone = p + 1 == width || p - groupsEnd == 15;
+            if (!f16 && p % 2 == 1 && !alone) {
+                b = (b + cb[k + 1] + 1) >> 1;
+                r = (r + cr[k + 1] + 1) >> 1;
+            }
+            const long long l = 16384LL * y[p] + 8192;
+            auto byte = [](long long v) { return rgb8_test::Clamp(int(Shr14(v)), 0, 255) << 8; };
+            out.push_back({65535, byte(l + (long long)w.r * (r - 128)),
+                           byte(l - (long long)w.gb * (b - 128) - (long long)w.gr * (r - 128)),
+                           byte(l + (long long)w.b * (b - 128))});
+        }
+    }
+    return out;
+}
+
+void ExpectWords(const u16* line, const std::vector<Words>& ref, u32 order, const std::string& what) {
+    for (std::size_t p = 0; p < ref.size(); ++p) {
+        const Words g = WordsAt(line, int(p), order);
+        ASSERT_TRUE(g.a == ref[p].a && g.r == ref[p].r && g.g == ref[p].g && g.b == ref[p].b)
+            << what << " pixel " << p << ": " << g.a << "," << g.r << "," << g.g << "," << g.b << " want "
+            << ref[p].a << "," << ref[p].r << "," << ref[p].g << "," << ref[p].b;
+    }
+}
+
+}  // namespace
+
+// The worked pixels of the three-plane path: one group and a remainder.
+TEST(RgbWordPlanar8, WorkedValuesOfGroupsAndRemainder) {
+    struct Case {
+        Family fam;
+        bool rec601;
+        Words group, tail;
+    } cases[] = {
+        {Family::Rgb16, true, {65535, 51064, 16066, 8781}, {65535, 50944, 16128, 8704}},
+        {Family::Rgb16, false, {65535, 54190, 19019, 7982}, {65535, 54016, 18944, 7936}},
+        {Family::Rgb10in16, true, {65535, 50816, 16000, 8704}, {65535, 50944, 16128, 8704}},
+    };
+    for (const Case& c : cases)
+        for (u32 order : {4u, 8u}) {
+            auto f = MakeOpt(c.fam);
+            ASSERT_EQ(f->Init(PlanarInfo(40, 1, order, c.rec601)), 0);
+            std::vector<u8> y(64, 100), cb(32, 90), cr(32, 200);
+            Guarded<u16> out(4 * 40, kUntouched);
+            PlanarCall_t call = Record(1, 0, 1, 1);
+            ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data(), 0, 1, &call), 0);
+            EXPECT_TRUE(out.GuardsIntact());
+            for (int p : {0, 2, 30}) ExpectWords(out.data() + 4 * p, {c.group}, order, Name(c.fam));
+            for (int p : {32, 33, 38, 39}) ExpectWords(out.data() + 4 * p, {c.tail}, order, Name(c.fam));
+        }
+    // Grey: 257 Y in the 16-bit groups, 256 Y in its remainder; 0xFF00 in the
+    // 10-in-16 groups; Y 235 with Cb = Cr = 240 clamps R and B.
+    struct Grey {
+        Family fam;
+        int y, c;
+        int group[3], tail[3];
+    } greys[] = {{Family::Rgb16, 16, 128, {4112, 4112, 4112}, {4096, 4096, 4096}},
+                 {Family::Rgb16, 255, 128, {65535, 65535, 65535}, {65280, 65280, 65280}},
+                 {Family::Rgb10in16, 255, 128, {65280, 65280, 65280}, {65280, 65280, 65280}},
+                 {Family::Rgb10in16, 235, 240, {65472, 30464, 65472}, {65280, 30464, 65280}}};
+    for (const Grey& g : greys) {
+        auto f = MakeOpt(g.fam);
+        ASSERT_EQ(f->Init(PlanarInfo(40, 1)), 0);
+        std::vector<u8> y(64, u8(g.y)), cb(32, u8(g.c)), cr(32, u8(g.c));
+        std::vector<u16> out(4 * 40, kUntouched);
+        ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data(), 0, 1, nullptr), 0);
+        const Words a = WordsAt(out.data(), 0, 4), b = WordsAt(out.data(), 36, 4);
+        EXPECT_EQ(a.r, g.group[0]) << Name(g.fam) << " Y " << g.y;
+        EXPECT_EQ(a.g, g.group[1]) << Name(g.fam) << " Y " << g.y;
+        EXPECT_EQ(a.b, g.group[2]) << Name(g.fam) << " Y " << g.y;
+        if (g.c == 128) {
+            EXPECT_EQ(b.r, g.tail[0]) << Name(g.fam) << " Y " << g.y;
+            EXPECT_EQ(b.g, g.tail[1]) << Name(g.fam) << " Y " << g.y;
+        }
+    }
+}
+
+TEST(RgbWordPlanar8, EntryResultsAndUnservedCodes) {
+    for (Family fam : kFamilies) {
+        auto f = MakeOpt(fam);
+        u8 plane[64] = {};
+        std::vector<u16> out(4 * 32, kUntouched);
+        PlanarCall_t call = Record(1, 0, 1, 1);
+        EXPECT_EQ(f->ConvertFromPlanar(nullptr, nullptr, nullptr, nullptr, 0, 1, &call), -1);
+        ASSERT_EQ(f->Init(PlanarInfo(32, 32)), 0);
+        EXPECT_EQ(f->ConvertFromPlanar(plane, nullptr, plane, out.data(), 0, 1, &call), -2);
+        EXPECT_EQ(f->ConvertFromPlanar(plane, plane, plane, out.data(), 0, 1, &call), fam == Family::Rgb16 ? 0 : 12);
+        ASSERT_EQ(f->Init(PlanarInfo(32, 256, 64)), 0);
+        EXPECT_EQ(f->ConvertFromPlanar(plane, plane, plane, out.data(), 0, 1, &call), 3);
+        for (u16 w : out) ASSERT_EQ(w, kUntouched) << Name(fam);
+    }
+}
+
+// Random lines of every width from 16 to 80 against the reference, the
+// three-plane path from a first line, with a guarded and unaligned
+// destination line step.
+TEST(RgbWordPlanar8, ThreePlaneLinesAgainstTheReference) {
+    Random rnd(2104);
+    for (Family fam : kFamilies)
+        for (int width = 16; width <= 80; width += 7) {
+            const bool rec601 = width % 2 == 0;
+            auto f = MakeOpt(fam);
+            FormatterInfo_t info = PlanarInfo(u16(width), 1, width % 3 == 0 ? 8 : 4, rec601);
+            ASSERT_EQ(f->Init(info), 0);
+            const u32 pitchWords = 4 * width + 3;
+            f->SetLineStrides(2 * pitchWords);
+            const int w16 = width & ~15, lines = 3, first = 1;
+            std::vector<u8> y(2 * w16 * (first + lines) + 16), cb(w16 * (first + lines) + 16), cr(cb.size());
+            for (u8& v : y) v = u8(rnd.Int(0, 255));
+            for (u8& v : cb) v = u8(rnd.Int(0, 255));
+            for (u8& v : cr) v = u8(rnd.Int(0, 255));
+            Guarded<u16> out(pitchWords * lines + 1, kUntouched);
+            PlanarCall_t call = Record(1, 0, 1, 1);
+            ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data() + 1, first, lines, &call), 0);
+            ASSERT_TRUE(out.GuardsIntact());
+            for (int i = 0; i < lines; ++i) {
+                const int L = first + i;
+                std::vector<int> yl(y.begin() + 2 * w16 * L, y.begin() + 2 * w16 * L + width);
+                std::vector<int> bl(cb.begin() + w16 * L, cb.begin() + w16 * L + (width + 1) / 2 + 1);
+                std::vector<int> rl(cr.begin() + w16 * L, cr.begin() + w16 * L + (width + 1) / 2 + 1);
+                const u16* line = out.data() + 1 + pitchWords * i;
+                ExpectWords(line, RefLine8(fam, yl, bl, rl, width, width & ~31, rec601), info.componentOrder,
+                            std::string(Name(fam)) + " width " + std::to_string(width));
+                for (u32 e = 4 * width; e < pitchWords && i + 1 < lines; ++e) ASSERT_EQ(line[e], kUntouched);
+            }
+        }
+}
+
+// Every line order and edge case of the 4:2:0 paths, widths 16 to 80 and
+// line counts 0 to 5: each written line is the reference of its luma line
+// and the chroma row (or rounded-up byte mean of two rows) the plan names,
+// and no other line is touched.
+TEST(RgbWordPlanar8, FourTwoZeroPlansAndEdges) {
+    Random rnd(420);
+    for (Family fam : kFamilies)
+        for (int width : {16, 40, 48, 64, 79})
+            for (u32 perLine : {1u, 2u})
+                for (u32 phase : {0u, 1u})
+                    for (u32 edge : {0u, 1u})
+                        for (u32 n = 0; n <= 5; ++n) {
+                            // The plan of the paths, written out: line -> rows (a, b).
+                            std::vector<std::pair<int, int>> plan(n, {-9, -9});
+                            const int N = int(n), H = N / 2;
+                            if (perLine == 1 && phase == 0) {
+                                for (int k = 0; k < N; ++k) plan[k] = {k, k};
+                            } else if (perLine == 1) {
+                                for (int k = 0; k < N; ++k) plan[k] = {k - 1, k};
+                                if (edge && N > 0) {
+                                    const int r = fam == Family::Rgb16 ? N - 2 : N - 1;
+                                    plan[N - 1] = {r, r};
+                                }
+                            } else if (phase == 0) {
+                                for (int k = 0; k < H; ++k) plan[2 * k] = {k, k}, plan[2 * k + 1] = {k, k + 1};
+                                if (edge && H > 0) plan[2 * H - 1] = {H - 1, H - 1};
+                            } else {
+                                for (int k = 0; k < H; ++k) plan[2 * k + 1] = {k, k}, plan[2 * k] = {k - 1, k};
+                                if (edge && N > 0) plan[0] = {0, 0};
+                            }
+                            auto f = MakeOpt(fam);
+                            ASSERT_EQ(f->Init(PlanarInfo(u16(width), 256, 8)), 0);
+                            const int w16 = width & ~15;
+                            const int pc = perLine == 1 ? 16 * (width / 32) : w16;
+                            const u32 pitchWords = (4 * width + 8 + 7) & ~7u;  // whole 16-byte units
+                            f->SetLineStrides(2 * pitchWords);
+                            std::vector<u8> y(std::size_t(2 * w16) * 6 + 16);
+                            std::vector<u8> c((pc + 0) * 9 + 64);  // rows -1 .. 7
+                            for (u8& v : y) v = u8(rnd.Int(16, 235));
+                            for (u8& v : c) v = u8(rnd.Int(16, 240));
+                            const u8* cb = c.data() + pc;  // row -1 before it
+                            std::vector<u8> c2(c.size());
+                            for (u8& v : c2) v = u8(rnd.Int(16, 240));
+                            const u8* cr = c2.data() + pc;
+                            Guarded<u16> out(pitchWords * 6, kUntouched);
+                            PlanarCall_t call = Record(perLine, phase, edge, edge);
+                            ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb, cr, out.data(), 7, n, &call), 0);
+                            ASSERT_TRUE(out.GuardsIntact());
+                            const std::string what = std::string(Name(fam)) + " width " + std::to_string(width) +
+                                                     " perLine " + std::to_string(perLine) + " phase " +
+                                                     std::to_string(phase) + " edge " + std::to_string(edge) +
+                                                     " n " + std::to_string(n);
+                            for (int line = 0; line < 6; ++line) {
+                                const u16* o = out.data() + pitchWords * line;
+                                if (line >= N || plan[line].first == -9) {
+                                    for (u32 e = 0; e < pitchWords; ++e) ASSERT_EQ(o[e], kUntouched) << what << " line " << line;
+                                    continue;
+                                }
+                                const int a = plan[line].first, b = plan[line].second;
+                                std::vector<int> yl(width), bl(width / 2 + 2), rl(width / 2 + 2);
+                                for (int p = 0; p < width; ++p) yl[p] = y[2 * w16 * line + p];
+                                for (int k = 0; k < width / 2 + 2; ++k) {
+                                    bl[k] = (cb[pc * a + k] + cb[pc * b + k] + 1) >> 1;
+                                    rl[k] = (cr[pc * a + k] + cr[pc * b + k] + 1) >> 1;
+                                }
+                                ExpectWords(o, RefLine8(fam, yl, bl, rl, width, w16, true), 8, what + " line " + std::to_string(line));
+                                for (u32 e = 4 * width; e < pitchWords; ++e) ASSERT_EQ(o[e], kUntouched) << what << " line " << line << " word " << e;
+                            }
+                        }
+}
+
+// --- Ten-bit planes -------------------------------------------------------------------
+
+namespace {
+
+// A 4:2:2 call of `lines` lines of width `width` with constant samples.
+struct TenBitPlanes {
+    std::vector<u16> y, cb, cr;
+    TenBitPlanes(int width, int lines, int yv, int cbv, int crv)
+        : y(std::size_t(width) * lines + 16, u16(yv)), cb(std::size_t(width) * lines + 16, u16(cbv)),
+          cr(std::size_t(width) * lines + 16, u16(crv)) {}
+};
+
+}  // namespace
+
+TEST(RgbWordPlanar10, WorkedValues) {
+    struct Case {
+        Family fam;
+        Twin twin;
+        bool rec601;
+        int y, cb, cr;
+        int r, g, b;
+    } cases[] = {
+        {Family::Rgb16, Twin::Base, true, 940, 512, 960, 65535, 40142, 60160},
+        {Family::Rgb16, Twin::Opt, true, 940, 512, 960, 65535, 40142, 60160},
+        {Family::Rgb16, Twin::Base, false, 940, 512, 960, 65535, 47037, 60160},
+        {Family::Rgb16, Twin::Base, true, 64, 64, 512, 4096, 13742, 0},
+        {Family::Rgb16, Twin::Opt, true, 1023, 512, 512, 65472, 65472, 65472},
+        {Family::Rgb16, Twin::Opt, true, 1024, 512, 512, 0, 0, 0},
+        {Family::Rgb10in16, Twin::Base, true, 940, 512, 960, 1023 << 6, 627 << 6, 940 << 6},
+        {Family::Rgb10in16, Twin::Base, false, 940, 512, 960, 1023 << 6, 735 << 6, 940 << 6},
+        {Family::Rgb10in16, Twin::Base, true, 64, 64, 512, 64 << 6, 215 << 6, 0},
+        {Family::Rgb10in16, Twin::Opt, true, 500, 512, 600, 39680, 28032, 32000},
+        {Family::Rgb10in16, Twin::Opt, false, 500, 512, 600, 40640, 29376, 32000},
+        {Family::Rgb10in16, Twin::Base, true, 500, 512, 600, 621 << 6, 439 << 6, 500 << 6},
+        {Family::Rgb10in16, Twin::Opt, true, 1023, 1023, 0, 20544, 65472, 65472},
+        {Family::Rgb10in16, Twin::Opt, true, 0, 0, 1023, 44800, 0, 0},
+    };
+    for (const Case& c : cases)
+        for (u32 order : {4u, 8u}) {
+            auto f = MakeTenBit(c.fam, c.twin);
+            ASSERT_EQ(f->Init(PlanarInfo(32, 1, order, c.rec601)), 0);
+            TenBitPlanes in(32, 1, c.y, c.cb, c.cr);
+            Guarded<u16> out(4 * 32, kUntouched);
+            ASSERT_EQ(f->ConvertFromPlanar(in.y.data(), in.cb.data(), in.cr.data(), out.data(), 0, 1, nullptr), 0);
+            ASSERT_TRUE(out.GuardsIntact());
+            const std::string what = std::string(Name(c.fam)) + " " + rgb8_test::Name(c.twin) + " Y " + std::to_string(c.y);
+            for (int p : {0, 7, 31}) {
+                const Words g = WordsAt(out.data(), p, order);
+                EXPECT_EQ(g.a, 65535) << what;
+                EXPECT_EQ(g.r, c.r) << what;
+                EXPECT_EQ(g.g, c.g) << what;
+                EXPECT_EQ(g.b, c.b) << what;
+            }
+        }
+    // 14.201's odd pixel between (400, 600) and (600, 700); pixel 15 of a
+    // group keeps its own sample.
+    auto f = MakeTenBit(Family::Rgb10in16, Twin::Opt);
+    ASSERT_EQ(f->Init(PlanarInfo(32, 1)), 0);
+    TenBitPlanes in(32, 1, 500, 400, 600);
+    for (int k = 1; k < 16; k += 2) in.cb[k] = 600, in.cr[k] = 700;
+    std::vector<u16> out(4 * 32, kUntouched);
+    ASSERT_EQ(f->ConvertFromPlanar(in.y.data(), in.cb.data(), in.cr.data(), out.data(), 0, 1, nullptr), 0);
+    const Words even = WordsAt(out.data(), 0, 4), odd = WordsAt(out.data(), 1, 4);
+    EXPECT_EQ(even.r, 39680);
+    EXPECT_EQ(even.g, 30464);
+    EXPECT_EQ(even.b, 19520);
+    EXPECT_EQ(odd.r, 44096);
+    EXPECT_EQ(odd.g, 26048);
+    EXPECT_EQ(odd.b, 30656);
+    const Words p14 = WordsAt(out.data(), 14, 4), p15 = WordsAt(out.data(), 15, 4);  // sample 7: (600, 700)
+    EXPECT_EQ(p15.r, p14.r);
+    EXPECT_EQ(p15.b, p14.b);
+}
+
+// A call of at most one line is placed as interleaved lines and leaves the
+// field order as it was; more lines go to the fields by the field order.
+TEST(RgbWordPlanar10, PlacementAndFieldOrder) {
+    for (Family fam : kFamilies)
+        for (Twin twin : kTwins) {
+            const std::string what = std::string(Name(fam)) + " " + rgb8_test::Name(twin);
+            auto f = MakeTenBit(fam, twin);
+            FormatterInfo_t info = PlanarInfo(720, 1);
+            info.fieldOrder = 4;
+            info.lines = 480;
+            ASSERT_EQ(f->Init(info), 0);
+            TenBitPlanes in(720, 4, 500, 512, 512);
+            std::vector<u16> pic(5760 / 2 * 481, kUntouched);
+            for (u32 n : {0u, 1u}) {
+                ASSERT_EQ(f->ConvertFromPlanar(in.y.data(), in.cb.data(), in.cr.data(), pic.data(), 3, n, nullptr), 0);
+                EXPECT_EQ(f->fieldOrder, 4u) << what;
+                EXPECT_EQ(pic[3 * 2880 + 1] != kUntouched, n == 1) << what;
+            }
+            std::fill(pic.begin(), pic.end(), kUntouched);
+            ASSERT_EQ(f->ConvertFromPlanar(in.y.data(), in.cb.data(), in.cr.data(), pic.data(), 0, 4, nullptr), 0);
+            for (std::size_t at : {0u, 5760u, 1382400u, 1388160u}) EXPECT_NE(pic[at / 2 + 1], kUntouched) << what << " " << at;
+            EXPECT_EQ(pic[2 * 2880 + 1], kUntouched) << what;
+            f->fieldOrder = 0;
+            EXPECT_EQ(f->ConvertFromPlanar(in.y.data(), in.cb.data(), in.cr.data(), pic.data(), 0, 2, nullptr), -3);
+            f->fieldOrder = 1;
+            f->chromaSubSampling = 8;
+            EXPECT_EQ(f->ConvertFromPlanar(in.y.data(), in.cb.data(), in.cr.data(), pic.data(), 0, 2, nullptr),
+                      twin == Twin::Opt ? 12 : 0);
+        }
+}
+
+// The 4:2:2 lines: the twins of the 16-bit family agree word for word on
+// random input (and the 10-in-16 SSE2 twin keeps their top ten bits), at
+// every width from 16 to 80, unaligned, inside guards.
+TEST(RgbWordPlanar10, FourTwoTwoTwinsAgree) {
+    Random rnd(2107);
+    for (int width = 16; width <= 80; width += 5) {
+        std::vector<u16> y(width * 2 + 1), cb(width + 1), cr(width + 1);
+        for (u16& v : y) v = u16(rnd.Int(0, 1023));
+        for (u16& v : cb) v = u16(rnd.Int(0, 1023));
+        for (u16& v : cr) v = u16(rnd.Int(0, 1023));
+        std::vector<u16> got[3];
+        int i = 0;
+        for (auto [fam, twin] : {std::pair{Family::Rgb16, Twin::Base}, std::pair{Family::Rgb16, Twin::Opt},
+                                 std::pair{Family::Rgb10in16, Twin::Opt}}) {
+            auto f = MakeTenBit(fam, twin);
+            ASSERT_EQ(f->Init(PlanarInfo(u16(width), 1, 8, width % 2 == 0)), 0);
+            Guarded<u16> out(8 * width + 1, kUntouched);
+            ASSERT_EQ(f->ConvertFromPlanar(y.data() + 1, cb.data() + 1, cr.data() + 1, out.data() + 1, 0, 2, nullptr), 0);
+            ASSERT_TRUE(out.GuardsIntact());
+            got[i++] = std::vector<u16>(out.data() + 1, out.data() + 1 + 8 * width);
+        }
+        EXPECT_EQ(got[0], got[1]) << "width " << width;
+        for (std::size_t k = 0; k < got[1].size(); ++k)
+            ASSERT_EQ(got[2][k], k % 4 == 3 ? 65535 : got[1][k] & 0xFFC0) << "width " << width << " word " << k;
+    }
+}
+
+// 4:2:0 bands: the rows of every line (14.201's worked band), the rounded
+// ten-bit vertical mean of the SSE2 twins against the exact one of the
+// scalar 16-bit twin, the weights by use601Matrix, and the edge lines.
+TEST(RgbWordPlanar10, FourTwoZeroBands) {
+    const int width = 32;
+    auto band = [&](Family fam, Twin twin, u32 phase, u32 edge, u32 n, bool rec601,
+                    std::vector<u16> crRows) -> std::vector<int> {
+        auto f = MakeTenBit(fam, twin);
+        EXPECT_EQ(f->Init(PlanarInfo(u16(width), 256, 4, rec601)), 0);
+        f->SetLineStrides(8 * width);
+        std::vector<u16> y(2 * width * 6, 500), cb(width * 5, 512), cr(width * 5, 0);
+        for (std::size_t r = 0; r < crRows.size(); ++r)
+            for (int k = 0; k < width; ++k) cr[width * r + k] = crRows[r];
+        std::vector<u16> out(4 * width * 6, kUntouched);
+        PlanarCall_t call = Record(2, phase, edge, edge);
+        EXPECT_EQ(f->ConvertFromPlanar(y.data(), cb.data() + width, cr.data() + width, out.data(), 9, n, &call), 0);
+        std::vector<int> r;
+        for (int line = 0; line < 6; ++line) r.push_back(out[4 * width * line + 1]);
+        return r;
+    };
+    // Rows: -1 (before the band), 0, 1, 2 = Cr 550, 600, 700, 800.
+    const std::vector<u16> rows = {550, 600, 700, 800};
+    const int U = kUntouched;
+    EXPECT_EQ(band(Family::Rgb10in16, Twin::Opt, 0, 1, 4, true, rows), (std::vector<int>{39680, 44096, 48448, 48448, U, U}));
+    EXPECT_EQ(band(Family::Rgb10in16, Twin::Opt, 0, 0, 4, true, rows), (std::vector<int>{39680, 44096, 48448, 52864, U, U}));
+    EXPECT_EQ(band(Family::Rgb10in16, Twin::Opt, 1, 1, 4, true, rows), (std::vector<int>{39680, 39680, 44096, 48448, U, U}));
+    EXPECT_EQ(band(Family::Rgb10in16, Twin::Opt, 0, 1, 5, true, rows)[4], U);
+    // One line: nothing without a pair, the lone top line at the top edge.
+    EXPECT_EQ(band(Family::Rgb10in16, Twin::Opt, 0, 1, 1, true, rows)[0], U);
+    EXPECT_EQ(band(Family::Rgb10in16, Twin::Opt, 1, 1, 1, true, rows)[0], 39680);
+    EXPECT_EQ(band(Family::Rgb10in16, Twin::Base, 1, 1, 1, true, rows)[0], 620 << 6);
+    EXPECT_EQ(band(Family::Rgb10in16, Twin::Opt, 1, 1, 0, true, rows)[0], U);
+    // The scalar twins honour use601Matrix on the 4:2:0 path.
+    for (Family fam : kFamilies)
+        EXPECT_NE(band(fam, Twin::Base, 0, 1, 2, true, rows)[0], band(fam, Twin::Base, 0, 1, 2, false, rows)[0]) << Name(fam);
+    EXPECT_EQ(band(Family::Rgb10in16, Twin::Base, 0, 1, 2, false, {550, 960})[0], 1023 << 6);
+    // Between rows 512 and 513: the SSE2 twin's chroma 32832, the scalar
+    // twin's exact 32800 (Y 512: 32768 + the red term of 64 or 32).
+    auto lumaMid = [&](Twin twin) {
+        auto f = MakeTenBit(Family::Rgb16, twin);
+        EXPECT_EQ(f->Init(PlanarInfo(u16(width), 256, 4, true)), 0);
+        f->SetLineStrides(8 * width);
+        std::vector<u16> y(2 * width * 2, 512), cb(width * 3, 512), cr(width * 3, 512);
+        for (int k = 0; k < width; ++k) cr[2 * width + k] = 513;
+        std::vector<u16> out(4 * width * 2, kUntouched);
+        PlanarCall_t call = Record(2, 0, 1, 0);
+        EXPECT_EQ(f->ConvertFromPlanar(y.data(), cb.data() + width, cr.data() + width, out.data(), 0, 2, &call), 0);
+        return int(out[4 * width + 1]);  // line 1: mean of rows 0 and 1
+    };
+    EXPECT_EQ(lumaMid(Twin::Opt), 32768 + ((22458 * 64 + 8192) >> 14));
+    EXPECT_EQ(lumaMid(Twin::Base), 32768 + ((22458 * 32 + 8192) >> 14));
+}
