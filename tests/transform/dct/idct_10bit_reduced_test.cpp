@@ -219,7 +219,25 @@ TEST(InverseDct10Reduced, QuarterSizeForms) {
 }
 
 TEST(InverseDct10Reduced, QuarterLumaFromBothFieldsKeepsAFraction) {
-    // DC 1-step blocks whose mean falls between multiples of 16.
+    // A block in the working layout (DC -30, two low frequencies) whose
+    // two-field quarter-size word 2 is 8188, 511.75 times 16, in both twins;
+    // from one field the words are multiples of 64.
+    std::vector<i16> w(64, 0);
+    w[0] = -30;
+    w[36] = -60;
+    w[2] = 6;
+    for (Twin twin : kTwins) {
+        Options q;
+        q.resolution = 4;
+        EXPECT_EQ(RunIdct(*Make(twin, q), w, kLuma)[2], 8188);
+        if (twin == Twin::Opt) {
+            q.singleField = 1;
+            q.fieldOrder = 16;
+            const auto one = RunIdct(*Make(twin, q), w, kLuma);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(one[k] % 64, 0) << k;
+        }
+    }
+    // Random blocks: fractions are the rule, not the exception.
     bool fraction = false;
     Random rnd(8188);
     for (int trial = 0; trial < 50 && !fraction; ++trial) {
