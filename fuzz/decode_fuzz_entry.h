@@ -22,6 +22,22 @@ struct SetUp {
 };
 inline constexpr SetUp kSetUps[4] = {{82, 8, 128}, {102, 2, 64}, {78, 2, 2}, {32, 8, 128}};
 
+// Packed 8-bit YCbCr 4:2:2, Rec. 601, full size, the host's buffer the coded raster.
+inline UncompressedFormat_t FuzzFormat(u32 standard, u32 hostFieldOrder) {
+    UncompressedFormat_t f{};
+    f.colorSpace = 4;
+    f.componentOrder = 1;
+    f.chromaSubSampling = 1;
+    f.resolution = 1;
+    f.signalStandard = standard;
+    f.componentType = 1;
+    f.componentRange = 1;
+    f.fieldOrder = hostFieldOrder;
+    f.lineOrientation = 1;
+    f.rasterGeometry = 4;
+    return f;
+}
+
 struct Decoder {
     OrvuJPEGCodec codec;
     UncompressedFormat_t format{};
@@ -32,16 +48,7 @@ struct Decoder {
 
     explicit Decoder(const SetUp& s) {
         if (!codec.CreateEngine()) return;
-        format.colorSpace = 4;
-        format.componentOrder = 1;
-        format.chromaSubSampling = 1;
-        format.resolution = 1;
-        format.signalStandard = s.standard;
-        format.componentType = 1;
-        format.componentRange = 1;
-        format.fieldOrder = s.hostFieldOrder;
-        format.lineOrientation = 1;
-        format.rasterGeometry = 4;
+        format = FuzzFormat(s.standard, s.hostFieldOrder);
         const CompInfo_t* record = FindCompInfoRecord(s.id, s.standard);
         if (record == nullptr || codec.Initialize(&format, record, 2) != 0) return;
         const ResolutionRaster_t& r = *codec.engine->activeRaster;

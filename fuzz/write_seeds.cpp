@@ -13,17 +13,7 @@ namespace {
 std::vector<u8> EncodeFrame(u32 id, u32 standard) {
     OrvuJPEGCodec codec;
     if (!codec.CreateEngine()) return {};
-    UncompressedFormat_t f{};
-    f.colorSpace = 4;
-    f.componentOrder = 1;
-    f.chromaSubSampling = 1;
-    f.resolution = 1;
-    f.signalStandard = standard;
-    f.componentType = 1;
-    f.componentRange = 1;
-    f.fieldOrder = 2;
-    f.lineOrientation = 1;
-    f.rasterGeometry = 4;
+    UncompressedFormat_t f = decode_fuzz::FuzzFormat(standard, 2);
     const CompInfo_t* record = FindCompInfoRecord(id, standard);
     if (record == nullptr || codec.Initialize(&f, record, 1) != 0) return {};
     const ResolutionRaster_t& r = *codec.engine->activeRaster;

@@ -16,6 +16,8 @@
 #include "formats/comp_info.h"
 #include "jpeg/jpeg_engine.h"
 #include "jpeg/jpeg_stored_headers.h"
+#include "jpeg_test_support.h"
+#include "plugin/orvu_jpeg_codec.h"
 #include "platform/cpu_features.h"
 #include "transform/dct/dct_tables.h"
 #include "transform/processor_features.h"
@@ -26,89 +28,34 @@
 
 namespace jpeg_decode_test {
 
-// Packed 8-bit YCbCr 4:2:2 (Y0 Cb Y1 Cr), Rec. 601.
+// Packed 8-bit YCbCr 4:2:2 (Y0 Cb Y1 Cr), Rec. 601, at a size.
 inline UncompressedFormat_t Yuv8Format(u32 standard, u32 fieldOrder, u32 resolution = 1) {
-    UncompressedFormat_t f{};
-    f.colorSpace = 4;
-    f.componentOrder = 1;
-    f.chromaSubSampling = 1;
+    UncompressedFormat_t f = jpeg_test::Yuv8Format(standard, fieldOrder);
     f.resolution = resolution;
-    f.signalStandard = standard;
-    f.componentType = 1;
-    f.componentRange = 1;
-    f.fieldOrder = fieldOrder;
-    f.lineOrientation = 1;
-    f.rasterGeometry = 4;
     return f;
 }
 
-// An engine set up for decoding as the implementor sets it up: the id's two
-// rasters, the decode set-up, then the stored header (ids below 75) or
-// header-reading mode.
+// An implementor set up for decoding one resolution at a size (its
+// Initialize: the id's rasters, the decode set-up, the stored header or
+// header-reading mode).
 struct DecodeEngine {
-    std::unique_ptr<CJpegEngine> engine = std::make_unique<CJpegEngine>();
+    OrvuJPEGCodec codec;
     UncompressedFormat_t format{};
-    CJpegEngine& e() { return *engine; }
+    DecodeEngine() { codec.CreateEngine(); }
+    CJpegEngine& e() { return *codec.engine; }
 
     i32 Setup(u32 id, u32 standard, u32 hostFieldOrder, u32 resolution = 1) {
-        format = Yuv8Format(standard, hostFieldOrder, resolution);
-        return Setup(id, format);
+        return Setup(id, Yuv8Format(standard, hostFieldOrder, resolution));
     }
     i32 Setup(u32 id, const UncompressedFormat_t& f) {
         format = f;
         const CompInfo_t* record = FindCompInfoRecord(id, f.signalStandard);
         if (record == nullptr) return 1000;
-        for (u32 i = 0; i + 1 < kResolutionRasterCount; ++i)
-            if (ResolutionRasterTable[i].vcId == id) {
-                CopyRaster(ResolutionRasterTable[i], engine->raster525);
-                CopyRaster(ResolutionRasterTable[i + 1], engine->raster625);
-                break;
-            }
-        const i32 r = engine->SetDecodeFormat(&format, record);
-        if (r != 0) return r;
-        if (id < 75) return engine->LoadStoredHeader(id);
-        engine->headerless = 0;
-        engine->fieldEndMarker = 0xD9;
-        return 0;
-    }
-    static void CopyRaster(const ResolutionRaster_t& from, ResolutionRaster_t& to) {
-        to = ResolutionRaster_t{};
-        to.vcId = from.vcId;
-        to.fieldCount = from.fieldCount;
-        to.width = from.width;
-        to.height = from.height;
-        to.extraLines = from.extraLines;
-        to.signalStandard = from.signalStandard;
+        return codec.Initialize(&format, record, 2);
     }
 };
 
-// A byte buffer at a 16-byte boundary with guard bytes before and after it.
-class GuardedOutput {
-public:
-    static constexpr std::size_t kGuard = 256;
-    static constexpr u8 kPattern = 0xA5;
-    explicit GuardedOutput(std::size_t bytes, u8 fill = 0)
-        : size_(bytes), storage_(bytes + 2 * kGuard + 16, kPattern) {
-        const auto base = reinterpret_cast<std::uintptr_t>(storage_.data()) + kGuard;
-        offset_ = kGuard + ((16 - (base & 15)) & 15);
-        std::memset(data(), fill, size_);
-    }
-    u8* data() { return storage_.data() + offset_; }
-    const u8* data() const { return storage_.data() + offset_; }
-    u32 size() const { return static_cast<u32>(size_); }
-    bool GuardsIntact() const {
-        for (std::size_t i = 0; i < offset_; ++i)
-            if (storage_[i] != kPattern) return false;
-        for (std::size_t i = offset_ + size_; i < storage_.size(); ++i)
-            if (storage_[i] != kPattern) return false;
-        return true;
-    }
-
-private:
-    std::size_t size_;
-    std::size_t offset_ = 0;
-    std::vector<u8> storage_;
-};
+using GuardedOutput = jpeg_test::GuardedBuffer;
 
 // A YCbCr 4:2:2 picture as three planes (chroma at half width).
 struct Planes {

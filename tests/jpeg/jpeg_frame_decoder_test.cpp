@@ -32,7 +32,7 @@ i32 Decode(DecodeEngine& d, const std::vector<u8>& frame, GuardedOutput& out, u3
                              out.size());
 }
 
-bool AllBytes(const GuardedOutput& out, u8 value) {
+bool AllBytes(GuardedOutput& out, u8 value) {
     for (u32 i = 0; i < out.size(); ++i)
         if (out.data()[i] != value) return false;
     return true;
