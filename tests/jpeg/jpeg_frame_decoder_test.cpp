@@ -369,6 +369,21 @@ TEST(FrameDecoder, FillBytesBeforeTheEoiEndTheFieldAndTheCursorStopsAtTheMarker)
     }
 }
 
+// A field narrower than the raster whose width is not a multiple of 16:
+// its rows stay one MCU row of host lines apart.
+TEST(FrameDecoder, AFieldWidthThatIsNotAMultipleOf16KeepsItsRowsInPlace) {
+    const Planes p = TestPlanes(100, 40, 8);
+    const std::vector<u8> field = EncodeField(p, nullptr, nullptr, false, 80);
+    const Decoded ref = DecodeWithLibjpeg(field);
+    for (u8 path : {kFast, kGeneral}) {
+        DecodeEngine d;
+        ASSERT_EQ(d.Setup(78, 2, 2), 0);
+        GuardedOutput out(704 * 248);
+        ASSERT_EQ(Decode(d, field, out, 704, path), 0);
+        EXPECT_LE(MaxDifference(out.data(), 704, ref.ycc, 100, 40), kOracleTolerance) << int(path);
+    }
+}
+
 #endif  // ORVU_TEST_HAVE_LIBJPEG
 
 // Crafted entropy data: 4 x 2 MCUs of 64 x 16 pixels. Blocks ending at
@@ -419,6 +434,39 @@ TEST(FrameDecoder, CraftedBlocksDecodeTheSameOnBothPaths) {
         EXPECT_LE(MaxDifference(outs[0].data(), 704, ref.ycc, 64, 16), 2) << variant;
 #endif
     }
+}
+
+TEST(FrameDecoder, McuCoefficientsInNaturalOrderWithDcPrediction) {
+    BitWriter w;
+    i16 coded[4][64] = {};
+    for (u32 b = 0; b < 4; ++b) {
+        coded[b][0] = static_cast<i16>(10 * (b + 1));  // differences
+        coded[b][1 + b] = static_cast<i16>(-3 - b);
+        coded[b][63] = 2;
+        PutBlock(w, coded[b], b < 2);
+    }
+    std::vector<u8> data = w.Finish();
+    data.insert(data.end(), {0xFF, 0xD9});
+    DecodeEngine d;
+    ASSERT_EQ(d.Setup(70, 2, 2), 0);  // the stored header: tables, sampling, selectors
+    CJpegEngine& e = d.e();
+    e.inputStart = e.inputCursor = data.data();
+    e.inputEnd = data.data() + data.size();
+    ASSERT_TRUE(e.StartGeneralReader());
+    alignas(16) i16 out[4 * 64 + 64] = {};
+    e.outputBase = reinterpret_cast<u8*>(out);
+    e.outputLimit = reinterpret_cast<u8*>(out + 4 * 64);  // room for exactly four blocks
+    EXPECT_EQ(e.DecodeMcuCoefficients(), 0);
+    EXPECT_EQ(e.outputBase, reinterpret_cast<u8*>(out + 4 * 64));
+    const i16 dc[4] = {10, 30, 30, 40};  // Y0, Y1 share a predictor; Cb and Cr their own
+    for (u32 b = 0; b < 4; ++b) {
+        EXPECT_EQ(out[64 * b], dc[b]) << b;
+        EXPECT_EQ(out[64 * b + kZigzagToNatural[1 + b]], -3 - static_cast<int>(b)) << b;
+        EXPECT_EQ(out[64 * b + 63], 2) << b;
+    }
+    // No room for a fifth block: nothing is written.
+    EXPECT_NE(e.DecodeMcuCoefficients(), 0);
+    EXPECT_EQ(out[4 * 64], 0);
 }
 
 TEST(FrameDecoder, TheSixBitEmptyBlock) {
