@@ -209,3 +209,32 @@ TEST(HuffmanDecodeTables, TablesOutsideTheLookUpDomainAreMarkedForTheGeneralPath
 }
 
 }  // namespace
+
+namespace {
+
+// The largest code of each length is compared as the unsigned number it is:
+// a window of 0x8000 against a table whose only code is the 16-bit 0 is no
+// code (a signed comparison would take it as one and index its value far
+// outside the table).
+TEST(HuffmanDecodeTables, TheGeneralDecoderComparesLongCodesUnsigned) {
+    DhtReader r;
+    std::vector<u8> onlyLong = {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x05};
+    ASSERT_EQ(r.Read(Dht({onlyLong, Table(0x10, kHuffmanLumaAC, 162)})), 0);
+    EXPECT_EQ(r.e->dcTables[0].maxCode[15], 0);
+    const u8 data[] = {0x80, 0x00, 0x00, 0x00};
+    r.e->inputStart = r.e->inputCursor = data;
+    r.e->inputEnd = data + sizeof data;
+    ASSERT_TRUE(r.e->StartGeneralReader());
+    i16 block[64];
+    EXPECT_EQ(r.e->DecodeBlock(block), kJpegBitStuffing);
+    EXPECT_EQ(r.e->lastError, kJpegInvalidHuffmanCode);
+    // The code itself decodes: sixteen 0-bits are category 5.
+    const u8 zeros[] = {0x00, 0x00, 0xF8, 0x00, 0x00};  // then five 1-bits, EOB 1010
+    r.e->inputStart = r.e->inputCursor = zeros;
+    r.e->inputEnd = zeros + sizeof zeros;
+    ASSERT_TRUE(r.e->StartGeneralReader());
+    EXPECT_EQ(r.e->DecodeDc(block), 0);
+    EXPECT_EQ(block[0], 31);
+}
+
+}  // namespace
