@@ -11,6 +11,12 @@
 #include "plugin_loader.h"
 #include "test_picture.h"
 
+#include <cstdlib>
+
+#if ORVU_TEST_HAVE_LIBJPEG
+#include "jpeg/jpeg_decode_test_support.h"
+#endif
+
 #if ORVU_TEST_HAVE_LIBJPEG
 #include <cstdio>
 #include <jpeglib.h>
@@ -128,10 +134,15 @@ double LumaFloor(u32 vcId) {
 // ratio-named format encodes the test picture through Process into fields
 // that libjpeg-turbo decodes at the stored geometry, and decoding the frame
 // through Process gives back the picture above the id's PSNR floor.
-TEST_F(FramesThroughProcess, EveryOfferedFormatSetsUpAndRatioNamedOnesEncode) {
-    ASSERT_EQ(session.Formats().size(), 66u);
+class EveryOfferedFormat : public FramesThroughProcess, public ::testing::WithParamInterface<int> {};
+
+TEST_F(FramesThroughProcess, SixtySixFormatsAreOffered) { EXPECT_EQ(session.Formats().size(), 66u); }
+
+TEST_P(EveryOfferedFormat, SetsUpAndRatioNamedOnesEncodeAndDecode) {
+    ASSERT_LT(size_t(GetParam()), session.Formats().size());
     std::vector<u8> coded(kCapacity);
-    for (const OfferedFormat& f : session.Formats()) {
+    {
+        const OfferedFormat& f = session.Formats()[size_t(GetParam())];
         for (u32 order : {1u, 2u}) {
             SCOPED_TRACE(f.name + "/" + std::to_string(standin::StandardLines(f.signalStandard)) +
                          " id " + std::to_string(f.vcId) + " order " + std::to_string(order));
@@ -174,6 +185,8 @@ TEST_F(FramesThroughProcess, EveryOfferedFormatSetsUpAndRatioNamedOnesEncode) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryOfferedFormat, ::testing::Range(0, 66));
 
 // A successful encode sets the frame's size on the compressed buffer twice
 // and two further results to 0, whatever they held.
@@ -303,5 +316,125 @@ TEST_F(FramesThroughProcess, RepeatedSetUpsReuseTheComponent) {
         const u32 now = session.Host().LiveObjects();
         if (round == 0) live = now;
         EXPECT_EQ(now, live) << session.Host().DescribeLiveObjects();
+    }
+}
+
+#if ORVU_TEST_HAVE_LIBJPEG
+namespace {
+
+// Mean luma difference between the host picture's lines parity, parity + 2,
+// ... and the rows shift, shift + 1, ... of a decoded field (YCbCr pixels),
+// over the lines both hold.
+double LineMatch(const std::vector<u8>& host, const HostPicture& p, u32 parity,
+                 const jpeg_decode_test::Decoded& field, int shift) {
+    double sum = 0;
+    u32 n = 0;
+    for (u32 k = 30; 2 * k + parity < p.lines && k + 30 < field.lines; ++k) {
+        const int row = int(k) + shift;
+        if (row < 0 || u32(row) >= field.lines) continue;
+        const u8* line = host.data() + size_t(2 * k + parity) * p.rowBytes;
+        for (u32 x = 8; x < p.width - 8; x += 5) {
+            sum += std::abs(int(line[2 * x + 1]) - int(field.ycc[(size_t(row) * field.width + x) * 3]));
+            ++n;
+        }
+    }
+    return n != 0 ? sum / n : 1e9;
+}
+
+}  // namespace
+#endif
+
+// A frame of a TQS-named resolution carries no headers: two fields coded by
+// libjpeg-turbo with the stored header's quantisers and the standard tables,
+// their headers stripped and the entropy data joined by FF D1. Decoded
+// through Process, each field lands on alternate host lines as libjpeg-turbo
+// decodes it (the first MCU row of each field is decoded but not shown).
+TEST_F(FramesThroughProcess, HeaderlessFrameOfATqsResolution) {
+#if !ORVU_TEST_HAVE_LIBJPEG
+    GTEST_SKIP() << "libjpeg is not available in this build";
+#else
+    using namespace jpeg_decode_test;
+    for (const char* name : {"TQS70/525", "TQS70/625"}) {
+        SCOPED_TRACE(name);
+        const OfferedFormat& f = Format(name);
+        ASSERT_EQ(f.fieldCount, 2u);
+        unsigned luma[64], chroma[64];
+        ZigzagToNatural(StoredQuant(f.vcId, 0), luma);
+        ZigzagToNatural(StoredQuant(f.vcId, 1), chroma);
+        std::vector<u8> jfif[2];
+        Decoded reference[2];
+        for (u32 k = 0; k < 2; ++k) {
+            jfif[k] = EncodeField(TestPlanes(f.storedWidth, f.storedHeight, 11 + k), luma, chroma, false);
+            reference[k] = DecodeWithLibjpeg(jfif[k]);
+            ASSERT_EQ(reference[k].lines, f.storedHeight);
+        }
+        const std::vector<u8> second = EntropyData(jfif[1]);
+        const std::vector<u8> frame = HeaderlessFrame(EntropyData(jfif[0]), &second);
+        const HostPicture p = Picture(f);
+        ASSERT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+        std::vector<u8> host(p.frameBytes, 0);
+        ASSERT_EQ(session.Decode(frame.data(), u32(frame.size()), host.data(), p.frameBytes), 0u)
+            << session.DebugLog();
+        // Each field matches one parity of host lines at one line shift.
+        u32 parityOf[2] = {2, 2};
+        for (u32 k = 0; k < 2; ++k) {
+            double best = 1e9;
+            int bestShift = 0;
+            for (u32 parity = 0; parity < 2; ++parity)
+                for (int shift = -24; shift <= 24; ++shift) {
+                    const double m = LineMatch(host, p, parity, reference[k], shift);
+                    if (m < best) best = m, parityOf[k] = parity, bestShift = shift;
+                }
+            EXPECT_LT(best, 3.0) << "field " << k + 1 << " parity " << parityOf[k] << " shift " << bestShift;
+        }
+        EXPECT_NE(parityOf[0], parityOf[1]);
+    }
+#endif
+}
+
+// Field placement judged on the host picture end to end: every host line is
+// stamped with its own number (two luma levels), encoded at a near-lossless
+// id and decoded through Process into the same layout; each line comes back
+// as itself. Two-field ids for the field orders of a whole frame (interleaved
+// and one field after the other), the one-picture id 98 as one picture.
+TEST_F(FramesThroughProcess, StampedLinesComeBackInPlace) {
+    struct Case {
+        const char* format;
+        u32 fieldOrder;
+    };
+    const Case cases[] = {{"76/525", 2}, {"76/525", 4}, {"76/525", 8}, {"76/625", 1},
+                          {"76/625", 4}, {"76/625", 8}, {"98/525", 64}, {"98/625", 64}};
+    std::vector<u8> coded(kCapacity);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " field order " + std::to_string(c.fieldOrder));
+        const OfferedFormat& f = Format(c.format);
+        const HostPicture p = standin::MakeHostPicture(f.signalStandard, 2, c.fieldOrder, 1);
+        ASSERT_TRUE(p.valid);
+        // Left half: 16 + 9 (line % 24); right half: 16 + 9 (line / 24).
+        std::vector<u8> picture(p.frameBytes);
+        for (u32 line = 0; line < p.lines; ++line)
+            for (u32 x = 0; x < p.width; ++x) {
+                u8* px = picture.data() + size_t(line) * p.rowBytes + 2 * x;
+                px[0] = 128;
+                px[1] = u8(x < p.width / 2 ? 16 + 9 * (line % 24) : 16 + 9 * (line / 24));
+            }
+        ASSERT_EQ(session.SetUpEncode(f, p), 0u) << session.DebugLog();
+        u32 written = 0;
+        ASSERT_EQ(session.Encode(picture.data(), p.frameBytes, coded.data(), kCapacity, &written), 0u);
+        ASSERT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+        std::vector<u8> back(p.frameBytes, 0);
+        ASSERT_EQ(session.Decode(coded.data(), written, back.data(), p.frameBytes), 0u);
+        u32 wrong = 0;
+        std::string first;
+        for (u32 line = 0; line < p.lines; ++line) {
+            const u8* px = back.data() + size_t(line) * p.rowBytes;
+            const int low = (int(px[2 * (p.width / 4) + 1]) - 16 + 4) / 9;
+            const int high = (int(px[2 * (3 * p.width / 4) + 1]) - 16 + 4) / 9;
+            const int got = high * 24 + low;
+            if (got != int(line)) {
+                if (wrong++ == 0) first = "line " + std::to_string(line) + " reads " + std::to_string(got);
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << first;
     }
 }
