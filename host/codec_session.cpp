@@ -83,8 +83,8 @@ const OfferedFormat* FindFormat(const std::vector<OfferedFormat>& formats, const
 }
 
 u32 DefaultFieldOrder(const OfferedFormat& format, u32 resolution) {
-    if (resolution != 1) return 16;
     const bool onePicture = format.fieldCount == 1 && format.storedHeight > 300;
+    if (resolution != 1) return onePicture ? 512 : 16;
     if (onePicture) return 64;
     return format.signalStandard == 8 ? 1 : 2;
 }

@@ -65,7 +65,8 @@ struct HostPicture {
 // The host field order a format is coded from and decoded into by default:
 // at full size the whole frame, as interleaved fields (2 for 525 lines, 1 for
 // 625) or, for the resolutions whose frame is one picture of all its lines,
-// as one picture (64); at half and quarter size the first field alone (16).
+// as one picture (64); at half and quarter size the first field alone (16,
+// or 512 for a one-picture resolution).
 u32 DefaultFieldOrder(const OfferedFormat& format, u32 resolution);
 HostPicture MakeHostPicture(u32 signalStandard, u32 componentOrder, u32 fieldOrder, u32 resolution);
 

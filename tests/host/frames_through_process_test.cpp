@@ -112,6 +112,15 @@ FieldInfo DecodeFieldWithLibjpeg(const u8* field, u32 bytes) {
 }
 #endif
 
+// Mean luma of a host picture in its component order.
+double MeanLuma(const u8* data, const HostPicture& p) {
+    double sum = 0;
+    const u32 first = p.componentOrder == 1 ? 0 : 1;
+    for (u32 line = 0; line < p.lines; ++line)
+        for (u32 x = 0; x < p.width; ++x) sum += data[size_t(line) * p.rowBytes + 2 * x + first];
+    return sum / (double(p.lines) * p.width);
+}
+
 // Luma PSNR floor of the test picture coded and decoded at each ratio-named
 // id: the nominal ratio sets it; the one-field ids repeat each line of their
 // one field, and 8:1m and 3:1m store no lines above the sixteenth of a field.
@@ -150,6 +159,8 @@ TEST_P(EveryOfferedFormat, SetsUpAndRatioNamedOnesEncodeAndDecode) {
             ASSERT_TRUE(p.valid);
             session.ClearDebug();
             EXPECT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+            for (u32 resolution : {2u, 4u})
+                EXPECT_EQ(session.SetUpDecode(f, Picture(f, order, resolution)), 0u) << resolution;
             if (standin::IsHeaderlessFormat(f)) {
                 // Decoded only: the encode set-up is refused.
                 EXPECT_NE(session.SetUpEncode(f, p), 0u);
@@ -182,6 +193,19 @@ TEST_P(EveryOfferedFormat, SetsUpAndRatioNamedOnesEncodeAndDecode) {
             EXPECT_GE(q.y, LumaFloor(f.vcId));
             EXPECT_GE(q.cb, 30.0);
             EXPECT_GE(q.cr, 30.0);
+            // The half- and quarter-size decode rasters: the frame decodes
+            // into the smaller picture, which keeps the source's brightness.
+            for (u32 resolution : {2u, 4u}) {
+                SCOPED_TRACE(resolution);
+                const HostPicture small = Picture(f, order, resolution);
+                ASSERT_TRUE(small.valid);
+                ASSERT_EQ(session.SetUpDecode(f, small), 0u) << session.DebugLog();
+                Guarded out(small.frameBytes);
+                ASSERT_EQ(session.Decode(coded.data(), written, out.data(), small.frameBytes), 0u)
+                    << session.DebugLog();
+                EXPECT_TRUE(out.Intact());
+                EXPECT_NEAR(MeanLuma(out.data(), small), MeanLuma(picture.data(), p), 12.0);
+            }
         }
     }
 }
