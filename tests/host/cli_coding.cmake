@@ -47,6 +47,27 @@ foreach(case "20:1/525;uyvy422;720;486" "82/625;yuyv422;720;576" "97/525;uyvy422
   run(TRUE roundtrip --format ${format} back.yuv)
 endforeach()
 
+# "-" for standard input and output gives the same bytes as the files.
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} encode --format 97/525 - -
+                INPUT_FILE ${WORK}/src.yuv OUTPUT_FILE ${WORK}/piped.mjpg WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "encode - - failed (${status}):\n${err}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/coded.mjpg ${WORK}/piped.mjpg
+                RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "encoding through standard input and output gave other bytes")
+endif()
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} decode --format 97/525 - -
+                INPUT_FILE ${WORK}/piped.mjpg OUTPUT_FILE ${WORK}/piped.yuv WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/back.yuv ${WORK}/piped.yuv
+                RESULT_VARIABLE differ)
+if(NOT status EQUAL 0 OR NOT differ EQUAL 0)
+  message(FATAL_ERROR "decoding through standard input and output failed or differs (${status}):\n${err}")
+endif()
+
 run(FALSE encode --format 3:1/525 src.yuv x.mjpg)
 if(NOT err MATCHES "77 and 97" OR NOT err MATCHES "77/525 or 97/525")
   message(FATAL_ERROR "ambiguous name not refused with its ids:\n${err}")
