@@ -25,20 +25,10 @@ using standin::StandInHost;
 
 constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
 
-// The plug-in stays loaded until the process ends: the registry of aligned
-// blocks that its frames allocate lives until exit by design, and once the
-// module were unloaded the leak checker could no longer see it.
-standin::PluginModule& Plugin() {
-    static standin::PluginModule* module = new standin::PluginModule;
-    return *module;
-}
-
 class RasterOnHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!plugin.Loaded()) {
-            ASSERT_TRUE(plugin.Load(standin::TestPluginPath())) << plugin.Error();
-        }
+        ASSERT_TRUE(plugin.Load(standin::TestPluginPath())) << plugin.Error();
         plugin.Shutdown();
         ASSERT_EQ(plugin.Startup(host.Host()), TLK_OK);
         Ref<ITLKClassFactory> factory;
@@ -74,7 +64,7 @@ protected:
     }
 
     StandInHost host;
-    standin::PluginModule& plugin = Plugin();
+    standin::PluginModule plugin;
     Ref<ICodec> codec;
     Ref<IDataFormat> compressed;
 };
@@ -261,4 +251,113 @@ TEST_F(RasterOnHost, ACjpegStreamDecodesIntoArgbAndBgraPictures) {
         EXPECT_LE(worst, 7);
     }
 #endif
+}
+
+namespace {
+// Luma of line k of a decoded Cb Y0 Cr Y1 frame at pixel x.
+int LumaAt(const std::vector<u8>& f, u32 rowBytes, u32 k, u32 x) { return f[size_t(k) * rowBytes + 2 * x + 1]; }
+}  // namespace
+
+TEST_F(RasterOnHost, FramesComeBackWhereTheyWere) {
+    struct Case {
+        u32 vcId;
+        u32 encodeOrder;
+        u32 decodeOrder, resolution;
+        u32 lines, rowBytes;  // of the decoded host frame
+    };
+    const Case cases[] = {
+        {82, 4, 4, 1, 496, 1440}, {82, 8, 8, 1, 496, 1440}, {78, 4, 4, 1, 496, 1440},
+        {110, 4, 8, 1, 496, 1440}, {78, 4, 16, 2, 248, 720}, {78, 4, 16, 4, 125, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.vcId << " decode order " << c.decodeOrder
+                                        << " size " << c.resolution);
+        ASSERT_TRUE(FindOffered(c.vcId, 2));
+        codec_test::Uncompressed u;
+        u.fieldOrder = c.encodeOrder;
+        u.rasterGeometry = 2;
+        Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, u));
+        ASSERT_EQ(codec->SetInputOutputDataFormats(source.Get(), compressed.Get()), 0u) << host.DebugLog();
+        std::vector<u8> frame = BandedFrame();
+        std::vector<u8> coded(600000, 0);
+        Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
+        in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        Ref<IBuffer> out(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+        ASSERT_EQ(codec->Process(in.Get(), out.Get()), 0u) << host.DebugLog();
+        tlk_ulong written = 0;
+        out->GetTypedProperty(BDA_3138C9DF, &written);
+
+        codec_test::Uncompressed d;
+        d.fieldOrder = c.decodeOrder;
+        d.resolution = c.resolution;
+        d.rasterGeometry = 2;
+        Ref<IDataFormat> target(codec_test::NewUncompressedFormat(host, d));
+        ASSERT_EQ(codec->SetInputOutputDataFormats(compressed.Get(), target.Get()), 0u) << host.DebugLog();
+        std::vector<u8> back(size_t(c.lines) * c.rowBytes, 0xEE);
+        Ref<IBuffer> src(host.NewMemoryBuffer(coded.data(), u32(written), 0, 0));
+        Ref<IBuffer> dst(host.NewMemoryBuffer(back.data(), u32(back.size()), c.rowBytes, 0));
+        dst->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        ASSERT_EQ(codec->Process(src.Get(), dst.Get()), 0u) << host.DebugLog();
+        const u32 x = c.rowBytes / 4;  // a pixel in the middle of the line
+        EXPECT_NEAR(LumaAt(back, c.rowBytes, 2, x), 16, 8);  // extra lines black
+        if (c.resolution == 4) {
+            EXPECT_NEAR(LumaAt(back, c.rowBytes, 30, x), 200, 10);
+            EXPECT_NEAR(LumaAt(back, c.rowBytes, 100, x), 60, 10);
+        } else {
+            for (u32 k : {20u, 60u, 120u}) EXPECT_NEAR(LumaAt(back, c.rowBytes, k, x), 200, 10) << k;
+            for (u32 k : {150u, 200u, 240u}) EXPECT_NEAR(LumaAt(back, c.rowBytes, k, x), 60, 10) << k;
+            if (c.lines == 496) {
+                for (u32 k : {248u + 2, 248u + 60, 248u + 200})
+                    EXPECT_NEAR(LumaAt(back, c.rowBytes, k, x), k - 248 < 5 ? 16 : (k - 248 < 131 ? 200 : 60), 10) << k;
+            }
+        }
+    }
+}
+
+TEST_F(RasterOnHost, NarrowFramesComeBackThroughTheConverter) {
+    // "15:1s" decoded into BGRA (YCbCr to RGB after the resampling) and into
+    // 2.14 YCbCr (8 bits to 2.14 after the resampling).
+    ASSERT_TRUE(FindOffered(78, 2));
+    codec_test::Uncompressed u;
+    u.fieldOrder = 4;
+    u.rasterGeometry = 2;
+    Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, u));
+    ASSERT_EQ(codec->SetInputOutputDataFormats(source.Get(), compressed.Get()), 0u) << host.DebugLog();
+    std::vector<u8> frame = BandedFrame();
+    std::vector<u8> coded(600000, 0);
+    Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
+    in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+    Ref<IBuffer> out(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+    ASSERT_EQ(codec->Process(in.Get(), out.Get()), 0u) << host.DebugLog();
+    tlk_ulong written = 0;
+    out->GetTypedProperty(BDA_3138C9DF, &written);
+    struct Target { u32 colorSpace, order, chroma, type; };
+    for (const Target& t : {Target{2, 8, 4, 1}, Target{4, 2, 1, 8}}) {
+        SCOPED_TRACE(testing::Message() << "colour space " << t.colorSpace << " type " << t.type);
+        codec_test::Uncompressed d = u;
+        d.colorSpace = t.colorSpace;
+        d.componentOrder = t.order;
+        d.chromaSubSampling = t.chroma;
+        d.componentType = t.type;
+        Ref<IDataFormat> target(codec_test::NewUncompressedFormat(host, d));
+        ASSERT_EQ(codec->SetInputOutputDataFormats(compressed.Get(), target.Get()), 0u) << host.DebugLog();
+        const u32 rowBytes = 2880;  // 720 BGRA pixels, or 720 2.14 YCbCr pixels
+        std::vector<u8> back(size_t(496) * rowBytes, 0xEE);
+        Ref<IBuffer> src(host.NewMemoryBuffer(coded.data(), u32(written), 0, 0));
+        Ref<IBuffer> dst(host.NewMemoryBuffer(back.data(), u32(back.size()), 0, 0));
+        dst->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        ASSERT_EQ(codec->Process(src.Get(), dst.Get()), 0u) << host.DebugLog();
+        for (u32 b = 0; b < 2; ++b)
+            for (u32 k : {20u, 120u, 200u}) {
+                const u8* line = back.data() + size_t(b * 248 + k) * rowBytes;
+                const int want = k < 131 ? 200 : 60;
+                if (t.colorSpace == 2) {
+                    EXPECT_NEAR(line[400], want, 10) << k;  // blue of pixel 100
+                    EXPECT_EQ(line[403], 255);
+                } else {
+                    const i16 luma = i16(line[402] | (line[403] << 8));  // Y of pixel 100
+                    EXPECT_NEAR(luma, (want - 16) * 16384 / 219, 800) << k;
+                }
+            }
+    }
 }
