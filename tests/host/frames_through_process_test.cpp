@@ -121,6 +121,24 @@ double MeanLuma(const u8* data, const HostPicture& p) {
     return sum / (double(p.lines) * p.width);
 }
 
+#if ORVU_TEST_HAVE_LIBJPEG
+// A frame of a TQS-named resolution: its fields coded by libjpeg-turbo with
+// the stored header's quantisers and the standard tables, headers stripped,
+// the entropy data joined by FF D1.
+std::vector<u8> HeaderlessTestFrame(const OfferedFormat& f) {
+    using namespace jpeg_decode_test;
+    unsigned luma[64], chroma[64];
+    ZigzagToNatural(StoredQuant(f.vcId, 0), luma);
+    ZigzagToNatural(StoredQuant(f.vcId, 1), chroma);
+    const std::vector<u8> first =
+        EntropyData(EncodeField(TestPlanes(f.storedWidth, f.storedHeight, 3), luma, chroma, false));
+    if (f.fieldCount == 1) return HeaderlessFrame(first, nullptr);
+    const std::vector<u8> second =
+        EntropyData(EncodeField(TestPlanes(f.storedWidth, f.storedHeight, 4), luma, chroma, false));
+    return HeaderlessFrame(first, &second);
+}
+#endif
+
 // Luma PSNR floor of the test picture coded and decoded at each ratio-named
 // id: the nominal ratio sets it; the one-field ids repeat each line of their
 // one field, and 8:1m and 3:1m store no lines above the sixteenth of a field.
@@ -162,8 +180,18 @@ TEST_P(EveryOfferedFormat, SetsUpAndRatioNamedOnesEncodeAndDecode) {
             for (u32 resolution : {2u, 4u})
                 EXPECT_EQ(session.SetUpDecode(f, Picture(f, order, resolution)), 0u) << resolution;
             if (standin::IsHeaderlessFormat(f)) {
-                // Decoded only: the encode set-up is refused.
+                // Decoded only: the encode set-up is refused; a headerless
+                // frame of libjpeg-coded fields decodes through Process.
                 EXPECT_NE(session.SetUpEncode(f, p), 0u);
+#if ORVU_TEST_HAVE_LIBJPEG
+                ASSERT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+                const std::vector<u8> frame = HeaderlessTestFrame(f);
+                Guarded out(p.frameBytes);
+                ASSERT_EQ(session.Decode(frame.data(), u32(frame.size()), out.data(), p.frameBytes), 0u)
+                    << session.DebugLog();
+                EXPECT_TRUE(out.Intact());
+                EXPECT_GT(MeanLuma(out.data(), p), 40.0);  // pictures, not black lines
+#endif
                 continue;
             }
             ASSERT_EQ(session.SetUpEncode(f, p), 0u) << session.DebugLog();
