@@ -87,6 +87,13 @@ public:
     // an order other than 4 and 8.
     LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
                                       u32 lineCount, PlanarCall_t* call) override;
+    // A luma plane and an interleaved CbCr plane (chromaSubSampling 1: a
+    // chroma line per line; 256: a band by the call record) with the Q13
+    // weights of matrixIndex, 8-bit samples widened to 256 Y and 256 (C - 128);
+    // (width >> 4) groups of 16 pixels per line. -2 for a null plane, 3 for a
+    // matrixIndex above 8 or an order other than 4 and 8, 0 for other codes.
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn : public COptDCTOutputFormatter_RGB_USHORT_10_6 {

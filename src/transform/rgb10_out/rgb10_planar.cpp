@@ -27,3 +27,9 @@ LibraryResult_t COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn::ConvertFromPlana
     return rgb_out::ConvertPlanar10Words<Rgb10in16Sample>(*this, y, cb, cr, dst, firstLine, lineCount, call,
                                                           rgb_out::TenBitKind::kSse2, kLibSamplingNotServed);
 }
+
+LibraryResult_t COptDCTOutputFormatter_RGB_USHORT_10_6::ConvertFromPlanar420(const void* luma, const void* chroma,
+                                                                             void* dst, u64, u32 lineCount,
+                                                                             PlanarCall_t* call) {
+    return rgb_out::ConvertPlanar420Words<Rgb10in16Sample>(*this, luma, chroma, dst, lineCount, call, kLibOk);
+}

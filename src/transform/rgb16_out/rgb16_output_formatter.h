@@ -84,6 +84,13 @@ public:
     // 3 for an order other than 4 and 8.
     LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
                                       u32 lineCount, PlanarCall_t* call) override;
+    // A luma plane and an interleaved CbCr plane (chromaSubSampling 1: a
+    // chroma line per line; 256: a band by the call record) with the Q13
+    // weights of matrixIndex, 8-bit samples widened to 257 Y and 257 (C - 128);
+    // (width >> 4) groups of 16 pixels per line. -2 for a null plane, 3 for a
+    // matrixIndex above 8 or an order other than 4 and 8, 12 for other codes.
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTOutputFormatter_RGB_SHORT_10BitIn : public COptDCTOutputFormatter_RGB_SHORT {

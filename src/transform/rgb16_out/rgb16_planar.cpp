@@ -27,3 +27,10 @@ LibraryResult_t COptDCTOutputFormatter_RGB_SHORT_10BitIn::ConvertFromPlanar(cons
     return rgb_out::ConvertPlanar10Words<Rgb16PlaneSample>(*this, y, cb, cr, dst, firstLine, lineCount, call,
                                                            rgb_out::TenBitKind::kSse2, kLibSamplingNotServed);
 }
+
+LibraryResult_t COptDCTOutputFormatter_RGB_SHORT::ConvertFromPlanar420(const void* luma, const void* chroma,
+                                                                       void* dst, u64, u32 lineCount,
+                                                                       PlanarCall_t* call) {
+    return rgb_out::ConvertPlanar420Words<Rgb16PlaneSample>(*this, luma, chroma, dst, lineCount, call,
+                                                            kLibSamplingNotServed);
+}

@@ -122,4 +122,48 @@ LibraryResult_t ConvertPlanar8Words(CDCTOutputFormatter& f, const void* yPlane, 
     return kLibOk;
 }
 
+// ConvertFromPlanar420 of the SSE2 classes: a luma plane and an interleaved
+// CbCr plane, lines of (width >> 4) groups of 16 pixels (the rest of a line
+// untouched) with the Q13 weights of matrixIndex; chromaSubSampling 1 a
+// chroma line per line, 256 a band by the record (a null record reads as
+// the RGB default). -2 for a null pointer, 3 for a matrixIndex above 8 or
+// an order other than 4 and 8, `otherSampling` for other codes. Aligned
+// lines go out through non-temporal stores, fenced before the return.
+template <class Policy>
+LibraryResult_t ConvertPlanar420Words(CDCTOutputFormatter& f, const void* luma, const void* chroma, void* dst,
+                                      u32 lineCount, const PlanarCall_t* callIn, LibraryResult_t otherSampling) {
+    if (luma == nullptr || chroma == nullptr || dst == nullptr) return kLibNullBuffer;
+    if (f.matrixIndex > 8) return kLibNotSupported;
+    if (f.componentOrder != 4 && f.componentOrder != 8) return kLibNotSupported;
+    if (f.chromaSubSampling != 1 && f.chromaSubSampling != 256) return otherSampling;
+    const PlanarCall_t& call = PlanarCallOrDefault(callIn);
+    LinePlan plan = LinePlan::kOwn;
+    bool lineRate = false;
+    if (f.chromaSubSampling == 256) {
+        lineRate = call.chromaPerLine == 1;
+        if (lineRate)
+            plan = call.chromaPhase != 0 ? LinePlan::kWithPrevious : LinePlan::kOwn;
+        else
+            plan = call.chromaPhase != 0 ? LinePlan::kOddSited : LinePlan::kEvenSited;
+    }
+    const u32 groups = f.width >> 4;
+    const std::ptrdiff_t lumaStep = std::ptrdiff_t(32) * groups;
+    const std::ptrdiff_t chromaStep = lineRate ? std::ptrdiff_t(16) * groups : lumaStep;
+    const std::size_t outStep = WordLineStep(f, call, true);
+    const RgbCoefficientPair& e = RgbCoefficientPairTable[f.matrixIndex];
+    const CoreWeights w = MakeCoreWeights(e.blueRed[1], e.green[0], e.green[1], e.blueRed[0]);
+    const u8* Y = static_cast<const u8*>(luma);
+    const u8* C = static_cast<const u8*>(chroma);
+    u16* out = static_cast<u16*>(dst);
+    if (groups != 0)
+        ForEachWordPlannedLine(plan, lineCount, call.topEdge != 0, call.bottomEdge != 0, BottomRow::kRowBefore,
+                               [&](i64 k, i64 a, i64 b) {
+                                   Line420Sse2<Policy>(out + outStep * std::size_t(k), Y + lumaStep * k,
+                                                       C + chromaStep * a, C + chromaStep * b, groups, w,
+                                                       f.componentOrder);
+                               });
+    _mm_sfence();
+    return kLibOk;
+}
+
 }  // namespace rgb_out

@@ -235,8 +235,8 @@ void ConvertLine10Cut(typename Policy::Sample* out, const Line10& l, u32 width, 
     }
 }
 
-// One SSE2 line: groups of 16 pixels, chroma pairs (Cb, Cr) centred as
-// (c - 128) x 256, the pair after each group's last read ahead from the next
+// One SSE2 line: groups of 16 pixels, chroma pairs (Cb, Cr) centred by
+// Policy::ChromaWords ((c - 128) x 256 for 8-bit RGB), the pair after each group's last read ahead from the next
 // group and the line's last pair alone. `b` == `a` takes chroma line a
 // unchanged, else the rounded-up byte mean of the two lines.
 template <class Policy>
@@ -248,11 +248,8 @@ void Line420Sse2(typename Policy::Sample* out, const u8* y, const u8* a, const u
         if (mean) c = _mm_avg_epu8(c, LoadU(b + 16 * g));
         return c;
     };
-    auto words = [](__m128i c, bool high) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i v = high ? _mm_unpackhi_epi8(c, zero) : _mm_unpacklo_epi8(c, zero);
-        return _mm_xor_si128(_mm_slli_epi16(v, 8), _mm_set1_epi16(i16(0x8000)));
-    };
+    // Chroma bytes to centred words by the policy's widening.
+    auto words = [](__m128i c, bool high) { return Policy::ChromaWords(high ? _mm_srli_si128(c, 8) : c); };
     __m128i current = chroma(0);
     for (u32 g = 0; g < groups; ++g) {
         const __m128i cc[2] = {words(current, false), words(current, true)};

@@ -460,3 +460,121 @@ TEST(RgbWordPlanar10, FourTwoZeroBands) {
     EXPECT_EQ(lumaMid(Twin::Opt), 32768 + ((22458 * 64 + 8192) >> 14));
     EXPECT_EQ(lumaMid(Twin::Base), 32768 + ((22458 * 32 + 8192) >> 14));
 }
+
+// --- A luma plane and an interleaved chroma plane ---------------------------------------
+
+namespace {
+
+// R of an even pixel of ConvertFromPlanar420 with matrixIndex 2 (Q13 red
+// weight 13074), chroma centred at the luma's scale.
+int Red420(Family fam, int y, int cr) {
+    const int s = fam == Family::Rgb16 ? 257 : 256;
+    const long long c = std::max(-32768, s * (cr - 128));
+    const long long v = ((long long)s * y * 8192 + 13074 * c + 4096) >> 13;
+    const int w = Clamp16(v);
+    return fam == Family::Rgb16 ? w : w & 0xFFC0;
+}
+
+}  // namespace
+
+TEST(RgbWordPlanar420, GreyCentredOnTheLumaScaleAndRefusals) {
+    struct Case {
+        Family fam;
+        int y;
+        int want;
+    } cases[] = {{Family::Rgb16, 235, 60395}, {Family::Rgb16, 16, 4112}, {Family::Rgb16, 255, 65535},
+                 {Family::Rgb10in16, 235, 60160}, {Family::Rgb10in16, 16, 4096}, {Family::Rgb10in16, 255, 65280}};
+    for (const Case& c : cases)
+        for (u32 order : {4u, 8u}) {
+            auto f = MakeOpt(c.fam);
+            FormatterInfo_t info = PlanarInfo(40, 1, order);
+            info.matrixIndex = 2;
+            ASSERT_EQ(f->Init(info), 0);
+            f->SetLineStrides(8 * 40);
+            std::vector<u8> y(64 * 2, u8(c.y)), ch(64 * 2, 128);
+            Guarded<u16> out(4 * 40 * 2 + 1, kUntouched);
+            ASSERT_EQ(f->ConvertFromPlanar420(y.data(), ch.data(), out.data() + 1, 0, 2, nullptr), 0);
+            ASSERT_TRUE(out.GuardsIntact());
+            for (int line = 0; line < 2; ++line) {
+                const u16* o = out.data() + 1 + 4 * 40 * line;
+                for (int p : {0, 15, 16, 31}) {
+                    const Words w = WordsAt(o, p, order);
+                    EXPECT_EQ(w.a, 65535);
+                    EXPECT_EQ(w.r, c.want) << Name(c.fam) << " Y " << c.y;
+                    EXPECT_EQ(w.g, c.want) << Name(c.fam) << " Y " << c.y;
+                    EXPECT_EQ(w.b, c.want) << Name(c.fam) << " Y " << c.y;
+                }
+                for (int e = 4 * 32; e < 4 * 40; ++e) ASSERT_EQ(o[e], kUntouched) << "pixels 32..39 untouched";
+            }
+        }
+    for (Family fam : kFamilies) {
+        auto f = MakeOpt(fam);
+        FormatterInfo_t info = PlanarInfo(32, 32);
+        ASSERT_EQ(f->Init(info), 0);
+        std::vector<u8> plane(256, 128);
+        std::vector<u16> out(4 * 32, kUntouched);
+        EXPECT_EQ(f->ConvertFromPlanar420(plane.data(), nullptr, out.data(), 0, 1, nullptr), -2);
+        EXPECT_EQ(f->ConvertFromPlanar420(plane.data(), plane.data(), out.data(), 0, 1, nullptr),
+                  fam == Family::Rgb16 ? 12 : 0);
+        f->chromaSubSampling = 1;
+        f->matrixIndex = 9;
+        EXPECT_EQ(f->ConvertFromPlanar420(plane.data(), plane.data(), out.data(), 0, 1, nullptr), 3);
+        f->matrixIndex = 2;
+        f->componentOrder = 64;
+        EXPECT_EQ(f->ConvertFromPlanar420(plane.data(), plane.data(), out.data(), 0, 1, nullptr), 3);
+        for (u16 w : out) ASSERT_EQ(w, kUntouched) << Name(fam);
+    }
+}
+
+// The rows each line of a band takes: constant luma, each chroma row (and
+// row -1) its own Cr; the lines' R words name the row or the rounded-up
+// byte mean of two.
+TEST(RgbWordPlanar420, BandRowsAndEdges) {
+    const int width = 32, W = 32;
+    for (Family fam : kFamilies)
+        for (u32 perLine : {1u, 2u})
+            for (u32 phase : {0u, 1u})
+                for (u32 edge : {0u, 1u})
+                    for (u32 n = 0; n <= 5; ++n) {
+                        auto f = MakeOpt(fam);
+                        FormatterInfo_t info = PlanarInfo(width, 256);
+                        info.matrixIndex = 2;
+                        ASSERT_EQ(f->Init(info), 0);
+                        f->SetLineStrides(8 * width);
+                        const int pc = perLine == 1 ? W : 2 * W;
+                        std::vector<u8> y(2 * W * 6, 100), ch(pc * 9, 128);
+                        const int crOf[8] = {60, 80, 100, 120, 140, 160, 180, 200};  // rows -1 .. 6
+                        for (int r = 0; r < 8; ++r)
+                            for (int j = 1; j < pc; j += 2) ch[pc * r + j] = u8(crOf[r]);
+                        std::vector<u16> out(4 * width * 6, kUntouched);
+                        PlanarCall_t call = Record(perLine, phase, edge, edge);
+                        ASSERT_EQ(f->ConvertFromPlanar420(y.data(), ch.data() + pc, out.data(), 0, n, &call), 0);
+                        const int N = int(n), H = N / 2;
+                        std::vector<std::pair<int, int>> plan(n, {-9, -9});
+                        if (perLine == 1 && phase == 0) {
+                            for (int k = 0; k < N; ++k) plan[k] = {k, k};
+                        } else if (perLine == 1) {
+                            for (int k = 0; k < N; ++k) plan[k] = {k - 1, k};
+                            if (edge && N > 0) plan[N - 1] = {N - 2, N - 2};
+                        } else if (phase == 0) {
+                            for (int k = 0; k < H; ++k) plan[2 * k] = {k, k}, plan[2 * k + 1] = {k, k + 1};
+                            if (edge && H > 0) plan[2 * H - 1] = {H - 1, H - 1};
+                        } else {
+                            for (int k = 0; k < H; ++k) plan[2 * k + 1] = {k, k}, plan[2 * k] = {k - 1, k};
+                            if (edge && N > 0) plan[0] = {0, 0};
+                        }
+                        for (int line = 0; line < 6; ++line) {
+                            const int got = out[4 * width * line + 1];
+                            const std::string what = std::string(Name(fam)) + " perLine " + std::to_string(perLine) +
+                                                     " phase " + std::to_string(phase) + " edge " +
+                                                     std::to_string(edge) + " n " + std::to_string(n) + " line " +
+                                                     std::to_string(line);
+                            if (line >= N || plan[line].first == -9) {
+                                EXPECT_EQ(got, kUntouched) << what;
+                                continue;
+                            }
+                            const int cr = (crOf[plan[line].first + 1] + crOf[plan[line].second + 1] + 1) / 2;
+                            EXPECT_EQ(got, Red420(fam, 100, cr)) << what;
+                        }
+                    }
+}
