@@ -578,3 +578,83 @@ TEST(RgbWordPlanar420, BandRowsAndEdges) {
                         }
                     }
 }
+
+// Every ten-bit operation on planes that hold only the rows it names and on
+// guarded, unaligned destination lines: widths 16 to 80, line counts 0 to 5
+// under each edge flag and phase. Nothing outside the lines' width pixels
+// changes; written lines carry opaque alpha.
+TEST(RgbWordPlanar10, GuardedPlanesAndLines) {
+    Random rnd(2201);
+    for (Family fam : kFamilies)
+        for (Twin twin : kTwins)
+            for (int width = 16; width <= 80; width += 9)
+                for (u32 sampling : {1u, 256u})
+                    for (u32 phase : {0u, 1u})
+                        for (u32 edge : {0u, 1u})
+                            for (u32 n = 0; n <= 5; ++n) {
+                                if (sampling == 1 && (phase == 1 || edge == 1)) continue;
+                                auto f = MakeTenBit(fam, twin);
+                                ASSERT_EQ(f->Init(PlanarInfo(u16(width), sampling, 8)), 0);
+                                // Words per line, whole 16-byte units; the scalar ten-bit
+                                // 10-in-16 lines are row bytes / 8 pixels, so they get no gap.
+                                const bool rowPixels = fam == Family::Rgb10in16 && twin == Twin::Base && sampling == 1;
+                                const u32 pitch = rowPixels ? 4 * width : (4 * width + 8 + 7) & ~7u;
+                                f->SetLineStrides(2 * pitch);
+                                // Planes of exactly the samples the call may read: 4:2:2 lines
+                                // back to back; 4:2:0 luma lines 2 width apart, chroma rows -1 .. n / 2
+                                // (width apart, width / 2 samples each).
+                                const std::size_t lumaWords = sampling == 1 ? std::size_t(width) * n : 2 * width * n;
+                                const std::size_t rows = n / 2 + 2;
+                                const std::size_t chromaWords =
+                                    sampling == 1 ? std::size_t((width + 1) / 2) * n : width * rows;
+                                Guarded<u16> y(lumaWords + 1), cb(chromaWords + 1), cr(chromaWords + 1);
+                                for (std::size_t i = 0; i < lumaWords + 1; ++i) y[i] = u16(rnd.Int(0, 1023));
+                                for (std::size_t i = 0; i < chromaWords + 1; ++i) {
+                                    cb[i] = u16(rnd.Int(0, 1023));
+                                    cr[i] = u16(rnd.Int(0, 1023));
+                                }
+                                const std::size_t chromaStart = sampling == 1 ? 1 : 1 + width;  // row -1 first
+                                Guarded<u16> out(pitch * 6 + 1, kUntouched);
+                                PlanarCall_t call = Record(2, phase, edge, edge);
+                                const LibraryResult_t r = f->ConvertFromPlanar(y.data() + 1, cb.data() + chromaStart,
+                                                                               cr.data() + chromaStart,
+                                                                               out.data() + 1, 0, n, &call);
+                                const std::string what = std::string(Name(fam)) + " " + rgb8_test::Name(twin) +
+                                                         " width " + std::to_string(width) + " sampling " +
+                                                         std::to_string(sampling) + " n " + std::to_string(n);
+                                ASSERT_EQ(r, 0) << what;
+                                ASSERT_TRUE(out.GuardsIntact() && y.GuardsIntact() && cb.GuardsIntact() &&
+                                            cr.GuardsIntact())
+                                    << what;
+                                for (u32 line = 0; line < 6; ++line)
+                                    for (u32 e = 0; e < pitch; ++e) {
+                                        const u16 v = out[1 + pitch * line + e];
+                                        if (line >= n || e >= 4u * width) {
+                                            ASSERT_EQ(v, kUntouched) << what << " line " << line << " word " << e;
+                                        } else if (v != kUntouched && e % 4 == 3) {
+                                            ASSERT_EQ(v, 65535) << what;
+                                        }
+                                    }
+                            }
+}
+
+// The scalar ten-bit 10-in-16 4:2:2 lines are the row bytes' worth of pixels
+// (row bytes / 8), the planes read on by that count; the other ten-bit
+// operations convert `width` pixels.
+TEST(RgbWordPlanar10, ScalarTenBitLinesAreRowBytesPixels) {
+    for (Family fam : kFamilies) {
+        auto f = MakeTenBit(fam, Twin::Base);
+        ASSERT_EQ(f->Init(PlanarInfo(16, 1)), 0);
+        f->SetLineStrides(8 * 32);
+        TenBitPlanes in(32, 2, 940, 512, 512);
+        Guarded<u16> out(4 * 32 * 2, kUntouched);
+        ASSERT_EQ(f->ConvertFromPlanar(in.y.data(), in.cb.data(), in.cr.data(), out.data(), 0, 2, nullptr), 0);
+        ASSERT_TRUE(out.GuardsIntact());
+        const int pixels = fam == Family::Rgb10in16 ? 32 : 16;
+        for (int line = 0; line < 2; ++line)
+            for (int p = 0; p < 32; ++p) {
+                const Words w = WordsAt(out.data() + 4 * 32 * line, p, 4);
+                EXPECT_EQ(w.r, p < pixels ? 60160 : int(kUntouched)) << Name(fam) << " line " << line << " pixel " << p;
+            }
+    }
+}
