@@ -7,7 +7,10 @@
 set -uo pipefail
 build=${1:?usage: $0 BUILD_DIR [ctest arguments]}
 shift
-"$(dirname "$0")/with-wine-prefix.sh" ctest --test-dir "$build" --output-on-failure "$@"
+# A Wine test process now and then dies as it starts on a loaded machine,
+# before the test runs (no output, a few hundredths of a second): each failed
+# test gets one more run. The Linux runs of the same suite retry nothing.
+"$(dirname "$0")/with-wine-prefix.sh" ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 "$@"
 status=$?
 
 log="$build/Testing/Temporary/LastTest.log"
