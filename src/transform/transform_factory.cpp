@@ -38,6 +38,7 @@
 // RGB 10-in-16-bit output formatters (transform/rgb10_out):
 #include "transform/rgb10_out/rgb10_output_formatter.h"
 // RGB 2.14 output formatters (transform/rgb214_out):
+#include "transform/rgb214_out/rgb214_output_formatter.h"
 // Resamplers (transform):
 // =============================================================================
 
@@ -165,6 +166,12 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_RGB_USHORT_10_6),
     // --- RGB 2.14 output (transform/rgb214_out) ---
+    ORVU_CREATOR(CDCTOutputFormatter, BaseOutputFormatter_RGB_USHORT_2_14),
+    ORVU_CREATOR(CDCTOutputFormatter, BaseOutputFormatter_RGB_USHORT_2_14_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_RGB_USHORT_2_14),
+    ORVU_CREATOR(CDCTOutputFormatter, OptOutputFormatter_RGB_USHORT_2_14),
+    ORVU_CREATOR(CDCTOutputFormatter, OptOutputFormatter_RGB_USHORT_2_14_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_RGB_USHORT_2_14),
     {nullptr, nullptr},
 };
 

@@ -30,7 +30,7 @@ void WriteRgbCodedWordsSse2(u16* out, const mcu_walk::Row& row, const RgbCodedFo
     for (int k = 0; k < 3; ++k)
         for (int h = 0; h < 2; ++h) c[k][h] = Policy::FromRgbCodedx8(LoadU(row.pointer[2 * k + h]));
     if (form.bytes == 4) {
-        StoreWords16(out, c[0], c[1], c[2], form.b == 0 ? 8 : 4, 16, false);
+        StoreWords16(out, c[0], c[1], c[2], form.b == 0 ? 8 : 4, 16, false, Policy::kAlpha);
         return;
     }
     alignas(16) u16 w[3][16];

@@ -24,12 +24,12 @@
 namespace rgb_out {
 
 // Sixteen pixels from their R, G and B words (two vectors of 8 lanes each)
-// and alpha 65535: order 8 as B G R A, any other as A R G B. `count` (1..16)
+// and `alpha` (65535 unless given): order 8 as B G R A, any other as A R G B. `count` (1..16)
 // pixels are stored; whole groups go out as non-temporal stores with
 // `stream` and a 16-byte aligned destination.
 inline void StoreWords16(u16* dst, const __m128i r[2], const __m128i g[2], const __m128i b[2], u32 order,
-                         u32 count, bool stream) {
-    const __m128i a = _mm_set1_epi16(i16(-1));
+                         u32 count, bool stream, u16 alpha = 0xFFFF) {
+    const __m128i a = _mm_set1_epi16(i16(alpha));
     __m128i px[8];
     for (int h = 0; h < 2; ++h) {
         const __m128i w0 = order == 8 ? b[h] : a, w1 = order == 8 ? g[h] : r[h];

@@ -36,10 +36,12 @@ LibraryResult_t PrepareGeometry(CDCTOutputFormatter& f, DCTOutputCall_t& call, u
 }
 
 // YCbCr MCUs, both twins. The SSE2 twin stores pixels for orders 4 and 8
-// only; the scalar twin writes A R G B for any order other than 8.
+// only; the scalar twin places the components by `positionsFor` (A R G B
+// for any order other than 8 unless a family gives its own).
 template <class Policy>
 LibraryResult_t FormatYCbCrBlocks(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount,
-                                  DCTOutputCall_t* callIn, bool sse2) {
+                                  DCTOutputCall_t* callIn, bool sse2,
+                                  PixelPositions (*positionsFor)(u32) = PositionsFor) {
     using Sample = typename Policy::Sample;
     if (f.ready == 0) return kLibNotReady;
     if (src == nullptr || dst == nullptr) return kLibNullBuffer;
@@ -47,7 +49,7 @@ LibraryResult_t FormatYCbCrBlocks(CDCTOutputFormatter& f, u16* src, void* dst, u
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
     const mcu_walk::ChromaPreStep pre{sse2, !sse2, true, true};
     if (const LibraryResult_t g = PrepareGeometry<Policy>(f, call, 4, true); g != kLibOk) return g;
-    const PixelPositions pos = PositionsFor(f.componentOrder);
+    const PixelPositions pos = positionsFor(f.componentOrder);
     f.componentPos[0] = pos.a;
     f.componentPos[1] = pos.r;
     f.componentPos[2] = pos.g;

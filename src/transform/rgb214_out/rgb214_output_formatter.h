@@ -1,0 +1,95 @@
+// Decoded MCU sample blocks (the 8-bit value times 64) and planar lines into
+// 2.14 fixed-point RGB host pictures: four signed 16-bit words per pixel,
+// A R G B (componentOrder 4) or B G R A (8), 1.0 = 16384, studio black 0 and
+// studio white 16384 (results lie in -1197..17955); the RGB-coded classes
+// also write three-word R G B (64) and B G R (128). Every class writes alpha
+// 16384.
+//
+// The arithmetic is that of the 8-bit and 16-bit RGB families (Rec. 601 with
+// a non-zero use601Matrix, else Rec. 709, colour differences scaled by
+// 219/224); only the last step differs: each clamped result is mapped to a
+// 2.14 word by ScaleToFixed2_14 (rgb214_sample.h). The SSE2 classes (Opt...)
+// map their 8.8 results with the lowest bit cleared, the scalar twins
+// (Base...) their ten-bit results shifted left by 6. No class needs aligned
+// memory.
+//
+// The factory creates OptOutputFormatter_RGB_USHORT_2_14 for 2.14 RGB output
+// (BaseOutputFormatter_RGB_USHORT_2_14 without SSE2); the _10BitIn classes
+// also take ten-bit planar lines; the DCTRGB classes take RGB-coded MCUs.
+#pragma once
+
+#include "transform/dct_output_formatter.h"
+
+class BaseOutputFormatter_RGB_USHORT_2_14 : public CDCTOutputFormatter {
+public:
+    ~BaseOutputFormatter_RGB_USHORT_2_14() override = default;
+
+    // Writes the MCU rows at full, half and quarter size (reduced sizes on
+    // consecutive lines per field, as the other RGB families). Order 4 is
+    // written A R G B, every other order B G R A; the positions stay in
+    // componentPos.
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;  // 0
+
+    // Two pixels (eight words at dst) from luma[0], luma[1] and the pair's
+    // chroma; the second pixel takes the rounded-up mean of the pair's
+    // ten-bit chroma and the chroma `next` samples on. positions: word
+    // positions of alpha, R, G and B within a pixel.
+    static void WritePixelPair(u16* dst, const u16* positions, const u16* luma, const u16* cb, const u16* cr,
+                               u8 next, u32 use601);
+};
+
+class BaseOutputFormatter_RGB_USHORT_2_14_10BitIn : public BaseOutputFormatter_RGB_USHORT_2_14 {
+public:
+    ~BaseOutputFormatter_RGB_USHORT_2_14_10BitIn() override = default;
+};
+
+class CBaseDCTRGBOutputFormatter_RGB_USHORT_2_14 : public CDCTOutputFormatter {
+public:
+    ~CBaseDCTRGBOutputFormatter_RGB_USHORT_2_14() override = default;
+
+    // RGB-coded MCUs (layout 7, 768 samples), each sample s as the 2.14 word
+    // of ((s + 8) >> 4) << 6. 3 for an MCU layout other than 7, an order
+    // other than 4, 8, 64 and 128, and a chromaSubSampling that does not
+    // match it (4 with the four-word orders, 2 with the three-word ones).
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;  // 3
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;  // 3
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;  // 3
+};
+
+class OptOutputFormatter_RGB_USHORT_2_14 : public CDCTOutputFormatter {
+public:
+    ~OptOutputFormatter_RGB_USHORT_2_14() override = default;
+
+    // As the scalar twin, in SSE2 arithmetic, at full, half and quarter
+    // size. An order other than 4 and 8 writes nothing and answers 3.
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;  // 0
+};
+
+class OptOutputFormatter_RGB_USHORT_2_14_10BitIn : public OptOutputFormatter_RGB_USHORT_2_14 {
+public:
+    ~OptOutputFormatter_RGB_USHORT_2_14_10BitIn() override = default;
+};
+
+class COptDCTRGBOutputFormatter_RGB_USHORT_2_14 : public CDCTOutputFormatter {
+public:
+    ~COptDCTRGBOutputFormatter_RGB_USHORT_2_14() override = default;
+
+    // RGB-coded MCUs at full size (3 at half and quarter size and for an MCU
+    // layout other than 7); an order other than 4, 8, 64 and 128 stores
+    // nothing.
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;  // 3
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;  // 3
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;  // 3
+};
