@@ -387,7 +387,7 @@ TEST(RgbWordPlanar10, PlacementAndFieldOrder) {
 TEST(RgbWordPlanar10, FourTwoTwoTwinsAgree) {
     Random rnd(2107);
     for (int width = 16; width <= 80; width += 5) {
-        std::vector<u16> y(width * 2 + 1), cb(width + 1), cr(width + 1);
+        std::vector<u16> y(width * 2 + 1), cb(width + 3), cr(width + 3);
         for (u16& v : y) v = u16(rnd.Int(0, 1023));
         for (u16& v : cb) v = u16(rnd.Int(0, 1023));
         for (u16& v : cr) v = u16(rnd.Int(0, 1023));
