@@ -1,6 +1,8 @@
 // Planar line operations of the 8-bit YCbCr formatters.
 #include "transform/yuv8/yuv8_planar.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "transform/source_lines.h"
@@ -30,11 +32,51 @@ inline void Store16(u8* at, i16 v) { std::memcpy(at, &v, sizeof v); }
 
 // One source line into Y line `yl` and (when chromaLine) chroma line `cl`
 // of 16-bit planes.
+// The SSE2 twin: 16 pixels (32 source bytes) per step, luma and chroma
+// parted by masks and shifts of 16-bit lanes, clipped with signed maxima and
+// minima; unaligned loads and stores of exactly those pixels' bytes.
+// Returns the pairs done.
+u32 Line16Sse2(const Conversion& cv, const u8* line, u32 width, bool cbFirst, u8* yOut, u8* cbOut, u8* crOut) {
+    const __m128i low = _mm_set1_epi16(0xFF), word = _mm_set1_epi32(0xFFFF);
+    const __m128i level = _mm_set1_epi16(i16(cv.level));
+    const __m128i lumaLo = _mm_set1_epi16(i16(cv.lumaMin)), lumaHi = _mm_set1_epi16(i16(cv.lumaMax));
+    const __m128i chromaLo = _mm_set1_epi16(i16(cv.chromaMin)), chromaHi = _mm_set1_epi16(i16(cv.chromaMax));
+    const int shift = cv.scale == 4 ? 2 : 0;
+    auto clip = [&](__m128i v, __m128i lo, __m128i hi) {
+        v = _mm_slli_epi16(v, shift);
+        return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, lo), hi), level);
+    };
+    u32 i = 0;
+    for (; 2 * (i + 8) <= width; i += 8) {
+        __m128i luma[2], chroma[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * std::size_t(i) + 16 * h));
+            luma[h] = cbFirst ? _mm_srli_epi16(w, 8) : _mm_and_si128(w, low);
+            chroma[h] = cbFirst ? _mm_and_si128(w, low) : _mm_srli_epi16(w, 8);  // Cb Cr Cb Cr ...
+        }
+        const __m128i cb = _mm_packs_epi32(_mm_and_si128(chroma[0], word), _mm_and_si128(chroma[1], word));
+        const __m128i cr = _mm_packs_epi32(_mm_srli_epi32(chroma[0], 16), _mm_srli_epi32(chroma[1], 16));
+        if (yOut != nullptr) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(yOut + 4 * std::size_t(i)), clip(luma[0], lumaLo, lumaHi));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(yOut + 4 * std::size_t(i) + 16), clip(luma[1], lumaLo, lumaHi));
+        }
+        if (cbOut != nullptr) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cbOut + 2 * std::size_t(i)), clip(cb, chromaLo, chromaHi));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(crOut + 2 * std::size_t(i)), clip(cr, chromaLo, chromaHi));
+        }
+    }
+    return i;
+}
+
 void Line16(const Conversion& cv, const u8* line, u32 width, bool cbFirst, const Planes& p, u64 yl,
             u64 cl, bool chromaLine) {
     const int oY0 = cbFirst ? 1 : 0, oCb = cbFirst ? 0 : 1, oY1 = cbFirst ? 3 : 2, oCr = cbFirst ? 2 : 3;
     const bool lumaIn = yl < p.height, chromaIn = chromaLine && cl < p.chromaHeight;
-    for (u32 i = 0; i < width / 2; ++i) {
+    u32 done = 0;
+    if (cv.sse2 && (cv.scale == 1 || cv.scale == 4))
+        done = Line16Sse2(cv, line, width, cbFirst, lumaIn ? p.y + yl * p.pitch : nullptr,
+                          chromaIn ? p.cb + cl * (p.pitch / 2) : nullptr, chromaIn ? p.cr + cl * (p.pitch / 2) : nullptr);
+    for (u32 i = done; i < width / 2; ++i) {
         const u8* q = line + 4 * std::size_t(i);
         if (lumaIn) {
             u8* at = p.y + yl * p.pitch + 4 * std::size_t(i);

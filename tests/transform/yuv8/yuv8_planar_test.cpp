@@ -681,3 +681,32 @@ TEST(Yuv8PlanarSse2, FullSizeLinesMatchTheirRulesAtEveryWidth) {
         ASSERT_TRUE(c.GuardsIntact());
     }
 }
+
+TEST(Yuv8ConvertToPlanar, TwinsAgreeOnSixteenBitPlanesAtEveryWidth) {
+    // The twins compute the same samples for depths 8 and 10 and limits
+    // within the signed range; exact guarded planes, every even width.
+    std::mt19937 rnd(61031);
+    for (u32 W = 2; W <= 130; W += 2)
+        for (u32 depth : {8u, 10u})
+            for (u32 order : {1u, 2u}) {
+                const u32 lines = 4;
+                std::vector<u8> src(2 * W * lines);
+                for (auto& b : src) b = u8(rnd());
+                FormatterInfo_t info = EngineInfo(u16(W), u16(lines));
+                info.bitDepth = u8(depth);
+                info.componentOrder = order;
+                info.fieldOrder = (rnd() % 2) ? 1 : 4;
+                info.lumaMin = u16(rnd() % 64);
+                info.lumaMax = u16(depth == 10 ? 900 + rnd() % 124 : 200 + rnd() % 56);
+                info.chromaMin = u16(rnd() % 64);
+                info.chromaMax = u16(depth == 10 ? 900 + rnd() % 124 : 200 + rnd() % 56);
+                std::vector<u8> out[2];
+                for (Twin twin : kTwins) {
+                    Bytes planes(lines * 2 * W + 2 * lines * W);
+                    ASSERT_EQ(MakeIn(twin, info)->ConvertToPlanar(src.data(), planes.data(), 0, lines, nullptr), 0);
+                    ASSERT_TRUE(planes.GuardsIntact()) << W;
+                    out[twin == Twin::Opt].assign(planes.data(), planes.data() + lines * 4 * W);
+                }
+                ASSERT_EQ(out[0], out[1]) << "width " << W << " depth " << depth << " order " << order;
+            }
+}
