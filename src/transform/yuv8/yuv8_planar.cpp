@@ -169,7 +169,9 @@ LibraryResult_t ConvertToPlanar(CDCTInputFormatter& f, bool sse2, const void* so
 
     if (!eight) {
         u64 yl = firstLine, cl = firstLine / v;
-        for (u32 t = firstPair; t < endPair; ++t)
+        // Pairs from `lines` on lie wholly below the picture: nothing to read.
+        const u32 lastPair = endPair < u32(f.lines) + 1 ? endPair : u32(f.lines) + 1;
+        for (u32 t = firstPair; t < lastPair; ++t)
             for (int k = 0; k < 2; ++k, ++yl, ++cl) {
                 const u8* l = line(t, k);
                 if (l != nullptr) Line16(cv, l, width, cbFirst, p, yl, cl, true);
@@ -189,7 +191,8 @@ LibraryResult_t ConvertToPlanar(CDCTInputFormatter& f, bool sse2, const void* so
         if (a != nullptr && (b != nullptr || v == 1)) Chroma8(cv, a, b, width, cbFirst, p, cl);
         ++cl;
     };
-    for (u32 q = firstLine / 4; q < endLine / 4; ++q) {
+    const u32 lastGroup = endLine / 4 < u32(f.lines) + 1 ? endLine / 4 : u32(f.lines) + 1;  // below: nothing to read
+    for (u32 q = firstLine / 4; q < lastGroup; ++q) {
         const u8* A0 = line(2 * q, 0);
         const u8* A1 = line(2 * q, 1);
         const u8* B0 = line(2 * q + 1, 0);

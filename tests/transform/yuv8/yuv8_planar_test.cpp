@@ -710,3 +710,16 @@ TEST(Yuv8ConvertToPlanar, TwinsAgreeOnSixteenBitPlanesAtEveryWidth) {
                 ASSERT_EQ(out[0], out[1]) << "width " << W << " depth " << depth << " order " << order;
             }
 }
+
+TEST(Yuv8ConvertToPlanar, AnEndFarBelowThePictureEndsAtIt) {
+    std::vector<u8> src(2 * 16 * 4, 77);
+    for (Twin twin : kTwins)
+        for (u32 code : {2u, 1u}) {
+            if (twin == Twin::Base && code == 1) continue;
+            FormatterInfo_t info = EngineInfo(16, 4);
+            info.planarSampleCode = code;
+            Bytes planes(4 * 32 + 2 * 4 * 16);
+            EXPECT_EQ(MakeIn(twin, info)->ConvertToPlanar(src.data(), planes.data(), 0, 0xFFFFFFF0u, nullptr), 0);
+            EXPECT_TRUE(planes.GuardsIntact());
+        }
+}
