@@ -73,13 +73,14 @@ void ForEachWordPlannedLine(LinePlan plan, u32 lineCount, bool topEdge, bool bot
 }
 
 // ConvertFromPlanar of the SSE2 classes on 8-bit planes: 4:2:2 lines from
-// startLine (chromaSubSampling 1) or a 4:2:0 band by the record (256); 0 and
-// nothing written for other codes. A null record reads as the RGB default.
+// startLine (chromaSubSampling 1) or a 4:2:0 band by the record (256, or
+// any code but 1 with `otherCodesAsBand`); `otherSampling` and nothing
+// written for other codes. A null record reads as the RGB default.
 template <class Policy>
 LibraryResult_t ConvertPlanar8Words(CDCTOutputFormatter& f, const void* yPlane, const void* cbPlane,
                                     const void* crPlane, void* dst, u32 firstLine, u32 lineCount,
                                     const PlanarCall_t* callIn, Tail8 tail, BottomRow bottom,
-                                    LibraryResult_t otherSampling) {
+                                    LibraryResult_t otherSampling, bool otherCodesAsBand = false) {
     if (f.ready == 0) return kLibNotReady;
     if (yPlane == nullptr || cbPlane == nullptr || crPlane == nullptr || dst == nullptr) return kLibNullBuffer;
     if (f.componentOrder != 4 && f.componentOrder != 8) return kLibNotSupported;
@@ -101,7 +102,7 @@ LibraryResult_t ConvertPlanar8Words(CDCTOutputFormatter& f, const void* yPlane, 
         }
         return kLibOk;
     }
-    if (f.chromaSubSampling != 256) return otherSampling;
+    if (f.chromaSubSampling != 256 && !otherCodesAsBand) return otherSampling;
     LinePlan plan;
     std::ptrdiff_t chromaStep;
     if (call.chromaPerLine == 1) {

@@ -31,6 +31,16 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;  // 0
+    // 8-bit Y, Cb and Cr lines (4:2:2) that follow each other from the given
+    // pointers (line n at n x width luma and n x (width / 2) chroma bytes),
+    // whatever chromaSubSampling says; the record is not read. Pixel by
+    // pixel at 8-bit precision, the odd pixel from the rounded-up mean of
+    // its two chroma samples (alone at the end of each 16 of the first
+    // width & ~31 pixels and at the line's end); order 8 as B G R A, any
+    // other as A R G B. Lines rowBytes2 (8 x width without them) apart.
+    // Writes no member.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 
     // Two pixels (eight words at dst) from luma[0], luma[1] and the pair's
     // chroma; the second pixel takes the rounded-up mean of the pair's
@@ -71,6 +81,16 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;  // 0
+    // 8-bit Y, Cb and Cr lines: 4:2:2 lines from firstLine
+    // (chromaSubSampling 1), otherwise chroma lines by the call record (a
+    // chroma line per line, or a 4:2:0 band). Groups of 16 pixels through
+    // the SSE2 core, the rest of a line within the width at 8-bit precision
+    // (rounded-up chroma means). A null record reads as line step 1, a
+    // chroma line per line, copied, both edges set. Lines rowBytes2
+    // (8 x width without them) times the line step apart. 3 for an order
+    // other than 4 and 8. Writes no member.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class OptOutputFormatter_RGB_USHORT_2_14_10BitIn : public OptOutputFormatter_RGB_USHORT_2_14 {

@@ -54,23 +54,11 @@ LibraryResult_t CBaseDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar(const void*
     const std::size_t step = rowBytes2 != 0 ? rowBytes2 : 4u * width;
     const RgbWeights& w = RgbWeightsFor(use601Matrix);
     const PixelPositions pos = rgb_out::PositionsFor(componentOrder);
-    const u32 groupsEnd = width & ~31u;
     for (u32 k = 0; k < lineCount; ++k) {
         const u8* y = static_cast<const u8*>(yPlane) + std::size_t(width) * k;
         const u8* cb = static_cast<const u8*>(cbPlane) + std::size_t(width / 2) * k;
         const u8* cr = static_cast<const u8*>(crPlane) + std::size_t(width / 2) * k;
-        u8* out = static_cast<u8*>(dst) + step * k;
-        for (u32 p = 0; p < width; ++p) {
-            const u32 i = p / 2;
-            i32 b = cb[i], r = cr[i];
-            const bool alone = p + 1 == width || (p < groupsEnd ? p % 16 == 15 : p - groupsEnd == 15);
-            if (p % 2 == 1 && !alone) {
-                b = (b + cb[i + 1] + 1) >> 1;
-                r = (r + cr[i + 1] + 1) >> 1;
-            }
-            const rgb_out::ByteRgb v = rgb_out::ConvertByte(y[p], b, r, w);
-            StorePixel(out + 4 * p, pos, v.r, v.g, v.b);
-        }
+        rgb_out::ConvertPackedLine8<Rgb8Sample>(static_cast<u8*>(dst) + step * k, y, cb, cr, width, w, pos);
     }
     return kLibOk;
 }

@@ -75,6 +75,26 @@ void StorePixel(typename Policy::Sample* px, const PixelPositions& pos, i32 r, i
 
 // --- 8-bit planes -------------------------------------------------------------------
 
+// One line of the scalar 8-bit planar twins, pixel by pixel: the odd pixel
+// takes the rounded-up mean of its two chroma samples, alone at the end of
+// each 16 pixels and at the line's end.
+template <class Policy>
+void ConvertPackedLine8(typename Policy::Sample* out, const u8* y, const u8* cb, const u8* cr, u32 width,
+                        const RgbWeights& w, const PixelPositions& pos) {
+    const u32 groupsEnd = width & ~31u;
+    for (u32 p = 0; p < width; ++p) {
+        const u32 i = p / 2;
+        i32 b = cb[i], r = cr[i];
+        const bool alone = p + 1 == width || (p < groupsEnd ? p % 16 == 15 : p - groupsEnd == 15);
+        if (p % 2 == 1 && !alone) {
+            b = (b + cb[i + 1] + 1) >> 1;
+            r = (r + cr[i + 1] + 1) >> 1;
+        }
+        const ByteRgb v = ConvertByte(y[p], b, r, w);
+        StorePixel<Policy>(out + 4 * std::size_t(p), pos, v.r, v.g, v.b);
+    }
+}
+
 // One 8-bit line whose chroma is the line (cbA, crA), or the rounded-up mean
 // of it and (cbB, crB). Pixels [0, groupsEnd) go through the SSE2 core in
 // groups of 16, each group's last pair standing alone; the rest pixel by

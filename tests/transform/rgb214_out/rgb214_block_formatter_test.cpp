@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "transform/dct/dct_test_util.h"
+#include "transform/rgb214_out/rgb214_test_util.h"
 #include "transform/formatter_info.h"
 #include "transform/processor_features.h"
 #include "transform/rgb214_out/rgb214_output_formatter.h"
@@ -16,6 +17,7 @@
 
 using dcttest::Guarded;
 using dcttest::Random;
+using namespace rgb214_test;
 
 namespace {
 
@@ -50,11 +52,6 @@ std::unique_ptr<CDCTOutputFormatter> Make(Twin twin, const FormatterInfo_t& info
     return f;
 }
 
-// floor((x * 1197 - 4900743) / 4096) in 64-bit arithmetic.
-int Map(long long x) {
-    const long long n = x * 1197 - 4900743;
-    return int(n >= 0 ? n / 4096 : -((-n + 4095) / 4096));
-}
 
 struct Px {
     int a, r, g, b;
@@ -75,8 +72,6 @@ struct Weights {
 Weights WeightsOf(bool rec601) {
     return rec601 ? Weights{22458, 5512, 11439, 28384} : Weights{25226, 3001, 7499, 29724};
 }
-long long FloorHalf(long long s) { return s >= 0 ? s / 2 : -((-s + 1) / 2); }
-int Clamp(long long v, long long lo, long long hi) { return int(v < lo ? lo : (v > hi ? hi : v)); }
 
 // One 16-pixel row of the SSE2 formatter from its 16 luma and 8 + 8 chroma
 // samples (the 8-bit value times 64).
@@ -96,7 +91,7 @@ std::vector<Px> SseRow(const u16* luma, const u16* cb, const u16* cr, bool rec60
         long long r = kr[j], g = kg[j], b = kb[j];
         if (i % 2 == 1) r = FloorHalf(kr[j] + kr[j + 1]), g = FloorHalf(kg[j] + kg[j + 1]), b = FloorHalf(kb[j] + kb[j + 1]);
         const long long y = (long long)((luma[i] * 4) % 65536) * 16384 + 8192;
-        auto word = [](long long v) { return Map(Clamp(v >> 14, 0, 65535) & ~1LL); };
+        auto word = [](long long v) { return Map(ClampLL(v >> 14, 0, 65535) & ~1LL); };
         out.push_back({16384, word(y + r), word(y - g), word(y + b)});
     }
     return out;
@@ -112,7 +107,7 @@ std::vector<Px> ScalarRow(const u16* luma, const u16* cb, const u16* cr, bool re
         long long u = cb[j] >> 4, v = cr[j] >> 4;
         if (i % 2 == 1) u = (u + (cb[n] >> 4) + 1) >> 1, v = (v + (cr[n] >> 4) + 1) >> 1;
         const long long y = (luma[i] >> 4) * 16384 + 8192;
-        auto word = [](long long s) { return Map((long long)Clamp(s >> 14, 0, 1023) * 64); };
+        auto word = [](long long s) { return Map((long long)ClampLL(s >> 14, 0, 1023) * 64); };
         out.push_back({16384, word(y + w.r * (v - 512)), word(y - w.gb * (u - 512) - w.gr * (v - 512)),
                        word(y + w.b * (u - 512))});
     }

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "jpeg/jpeg_decode_test_support.h"
+#include "transform/rgb214_out/rgb214_test_util.h"
 #include "transform/rgb214_out/rgb214_output_formatter.h"
 #include "transform/rgb8_out/rgb8_test_util.h"
 
 using namespace jpeg_decode_test;
+using namespace rgb214_test;
 
 namespace {
 
@@ -65,12 +67,6 @@ std::vector<u8> StreamOf(u32 w, u32 h, const std::function<void(u32, u32, u8*)>&
     return stream;
 }
 
-int Map(long long x) {
-    const long long n = x * 1197 - 4900743;
-    return int(n >= 0 ? n / 4096 : -((-n + 4095) / 4096));
-}
-long long FloorHalf(long long s) { return s >= 0 ? s / 2 : -((-s + 1) / 2); }
-long long Clamp(long long v, long long lo, long long hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // The closed form of one pixel of each twin (Rec. 601) from 8-bit samples:
 // luma, the pair's chroma and the next pair's (the pair's own at the end of
@@ -90,24 +86,16 @@ void Closed(bool sse2, int y, int cb0, int cr0, int cb1, int cr1, bool odd, int 
             for (int k = 0; k < 3; ++k) a[k] = FloorHalf(a[k] + b[k]);
         const long long l = (long long)y * 256 * 16384 + 8192;
         const long long v[3] = {l + a[0], l - a[1], l + a[2]};
-        for (int k = 0; k < 3; ++k) out[k] = Map(Clamp(v[k] >> 14, 0, 65535) & ~1LL);
+        for (int k = 0; k < 3; ++k) out[k] = Map(ClampLL(v[k] >> 14, 0, 65535) & ~1LL);
         return;
     }
     long long u = cb0 * 4, v = cr0 * 4;
     if (odd) u = (u + cb1 * 4 + 1) >> 1, v = (v + cr1 * 4 + 1) >> 1;
     const long long l = (long long)y * 4 * 16384 + 8192;
     const long long c[3] = {l + wr * (v - 512), l - wgb * (u - 512) - wgr * (v - 512), l + wb * (u - 512)};
-    for (int k = 0; k < 3; ++k) out[k] = Map(Clamp(c[k] >> 14, 0, 1023) * 64);
+    for (int k = 0; k < 3; ++k) out[k] = Map(ClampLL(c[k] >> 14, 0, 1023) * 64);
 }
 
-void Words(const u8* line, u32 x, u32 order, int px[4]) {
-    const i16* w = reinterpret_cast<const i16*>(line) + 4 * x;
-    if (order == 4) {
-        px[0] = w[0], px[1] = w[1], px[2] = w[2], px[3] = w[3];
-    } else {
-        px[0] = w[3], px[1] = w[2], px[2] = w[1], px[3] = w[0];
-    }
-}
 
 UncompressedFormat_t Rgb214Format(u32 standard, u32 order) {
     UncompressedFormat_t f = Yuv8Format(standard, 2);
