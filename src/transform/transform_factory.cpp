@@ -39,7 +39,8 @@
 #include "transform/rgb10_out/rgb10_output_formatter.h"
 // RGB 2.14 output formatters (transform/rgb214_out):
 #include "transform/rgb214_out/rgb214_output_formatter.h"
-// Resamplers (transform):
+// Resamplers (transform/resample):
+#include "transform/resample/draft_polyline.h"
 // =============================================================================
 
 namespace {
@@ -176,7 +177,9 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
 };
 
 const Creator<CResampler> kResamplers[] = {
-    // --- Polyline resamplers (transform) ---
+    // --- Polyline resamplers (transform/resample) ---
+    ORVU_CREATOR(CResampler, CBaseDraftPolyLine),
+    ORVU_CREATOR(CResampler, COptiDraftPolyLine),
     {nullptr, nullptr},
 };
 // =============================================================================

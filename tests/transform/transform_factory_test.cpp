@@ -24,6 +24,7 @@
 #if __has_include("transform/dct/inverse_dct.h")
 #include "transform/dct/inverse_dct.h"
 #endif
+#include "transform/resample/resampler.h"
 
 namespace {
 
