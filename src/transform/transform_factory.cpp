@@ -41,6 +41,7 @@
 #include "transform/rgb214_out/rgb214_output_formatter.h"
 // Resamplers (transform/resample):
 #include "transform/resample/draft_polyline.h"
+#include "transform/resample/quality_polyline.h"
 // =============================================================================
 
 namespace {
@@ -180,6 +181,8 @@ const Creator<CResampler> kResamplers[] = {
     // --- Polyline resamplers (transform/resample) ---
     ORVU_CREATOR(CResampler, CBaseDraftPolyLine),
     ORVU_CREATOR(CResampler, COptiDraftPolyLine),
+    ORVU_CREATOR(CResampler, CBaseQualityPolyLine),
+    ORVU_CREATOR(CResampler, COptQualityPolyLine),
     {nullptr, nullptr},
 };
 // =============================================================================

@@ -37,9 +37,9 @@ public:
                                i32 lineCount, const u8** source, u8** output, i32 stride, const i16* table,
                                i32 gain, i32* produced) override;
     // Slots 4 to 12 do nothing in the draft family.
-    LibraryResult_t FilterLine4(const void*, void*, i32, const PolyphaseTable*, i32) override { return kLibOk; }
+    LibraryResult_t FilterLine4(void*, void*, i32, const PolyphaseTable*, i32) override { return kLibOk; }
     LibraryResult_t FilterLine5(const void*, void*, i32, const PolyphaseTable*, i32) override { return kLibOk; }
-    LibraryResult_t FilterLine6(const void*, void*, i32, const PolyphaseTable*, i32) override { return kLibOk; }
+    LibraryResult_t FilterLine6(void*, void*, i32, const PolyphaseTable*, i32) override { return kLibOk; }
     LibraryResult_t FilterLine7(const u8*, u8*, i32) override { return kLibOk; }
     LibraryResult_t FilterLine8(const void*, void*, i32, const PolyphaseTable*, i32) override { return kLibOk; }
     LibraryResult_t FilterLine9(const void*, void*, i32, const PolyphaseTable*, i32) override { return kLibOk; }

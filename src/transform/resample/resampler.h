@@ -101,11 +101,11 @@ public:
                                        i32 lineCount, const u8** source, u8** output, i32 stride,
                                        const i16* table, i32 gain, i32* produced);
     // Slots 4 to 12: the per-line filters of the concrete classes.
-    virtual LibraryResult_t FilterLine4(const void* in, void* out, i32 component, const PolyphaseTable* table,
+    virtual LibraryResult_t FilterLine4(void* in, void* out, i32 component, const PolyphaseTable* table,
                                         i32 mode) = 0;
     virtual LibraryResult_t FilterLine5(const void* in, void* out, i32 component, const PolyphaseTable* table,
                                         i32 mode) = 0;
-    virtual LibraryResult_t FilterLine6(const void* in, void* out, i32 component, const PolyphaseTable* table,
+    virtual LibraryResult_t FilterLine6(void* in, void* out, i32 component, const PolyphaseTable* table,
                                         i32 mode) = 0;
     virtual LibraryResult_t FilterLine7(const u8* in, u8* out, i32 mode) = 0;
     virtual LibraryResult_t FilterLine8(const void* in, void* out, i32 component, const PolyphaseTable* table,
