@@ -196,6 +196,58 @@ TEST_F(RasterOnHost, AnEncodedFrameDecodesIntoArgbAndBgraPictures) {
     }
 }
 
+// The same frame decoded into 16-bit ARGB and BGRA pictures (the 16-bit RGB
+// output formatter, SSE2 or, with the processor answer forced, scalar), with
+// a row stride that is not a multiple of 16 bytes: every band on its lines in
+// both fields, grey at 257 times the level, alpha 65535.
+TEST_F(RasterOnHost, AnEncodedFrameDecodesInto16BitRgbPictures) {
+    ASSERT_TRUE(FindOffered(82, 2));
+    codec_test::Uncompressed yuv;
+    yuv.fieldOrder = 4;
+    yuv.rasterGeometry = 2;
+    Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, yuv));
+    ASSERT_EQ(codec->SetInputOutputDataFormats(source.Get(), compressed.Get()), 0u) << host.DebugLog();
+    std::vector<u8> frame = BandedFrame();
+    std::vector<u8> coded(600000, 0);
+    Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
+    in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+    Ref<IBuffer> dst(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+    ASSERT_EQ(codec->Process(in.Get(), dst.Get()), 0u) << host.DebugLog();
+    tlk_ulong written = 0;
+    dst->GetTypedProperty(BDA_3138C9DF, &written);
+    ASSERT_GT(written, 0u);
+    const u32 rowBytes = 5760 + 8;
+    for (u32 order : {4u, 8u}) {
+        SCOPED_TRACE(order);
+        codec_test::Uncompressed rgb = yuv;
+        rgb.colorSpace = 2;
+        rgb.componentType = 16;
+        rgb.componentOrder = order;
+        rgb.chromaSubSampling = 4;
+        rgb.attr6572968B = 1;
+        rgb.attr53CFF8DB = 1;
+        Ref<IDataFormat> picture(codec_test::NewUncompressedFormat(host, rgb));
+        compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+        ASSERT_EQ(codec->SetInputOutputDataFormats(compressed.Get(), picture.Get()), 0u) << host.DebugLog();
+        std::vector<u8> pixels(2 * 248 * rowBytes + 16, 0x5A);
+        Ref<IBuffer> from(host.NewMemoryBuffer(coded.data(), u32(written), 0, 0));
+        from->SetNumericProperty(BDA_3138C9DF, written);
+        Ref<IBuffer> to(host.NewMemoryBuffer(pixels.data(), u32(pixels.size()), rowBytes, 0));
+        ASSERT_EQ(codec->Process(from.Get(), to.Get()), 0u) << host.DebugLog();
+        const int a = order == 8 ? 3 : 0;
+        for (u32 b = 0; b < 2; ++b)
+            for (u32 k : {20u, 60u, 120u, 150u, 200u, 240u}) {
+                u16 px[4];
+                std::memcpy(px, pixels.data() + (b * 248 + k) * rowBytes + 8 * 100, sizeof px);
+                const int want = k < 131 ? 200 : 60;
+                for (int c = 0; c < 4; ++c) {
+                    if (c == a) EXPECT_EQ(px[c], 65535) << "field " << b << " line " << k;
+                    else EXPECT_NEAR(px[c], 257 * want, 257 * 8) << "field " << b << " line " << k << " word " << c;
+                }
+            }
+    }
+}
+
 // A cjpeg 4:2:2 stream decoded through the plug-in (header-mode resolution
 // 78, pass-through geometry) into 8-bit ARGB and BGRA pictures: each line
 // where the stream's rows go, each pixel near libjpeg's decode converted in
