@@ -53,6 +53,14 @@ public:
 class BaseOutputFormatter_RGB_USHORT_2_14_10BitIn : public BaseOutputFormatter_RGB_USHORT_2_14 {
 public:
     ~BaseOutputFormatter_RGB_USHORT_2_14_10BitIn() override = default;
+
+    // Ten-bit Y, Cb and Cr lines in 16-bit words: 4:2:2 lines placed by the
+    // field order (a call of at most one line as interleaved lines, the
+    // field order unchanged) or a 4:2:0 band of line pairs by the call
+    // record, in ten-bit arithmetic, weights by use601Matrix on both paths.
+    // 0 and nothing written for other sampling codes. Writes no member.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class CBaseDCTRGBOutputFormatter_RGB_USHORT_2_14 : public CDCTOutputFormatter {
@@ -96,6 +104,13 @@ public:
 class OptOutputFormatter_RGB_USHORT_2_14_10BitIn : public OptOutputFormatter_RGB_USHORT_2_14 {
 public:
     ~OptOutputFormatter_RGB_USHORT_2_14_10BitIn() override = default;
+
+    // As the scalar twin's placement, groups of 16 through the SSE2 core
+    // (the vertical chroma mean rounded to ten bits). 0 and nothing written
+    // for other sampling codes, 3 for an order other than 4 and 8. Writes no
+    // member.
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
+                                      u32 lineCount, PlanarCall_t* call) override;
 };
 
 class COptDCTRGBOutputFormatter_RGB_USHORT_2_14 : public CDCTOutputFormatter {

@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "transform/rgb16_out/rgb_word_planar.h"
+#include "transform/rgb16_out/rgb_word_tenbit.h"
 #include "transform/rgb214_out/rgb214_output_formatter.h"
 #include "transform/rgb214_out/rgb214_sample.h"
 #include "transform/rgb8_out/rgb_output_lines.h"
@@ -29,4 +30,20 @@ LibraryResult_t OptOutputFormatter_RGB_USHORT_2_14::ConvertFromPlanar(const void
     return rgb_out::ConvertPlanar8Words<Rgb214Sample>(*this, y, cb, cr, dst, firstLine, lineCount, call,
                                                       rgb_out::Tail8::kMeans, rgb_out::BottomRow::kRowBefore, kLibOk,
                                                       true);
+}
+
+LibraryResult_t BaseOutputFormatter_RGB_USHORT_2_14_10BitIn::ConvertFromPlanar(const void* y, const void* cb,
+                                                                               const void* cr, void* dst,
+                                                                               u32 firstLine, u32 lineCount,
+                                                                               PlanarCall_t* call) {
+    return rgb_out::ConvertPlanar10Words<Rgb214Sample>(*this, y, cb, cr, dst, firstLine, lineCount, call,
+                                                       rgb_out::TenBitKind::kScalarTenBit, kLibOk);
+}
+
+LibraryResult_t OptOutputFormatter_RGB_USHORT_2_14_10BitIn::ConvertFromPlanar(const void* y, const void* cb,
+                                                                              const void* cr, void* dst,
+                                                                              u32 firstLine, u32 lineCount,
+                                                                              PlanarCall_t* call) {
+    return rgb_out::ConvertPlanar10Words<Rgb214Sample>(*this, y, cb, cr, dst, firstLine, lineCount, call,
+                                                       rgb_out::TenBitKind::kSse2, kLibOk);
 }

@@ -190,3 +190,50 @@ TEST(Rgb214Planar, RecordPathsAndRefusals) {
     EXPECT_EQ(f.ConvertFromPlanar(y.data(), c.data(), c.data(), pic.data(), 0, 1, nullptr), 3);
     for (std::size_t k = 0; k < pic.size(); ++k) ASSERT_EQ(pic[k], kUntouched);
 }
+
+// Ten-bit lines: the worked pixel 500/512/600 in both twins, both weight
+// sets honoured by the scalar 4:2:0 band, other sampling codes answered 0
+// with nothing written, and the field order kept.
+TEST(Rgb214Planar10, WorkedValuesAndCodes) {
+    struct Case {
+        bool sse2;
+        int rgb[3];
+    } cases[] = {{false, {10418, 7014, 8155}}, {true, {10411, 7006, 8155}}};
+    for (const Case& c : cases)
+        for (u32 order : {4u, 8u}) {
+            std::unique_ptr<CDCTOutputFormatter> f;
+            if (c.sse2) f = std::make_unique<OptOutputFormatter_RGB_USHORT_2_14_10BitIn>();
+            else f = std::make_unique<BaseOutputFormatter_RGB_USHORT_2_14_10BitIn>();
+            ASSERT_EQ(f->Init(Info(32, order)), 0);
+            const std::vector<u16> y(64, 500), cb(64, 512), cr(64, 600);
+            Guarded<u16> pic(32 * 4 * 4, kUntouched);
+            ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), pic.data(), 0, 1, nullptr), 0);
+            EXPECT_TRUE(pic.GuardsIntact());
+            EXPECT_EQ(f->fieldOrder, 1u) << "the field order is kept";
+            int px[4];
+            Words(pic.data(), 0, order, px);
+            EXPECT_EQ(px[0], 16384);
+            EXPECT_EQ(px[1], c.rgb[0]) << (c.sse2 ? "sse2" : "scalar");
+            EXPECT_EQ(px[2], c.rgb[1]) << (c.sse2 ? "sse2" : "scalar");
+            EXPECT_EQ(px[3], c.rgb[2]) << (c.sse2 ? "sse2" : "scalar");
+            // An unknown sampling code: 0, nothing written.
+            f->chromaSubSampling = 2;
+            Guarded<u16> none(32 * 4 * 4, kUntouched);
+            ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), none.data(), 0, 2, nullptr), 0);
+            for (std::size_t k = 0; k < none.size(); ++k) ASSERT_EQ(none[k], kUntouched);
+        }
+    // The scalar 4:2:0 band takes the weights of use601Matrix.
+    for (bool rec601 : {true, false}) {
+        BaseOutputFormatter_RGB_USHORT_2_14_10BitIn f;
+        ASSERT_EQ(f.Init(Info(32, 4, 256, rec601)), 0);
+        const std::vector<u16> y(128, 500), cb(128, 512), cr(128, 600);
+        Guarded<u16> pic(32 * 4 * 2, kUntouched);
+        ASSERT_EQ(f.ConvertFromPlanar(y.data(), cb.data(), cr.data(), pic.data(), 0, 2, nullptr), 0);
+        EXPECT_TRUE(pic.GuardsIntact());
+        int px[4];
+        Words(pic.data(), 0, 4, px);
+        // Quarter steps: R = (4 Y + ((kR 16 (Cr - 512)) >> 16)) >> 2, mapped from R << 6.
+        const long long kR = rec601 ? 22458 : 25226;
+        EXPECT_EQ(px[1], Map(((4 * 500 + ((kR * 16 * 88) >> 16)) >> 2) * 64)) << rec601;
+    }
+}
