@@ -1,5 +1,7 @@
 #include "transform/resample/quality_polyline.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,13 +58,60 @@ void RunGroups(const PolyphaseTable& t, i64 n, const E* e, i64 groupStride, Out 
         }
 }
 
+// The same over a padded line of 16-bit entries, eight taps per multiply-add
+// (each phase's taps zero-extended to 16). Reads 16 entries from each
+// phase's start: the padded line holds kVectorReach entries more.
+constexpr i64 kVectorReach = 16;
+bool VectorTable(const PolyphaseTable& t) {
+    for (i32 p = 0; p < t.phaseCount; ++p) {
+        if (t.tapCount[p] > 16) return false;
+        for (i32 k = 0; k < t.tapCount[p]; ++k) {
+            const i32 c = t.coefficients[t.coefficientIndex[p] + k];
+            if (c < -32768 || c > 32767) return false;
+        }
+    }
+    return true;
+}
+template <class Out>
+void RunGroupsSse2(const PolyphaseTable& t, i64 n, const i16* e, Out out) {
+    alignas(16) i16 c[PolyphaseTable::kMaxPhases][16] = {};
+    for (i32 p = 0; p < t.phaseCount; ++p)
+        for (i32 k = 0; k < t.tapCount[p]; ++k) c[p][k] = i16(t.coefficients[t.coefficientIndex[p] + k]);
+    for (i64 g = 0; g * t.step < n; ++g)
+        for (i32 p = 0; p < t.phaseCount; ++p) {
+            const i16* x = e + g * t.step + t.phaseOffset[p];
+            __m128i s = _mm_add_epi32(
+                _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                               _mm_load_si128(reinterpret_cast<const __m128i*>(c[p]))),
+                _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 8)),
+                               _mm_load_si128(reinterpret_cast<const __m128i*>(c[p] + 8))));
+            s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+            s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+            out(g * t.phaseCount + p, _mm_cvtsi128_si32(s));
+        }
+}
+
+// Pads and filters a line of 16-bit entries: vector loops when asked and
+// the table and the padded line allow them.
+template <class Sample, class Out>
+bool PadAndRun(bool sse2, i16* buf, const PolyphaseTable& t, i64 n, Sample sample, Out out) {
+    constexpr i64 capacity = CResampler::kPaddedLineBytes / 2;
+    if (sse2 && VectorTable(t) && Pad(buf, capacity, t, n, sample, kVectorReach)) {
+        RunGroupsSse2(t, n, buf, out);
+        return true;
+    }
+    if (!Pad(buf, capacity, t, n, sample)) return false;
+    RunGroups(t, n, buf, t.step, out);
+    return true;
+}
+
 // Builds the padded line of converted samples in `buf` (capacity entries):
 // D copies of the first, the n samples, then copies of the last up to the
 // entries read. False when it does not fit.
 template <class E, class Sample>
-bool Pad(E* buf, i64 capacity, const PolyphaseTable& t, i64 n, Sample sample) {
+bool Pad(E* buf, i64 capacity, const PolyphaseTable& t, i64 n, Sample sample, i64 extra = 0) {
     const i64 D = t.edgeCopies;
-    const i64 entries = EntriesRead(t, n, t.step, n + 2 * D + 1);
+    const i64 entries = EntriesRead(t, n, t.step, n + 2 * D + 1) + extra;
     if (entries > capacity) return false;
     const E first = sample(0), last = sample(n - 1);
     i64 k = 0;
@@ -76,67 +125,102 @@ bool Pad(E* buf, i64 capacity, const PolyphaseTable& t, i64 n, Sample sample) {
 
 // --- Table filters -------------------------------------------------------------------
 
-LibraryResult_t CBaseQualityPolyLine::FilterLine4(void* in, void* out, i32 component, const PolyphaseTable* table,
-                                                  i32) {
-    const i64 n = Samples(srcWidth, component), m = Samples(dstWidth, component);
-    if (in == nullptr || out == nullptr || n <= 0 || !Usable(table) || paddedLine == nullptr) return kLibOk;
-    i16* e = reinterpret_cast<i16*>(paddedLine);
-    if (EntriesRead(*table, n, table->step, n + 2 * table->edgeCopies + 1) > kPaddedLineBytes / 2) return kLibOk;
-    i16* src = static_cast<i16*>(in);
-    const i32 offset = inputOffset == 1 ? 512 : 0;
-    for (i64 i = 0; i < n; ++i) src[i] = i16(4 * Clamp(N2(Clamp(i32(src[i]) - offset, -508, 507)), -128, 127));
-    Pad(e, kPaddedLineBytes / 2, *table, n, [&](i64 i) { return src[i]; });
-    u16* dst = static_cast<u16*>(out);
-    RunGroups(*table, n, e, table->step, [&](i64 k, i32 a) {
-        i32 v = 4 * Clamp(N13(a), -128, 127);
-        if (k < m) v = Clamp(v, -508, 504) + 512;
-        dst[k] = u16(v);
-    });
-    return kLibOk;
+namespace {
+
+// The 16-bit and 8-bit table filters of both classes (sse2: vector loops).
+bool LineUsable(const CResampler& r, const void* in, const void* out, i64 n, const PolyphaseTable* table) {
+    return in != nullptr && out != nullptr && n > 0 && Usable(table) && r.paddedLine != nullptr &&
+           EntriesRead(*table, n, table->step, n + 2 * table->edgeCopies + 1) <= CResampler::kPaddedLineBytes / 2;
 }
 
-LibraryResult_t CBaseQualityPolyLine::FilterLine6(void* in, void* out, i32 component, const PolyphaseTable* table,
-                                                  i32) {
-    const i64 n = Samples(srcWidth, component), m = Samples(dstWidth, component);
-    if (in == nullptr || out == nullptr || n <= 0 || !Usable(table) || paddedLine == nullptr) return kLibOk;
-    i16* e = reinterpret_cast<i16*>(paddedLine);
-    if (EntriesRead(*table, n, table->step, n + 2 * table->edgeCopies + 1) > kPaddedLineBytes / 2) return kLibOk;
+void Widen16(CResampler& r, bool sse2, void* in, void* out, i32 component, const PolyphaseTable* table) {
+    const i64 n = Samples(r.srcWidth, component), m = Samples(r.dstWidth, component);
+    if (!LineUsable(r, in, out, n, table)) return;
+    i16* src = static_cast<i16*>(in);
+    const i32 offset = r.inputOffset == 1 ? 512 : 0;
+    for (i64 i = 0; i < n; ++i) src[i] = i16(4 * Clamp(N2(Clamp(i32(src[i]) - offset, -508, 507)), -128, 127));
+    u16* dst = static_cast<u16*>(out);
+    PadAndRun(sse2, reinterpret_cast<i16*>(r.paddedLine), *table, n, [&](i64 i) { return src[i]; },
+              [&](i64 k, i32 a) {
+                  i32 v = 4 * Clamp(N13(a), -128, 127);
+                  if (k < m) v = Clamp(v, -508, 504) + 512;
+                  dst[k] = u16(v);
+              });
+}
+
+void Narrow16(CResampler& r, bool sse2, void* in, void* out, i32 component, const PolyphaseTable* table) {
+    const i64 n = Samples(r.srcWidth, component), m = Samples(r.dstWidth, component);
+    if (!LineUsable(r, in, out, n, table)) return;
     i16* src = static_cast<i16*>(in);
     for (i64 i = 0; i < n; ++i) src[i] = i16(4 * Clamp(N2(Clamp(src[i], -508, 507)), -128, 127));
-    Pad(e, kPaddedLineBytes / 2, *table, n, [&](i64 i) { return src[i]; });
     i16* dst = static_cast<i16*>(out);
-    RunGroups(*table, n, e, table->step, [&](i64 k, i32 a) {
-        i32 v = 4 * Clamp(N13(a), -128, 127);
-        if (k < m) v = Clamp(v, -508, 507);
-        dst[k] = i16(v);
-    });
-    return kLibOk;
+    PadAndRun(sse2, reinterpret_cast<i16*>(r.paddedLine), *table, n, [&](i64 i) { return src[i]; },
+              [&](i64 k, i32 a) {
+                  i32 v = 4 * Clamp(N13(a), -128, 127);
+                  if (k < m) v = Clamp(v, -508, 507);
+                  dst[k] = i16(v);
+              });
 }
 
+void Widen8(CResampler& r, bool sse2, const void* in, void* out, i32 component, const PolyphaseTable* table) {
+    const i64 n = Samples(r.srcWidth, component);
+    if (!LineUsable(r, in, out, n, table)) return;
+    const u8* src = static_cast<const u8*>(in);
+    u8* dst = static_cast<u8*>(out);
+    PadAndRun(sse2, reinterpret_cast<i16*>(r.paddedLine), *table, n, [&](i64 i) { return i16(4 * src[i] - 512); },
+              [&](i64 k, i32 a) { dst[k] = u8((Clamp(4 * Clamp(N13(a), -128, 127), -508, 504) + 512) / 4); });
+}
+
+void Narrow8(CResampler& r, bool sse2, const void* in, void* out, i32 component, const PolyphaseTable* table) {
+    const i64 n = Samples(r.srcWidth, component);
+    if (!LineUsable(r, in, out, n, table)) return;
+    const u8* src = static_cast<const u8*>(in);
+    u8* dst = static_cast<u8*>(out);
+    PadAndRun(sse2, reinterpret_cast<i16*>(r.paddedLine), *table, n,
+              [&](i64 i) { return i16(Clamp(4 * src[i] - 512, -508, 507)); },
+              [&](i64 k, i32 a) { dst[k] = u8(Clamp(N13(a), -128, 127) + 128); });
+}
+
+}  // namespace
+
+LibraryResult_t CBaseQualityPolyLine::FilterLine4(void* in, void* out, i32 component, const PolyphaseTable* table,
+                                                  i32) {
+    Widen16(*this, false, in, out, component, table);
+    return kLibOk;
+}
+LibraryResult_t CBaseQualityPolyLine::FilterLine6(void* in, void* out, i32 component, const PolyphaseTable* table,
+                                                  i32) {
+    Narrow16(*this, false, in, out, component, table);
+    return kLibOk;
+}
 LibraryResult_t CBaseQualityPolyLine::FilterLine5(const void* in, void* out, i32 component,
                                                   const PolyphaseTable* table, i32) {
-    const i64 n = Samples(srcWidth, component);
-    if (in == nullptr || out == nullptr || n <= 0 || !Usable(table) || paddedLine == nullptr) return kLibOk;
-    const u8* src = static_cast<const u8*>(in);
-    i16* e = reinterpret_cast<i16*>(paddedLine);
-    if (!Pad(e, kPaddedLineBytes / 2, *table, n, [&](i64 i) { return i16(4 * src[i] - 512); })) return kLibOk;
-    u8* dst = static_cast<u8*>(out);
-    RunGroups(*table, n, e, table->step, [&](i64 k, i32 a) {
-        dst[k] = u8((Clamp(4 * Clamp(N13(a), -128, 127), -508, 504) + 512) / 4);
-    });
+    Widen8(*this, false, in, out, component, table);
     return kLibOk;
 }
-
 LibraryResult_t CBaseQualityPolyLine::FilterLine8(const void* in, void* out, i32 component,
                                                   const PolyphaseTable* table, i32) {
-    const i64 n = Samples(srcWidth, component);
-    if (in == nullptr || out == nullptr || n <= 0 || !Usable(table) || paddedLine == nullptr) return kLibOk;
-    const u8* src = static_cast<const u8*>(in);
-    i16* e = reinterpret_cast<i16*>(paddedLine);
-    if (!Pad(e, kPaddedLineBytes / 2, *table, n, [&](i64 i) { return i16(Clamp(4 * src[i] - 512, -508, 507)); }))
-        return kLibOk;
-    u8* dst = static_cast<u8*>(out);
-    RunGroups(*table, n, e, table->step, [&](i64 k, i32 a) { dst[k] = u8(Clamp(N13(a), -128, 127) + 128); });
+    Narrow8(*this, false, in, out, component, table);
+    return kLibOk;
+}
+LibraryResult_t COptQualityPolyLine::FilterLine4(void* in, void* out, i32 component, const PolyphaseTable* table,
+                                                 i32) {
+    Widen16(*this, true, in, out, component, table);
+    return kLibOk;
+}
+LibraryResult_t COptQualityPolyLine::FilterLine6(void* in, void* out, i32 component, const PolyphaseTable* table,
+                                                 i32) {
+    Narrow16(*this, true, in, out, component, table);
+    return kLibOk;
+}
+LibraryResult_t COptQualityPolyLine::FilterLine5(const void* in, void* out, i32 component,
+                                                 const PolyphaseTable* table, i32) {
+    Widen8(*this, true, in, out, component, table);
+    return kLibOk;
+}
+LibraryResult_t COptQualityPolyLine::FilterLine8(const void* in, void* out, i32 component,
+                                                 const PolyphaseTable* table, i32) {
+    Narrow8(*this, true, in, out, component, table);
     return kLibOk;
 }
 

@@ -63,9 +63,18 @@ protected:
                                  CDCTOutputFormatter* formatter, ResampleCall_t* call);
 };
 
+// The SSE2 class: the 16-bit and 8-bit table filters multiply eight samples
+// by eight coefficients at a time (the same results as the scalar class, in
+// every ratio mode); the other filters are the scalar class's.
 class COptQualityPolyLine : public CBaseQualityPolyLine {
 public:
     ~COptQualityPolyLine() override = default;
     LibraryResult_t Resample(const void* source, void* destination, CDCTOutputFormatter* formatter,
                              ResampleCall_t* call) override;
+    LibraryResult_t FilterLine4(void* in, void* out, i32 component, const PolyphaseTable* table, i32 mode) override;
+    LibraryResult_t FilterLine5(const void* in, void* out, i32 component, const PolyphaseTable* table,
+                                i32 mode) override;
+    LibraryResult_t FilterLine6(void* in, void* out, i32 component, const PolyphaseTable* table, i32 mode) override;
+    LibraryResult_t FilterLine8(const void* in, void* out, i32 component, const PolyphaseTable* table,
+                                i32 mode) override;
 };

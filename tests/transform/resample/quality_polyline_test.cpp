@@ -441,3 +441,37 @@ TEST(QualityPolyLine, ParameterFuzz) {
         }
     }
 }
+
+// The twins agree on random lines in every ratio mode, for every table filter.
+TEST(QualityPolyLine, TwinsAgreeOnRandomLines) {
+    std::mt19937 rng(1073);
+    for (i32 mode : {1, 2, 3, 4}) {
+        const PolyphaseTable* up = mode == 2 ? &kWiden2to3 : mode == 4 ? &kWiden1to4 : &kWiden3to4;
+        const PolyphaseTable* down = mode == 2 ? &kNarrow3to2 : mode == 4 ? &kNarrow4to1 : &kNarrow4to3;
+        for (i32 n : {2, 14, 96, 250, 720}) {
+            std::vector<i16> line16(n);
+            std::vector<u8> line8(n);
+            for (i16& v : line16) v = i16(int(rng() % 1400) - 300);
+            for (u8& v : line8) v = u8(rng());
+            for (int slot : {4, 5, 6, 8})
+                for (i32 component : {1, 2}) {
+                    const PolyphaseTable* t = slot == 4 || slot == 5 ? up : down;
+                    const i32 m = i32((n + t->step - 1) / t->step * t->phaseCount);
+                    std::vector<u8> out[2];
+                    for (Twin tw : kTwins) {
+                        auto r = Make(tw);
+                        Widths(*r, mode, n, m, slot == 4 ? 1 : 0);
+                        std::vector<i16> in16 = line16;
+                        Guarded o(std::size_t(2) * m);
+                        if (slot == 4) r->FilterLine4(in16.data(), o.data(), component, t, mode);
+                        if (slot == 5) r->FilterLine5(line8.data(), o.data(), component, t, mode);
+                        if (slot == 6) r->FilterLine6(in16.data(), o.data(), component, t, mode);
+                        if (slot == 8) r->FilterLine8(line8.data(), o.data(), component, t, mode);
+                        EXPECT_TRUE(o.GuardsIntact());
+                        out[tw == Twin::Opt].assign(o.data(), o.data() + o.size());
+                    }
+                    EXPECT_EQ(out[0], out[1]) << "mode " << mode << " slot " << slot << " n " << n;
+                }
+        }
+    }
+}
