@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -50,7 +51,17 @@ struct Context {
              bool (*)(const std::pair<ObjectKind, GUID>&, const std::pair<ObjectKind, GUID>&)>
         queryRules{&KindGuidLess};
     std::map<GUID, CountedRule, GuidLess> creationRules;
-    std::map<std::pair<ObjectKind, std::string>, std::vector<CallRule>> callRules;
+    // Keyed by kind and method name; found by a call's own name without
+    // making a string of it.
+    struct CallRuleKeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            if (a.first != b.first) return a.first < b.first;
+            return std::string_view(a.second) < std::string_view(b.second);
+        }
+    };
+    std::map<std::pair<ObjectKind, std::string>, std::vector<CallRule>, CallRuleKeyLess> callRules;
     std::set<HostObject*> objects;
     std::atomic<u32> live[kObjectKindCount] = {};
     std::atomic<u32> created[kObjectKindCount] = {};
@@ -63,6 +74,9 @@ struct Context {
 
     void Log(ObjectKind kind, u32 object, u32 slot, const char* method, const GUID& guid,
              std::string args, i64 result);
+    // Whether calls are logged now; callers skip making the texts of a call
+    // that would not be recorded.
+    bool Logging() const;
     // True (and the code) when a rule makes this call fail; `guid` is the
     // call's GUID argument, null when it has none.
     bool CallFails(ObjectKind kind, const char* method, const GUID* guid, u32* code);
@@ -105,29 +119,43 @@ public:
     void Log(u32 slot, const char* method, const GUID& guid, std::string args, i64 result) const {
         ctx_->Log(kind_, id_, slot, method, guid, std::move(args), result);
     }
+    bool Logging() const { return ctx_->Logging(); }
     bool Fails(const char* method, u32* code, const GUID* guid = nullptr) const {
         return ctx_->CallFails(kind_, method, guid, code);
     }
 
-    // What a call leaves in the log besides its slot, name and answer.
+    // What a call leaves in the log besides its slot, name and answer. With
+    // logging off `args` stays empty and `logging` is false: a body adds to
+    // the texts only when `logging` is set, so that a call allocates nothing.
     struct LogEntry {
         GUID guid;
         std::string args;
+        bool logging;
     };
     // One call as every host method makes it: a failure injected for the
-    // method (and, with `rule`, for that GUID argument) is logged with
-    // `entry` and answered; otherwise body(entry) runs, may add to the entry
-    // what it hands out, and its answer is logged.
-    template <class R, class Body>
-    R LoggedCall(u32 slot, const char* method, LogEntry entry, Body&& body,
+    // method (and, with `rule`, for that GUID argument) is logged with the
+    // call's arguments and answered; otherwise body(entry) runs, may add to
+    // the entry what it hands out, and its answer is logged. `args` is the
+    // arguments' text, or a function making it, called (before the body runs)
+    // only when calls are logged.
+    template <class R, class Args, class Body>
+    R LoggedCall(u32 slot, const char* method, const GUID& guid, Args&& args, Body&& body,
                  const GUID* rule = nullptr) {
+        const bool logging = Logging();
+        LogEntry entry{guid, std::string(), logging};
+        if (logging) {
+            if constexpr (std::is_invocable_v<Args&>)
+                entry.args = args();
+            else
+                entry.args = args;
+        }
         u32 code;
         if (Fails(method, &code, rule)) {
-            Log(slot, method, entry.guid, std::move(entry.args), i64(R(code)));
+            if (logging) Log(slot, method, entry.guid, std::move(entry.args), i64(R(code)));
             return R(code);
         }
         const R r = body(entry);
-        Log(slot, method, entry.guid, std::move(entry.args), i64(r));
+        if (logging) Log(slot, method, entry.guid, std::move(entry.args), i64(r));
         return r;
     }
 

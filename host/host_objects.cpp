@@ -55,9 +55,14 @@ void Context::Log(ObjectKind kind, u32 object, u32 slot, const char* method, con
     calls.push_back(CallRecord{kind, object, slot, method, guid, std::move(args), result});
 }
 
+bool Context::Logging() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return logging;
+}
+
 bool Context::CallFails(ObjectKind kind, const char* method, const GUID* guid, u32* code) {
     std::lock_guard<std::mutex> lock(mutex);
-    auto it = callRules.find({kind, method});
+    auto it = callRules.find(std::pair<ObjectKind, const char*>(kind, method));
     if (it == callRules.end()) return false;
     // A rule for the call's GUID comes before the rule for every call.
     CountedRule* rule = nullptr;
@@ -159,8 +164,9 @@ HostObject* HostObject::FromView(const void* view) {
 }
 
 TLKResult HostObject::QueryImpl(const GUID& iid, void** out, bool inject) {
+    const bool logging = inject && Logging();
     if (out == nullptr) {
-        if (inject) Log(0, "QueryInterface", iid, GuidText(iid) + ", null", TLK_E_INVALIDARG);
+        if (logging) Log(0, "QueryInterface", iid, GuidText(iid) + ", null", TLK_E_INVALIDARG);
         return TLK_E_INVALIDARG;
     }
     *out = nullptr;
@@ -173,7 +179,7 @@ TLKResult HostObject::QueryImpl(const GUID& iid, void** out, bool inject) {
                     *out = v;
                 }
             }
-            Log(0, "QueryInterface", iid, GuidText(iid), rule.code);
+            if (logging) Log(0, "QueryInterface", iid, GuidText(iid), rule.code);
             return rule.code;
         }
     }
@@ -184,7 +190,7 @@ TLKResult HostObject::QueryImpl(const GUID& iid, void** out, bool inject) {
         *out = v;
         r = TLK_OK;
     }
-    if (inject) Log(0, "QueryInterface", iid, GuidText(iid), r);
+    if (logging) Log(0, "QueryInterface", iid, GuidText(iid), r);
     return r;
 }
 
@@ -199,31 +205,34 @@ public:
 protected:
     template <class T>
     CodecResult_t AttrSet(u32 slot, const char* method, const GUID& p, ValueType type, T v) {
-        return LoggedCall<CodecResult_t>(slot, method, {p, GuidText(p) + ", " + ValueText(v)},
-                                         [&](LogEntry&) { return store.Set(p, type, v); }, &p);
+        return LoggedCall<CodecResult_t>(
+            slot, method, p, [&] { return GuidText(p) + ", " + ValueText(v); },
+            [&](LogEntry&) { return store.Set(p, type, v); }, &p);
     }
     template <class T>
     CodecResult_t AttrGet(u32 slot, const char* method, const GUID& p, ValueType type, T* o) {
-        return LoggedCall<CodecResult_t>(slot, method, {p, GuidText(p)}, [&](LogEntry& e) {
+        return LoggedCall<CodecResult_t>(slot, method, p, [&] { return GuidText(p); }, [&](LogEntry& e) {
             const CodecResult_t r = store.Get(p, type, o);
-            if (r == 0) e.args += " -> " + ValueText(*o);
+            if (r == 0 && e.logging) e.args += " -> " + ValueText(*o);
             return r;
         }, &p);
     }
     CodecResult_t AttrSetText(u32 slot, const GUID& p, const char* t, u32 n) {
-        std::string args = GuidText(p) + ", " +
-                           (t == nullptr ? std::string("null")
-                                         : "\"" + std::string(t, BoundedLength(t, n)) + "\"") +
-                           ", " + ValueText(n);
-        return LoggedCall<CodecResult_t>(slot, "SetTypedProperty_Text", {p, std::move(args)},
+        auto args = [&] {
+            return GuidText(p) + ", " +
+                   (t == nullptr ? std::string("null")
+                                 : "\"" + std::string(t, BoundedLength(t, n)) + "\"") +
+                   ", " + ValueText(n);
+        };
+        return LoggedCall<CodecResult_t>(slot, "SetTypedProperty_Text", p, args,
                                          [&](LogEntry&) { return store.SetText(p, t, n); }, &p);
     }
     CodecResult_t AttrGetText(u32 slot, const GUID& p, char* b, u32* n) {
-        std::string args = GuidText(p) + ", " + (n == nullptr ? "null" : ValueText(*n));
-        return LoggedCall<CodecResult_t>(slot, "GetTypedProperty_Text", {p, std::move(args)},
+        auto args = [&] { return GuidText(p) + ", " + (n == nullptr ? "null" : ValueText(*n)); };
+        return LoggedCall<CodecResult_t>(slot, "GetTypedProperty_Text", p, args,
                                          [&](LogEntry& e) {
             const CodecResult_t r = store.GetText(p, b, n);
-            if (r == 0) e.args += " -> \"" + std::string(b, *n) + "\"";
+            if (r == 0 && e.logging) e.args += " -> \"" + std::string(b, *n) + "\"";
             return r;
         }, &p);
     }
@@ -286,14 +295,14 @@ public:
         auto* copy = new DataFormatObject(Ctx());
         copy->TakeDescription(*this);
         copy->AddRefImpl();
-        Log(84, "Clone", kNullGuid, "-> #" + ValueText(copy->Id()), 1);
+        if (Logging()) Log(84, "Clone", kNullGuid, "-> #" + ValueText(copy->Id()), 1);
         return copy;
     }
     TLKResult Reserved85() override { return Unsupported(85, "Reserved85"); }
     TLKResult Reserved86() override { return Unsupported(86, "Reserved86"); }
     TLKResult CopyTo(IDataFormat* target) override {
-        std::string args = target == nullptr ? "null" : "#" + ValueText(IdOf(target));
-        return LoggedCall<TLKResult>(87, "CopyTo", {kNullGuid, std::move(args)}, [&](LogEntry&) {
+        auto args = [&] { return target == nullptr ? "null" : "#" + ValueText(IdOf(target)); };
+        return LoggedCall<TLKResult>(87, "CopyTo", kNullGuid, args, [&](LogEntry&) {
             if (target == nullptr) return TLK_E_POINTER;
             HostObject* t = FromView(target);
             auto* df = t == nullptr || t->Kind() != ObjectKind::DataFormat
@@ -305,7 +314,7 @@ public:
         });
     }
     u32 IsValid() override {
-        return LoggedCall<u32>(88, "IsValid", {kNullGuid, ""}, [&](LogEntry&) -> u32 {
+        return LoggedCall<u32>(88, "IsValid", kNullGuid, "", [&](LogEntry&) -> u32 {
             return validity == Validity::Valid     ? 1
                    : validity == Validity::Invalid ? 0
                                                    : (store.Count() > 0 ? 1 : 0);
@@ -314,8 +323,8 @@ public:
 
     // IDataFormatList
     TLKResult SetNext(IDataFormatList* next) override {
-        std::string args = next == nullptr ? "null" : "#" + ValueText(IdOf(next));
-        return LoggedCall<TLKResult>(3, "SetNext", {kNullGuid, std::move(args)}, [&](LogEntry&) {
+        auto args = [&] { return next == nullptr ? "null" : "#" + ValueText(IdOf(next)); };
+        return LoggedCall<TLKResult>(3, "SetNext", kNullGuid, args, [&](LogEntry&) {
             if (next != nullptr && FromView(next) == this)
                 return TLK_E_INVALIDARG;  // an object is never its own successor
             SetLink(next);
@@ -324,7 +333,7 @@ public:
     }
     TLKResult GetNext(IDataFormatList** out) override {
         if (out != nullptr) *out = nullptr;
-        return LoggedCall<TLKResult>(4, "GetNext", {kNullGuid, ""}, [&](LogEntry& e) -> TLKResult {
+        return LoggedCall<TLKResult>(4, "GetNext", kNullGuid, "", [&](LogEntry& e) -> TLKResult {
             if (out == nullptr) {
                 e.args = "null";
                 return TLK_E_POINTER;
@@ -332,7 +341,7 @@ public:
             if (next_ == nullptr) return 1;
             next_->AddRef();
             *out = next_;
-            e.args = "-> #" + ValueText(IdOf(next_));
+            if (e.logging) e.args = "-> #" + ValueText(IdOf(next_));
             return TLK_OK;
         });
     }
@@ -343,13 +352,13 @@ public:
 
     // IDataFormatUpdate
     TLKResult EndUpdate() override {
-        return LoggedCall<TLKResult>(3, "EndUpdate", {kNullGuid, ""}, [&](LogEntry&) {
+        return LoggedCall<TLKResult>(3, "EndUpdate", kNullGuid, "", [&](LogEntry&) {
             ++updates.end;
             return TLK_OK;
         });
     }
     TLKResult BeginUpdate() override {
-        return LoggedCall<TLKResult>(4, "BeginUpdate", {kNullGuid, ""}, [&](LogEntry&) {
+        return LoggedCall<TLKResult>(4, "BeginUpdate", kNullGuid, "", [&](LogEntry&) {
             ++updates.begin;
             return TLK_OK;
         });
@@ -382,19 +391,20 @@ private:
         return TLK_E_FAIL;
     }
     TLKResult SetId(u32 slot, const char* method, const GUID& id, GUID* field) {
-        return LoggedCall<TLKResult>(slot, method, {id, GuidText(id)}, [&](LogEntry&) {
+        return LoggedCall<TLKResult>(slot, method, id, [&] { return GuidText(id); }, [&](LogEntry&) {
             *field = id;
             return TLK_OK;
         }, &id);
     }
     TLKResult GetId(u32 slot, const char* method, GUID* out, const GUID& field) {
-        return LoggedCall<TLKResult>(slot, method, {kNullGuid, ""}, [&](LogEntry& e) {
+        return LoggedCall<TLKResult>(slot, method, kNullGuid, "", [&](LogEntry& e) {
             if (out == nullptr) {
                 e.args = "null";
                 return TLK_E_POINTER;
             }
             *out = field;
-            e = {field, "-> " + GuidText(field)};
+            e.guid = field;
+            if (e.logging) e.args = "-> " + GuidText(field);
             return TLK_OK;
         });
     }
@@ -445,20 +455,24 @@ public:
 
 protected:
     i32 Text(u32 slot, u32 level, const char* text) {
-        std::string args = ValueText(level) + ", " + (text == nullptr ? "null" : "\"" + std::string(text) + "\"");
-        return LoggedCall<i32>(slot, "WriteText", {GUID_NULL_VALUE, std::move(args)}, [&](LogEntry&) {
+        auto args = [&] {
+            return ValueText(level) + ", " + (text == nullptr ? "null" : "\"" + std::string(text) + "\"");
+        };
+        return LoggedCall<i32>(slot, "WriteText", GUID_NULL_VALUE, args, [&](LogEntry&) {
             if (text == nullptr) return TLK_E_POINTER;
             Record(level, false, text);
             return 0;
         });
     }
     i32 Format(u32 slot, u32 level, const char* format, va_list arguments) {
-        std::string args = ValueText(level) + ", " + (format == nullptr ? "null" : "\"" + std::string(format) + "\"");
-        return LoggedCall<i32>(slot, "WriteFormat", {GUID_NULL_VALUE, std::move(args)}, [&](LogEntry& e) {
+        auto args = [&] {
+            return ValueText(level) + ", " + (format == nullptr ? "null" : "\"" + std::string(format) + "\"");
+        };
+        return LoggedCall<i32>(slot, "WriteFormat", GUID_NULL_VALUE, args, [&](LogEntry& e) {
             if (format == nullptr) return TLK_E_POINTER;
             std::string text = FormatText(format, arguments);
             Record(level, true, text);
-            e.args += " -> \"" + text + "\"";
+            if (e.logging) e.args += " -> \"" + text + "\"";
             return 0;
         });
     }
@@ -541,9 +555,11 @@ public:
             rec.order.push_back("SetNames");
             rec.names.push_back(call);
         }
-        std::string args = GuidOrNull(firstId) + ", " + GuidOrNull(secondId) + ", " +
-                           QuotedUtf16(name) + ", " + Hex(value);
-        return LoggedCall<TLKResult>(3, "SetNames", {firstId != nullptr ? *firstId : kNullGuid, std::move(args)},
+        auto args = [&] {
+            return GuidOrNull(firstId) + ", " + GuidOrNull(secondId) + ", " + QuotedUtf16(name) + ", " +
+                   Hex(value);
+        };
+        return LoggedCall<TLKResult>(3, "SetNames", firstId != nullptr ? *firstId : kNullGuid, args,
                                      [](LogEntry&) { return TLK_OK; });
     }
     TLKResult Reserved4() override { return Reserved(4); }
@@ -559,10 +575,12 @@ public:
             rec.order.push_back("Describe");
             rec.describe.push_back(call);
         }
-        std::string args = GuidOrNull(pluginId) + ", " + Hex(value1) + ", " + Pointer(reserved) +
-                           ", " + QuotedUtf16(fileName) + ", " + GuidOrNull(vendorId) + ", " +
-                           QuotedUtf16(company) + ", " + Hex(value2) + ", " + Hex(value3);
-        return LoggedCall<TLKResult>(6, "Describe", {pluginId != nullptr ? *pluginId : kNullGuid, std::move(args)},
+        auto args = [&] {
+            return GuidOrNull(pluginId) + ", " + Hex(value1) + ", " + Pointer(reserved) + ", " +
+                   QuotedUtf16(fileName) + ", " + GuidOrNull(vendorId) + ", " + QuotedUtf16(company) +
+                   ", " + Hex(value2) + ", " + Hex(value3);
+        };
+        return LoggedCall<TLKResult>(6, "Describe", pluginId != nullptr ? *pluginId : kNullGuid, args,
                                      [](LogEntry&) { return TLK_OK; });
     }
 
@@ -603,12 +621,12 @@ public:
             std::lock_guard<std::mutex> lock(Ctx()->mutex);
             Ctx()->componentDefinitions[Id()].describe.push_back(call);
         }
-        std::string args = GuidOrNull(componentClass) + ", " + GuidOrNull(componentType) + ", " +
-                           Hex(value) + ", " + Pointer(reserved) + ", " + GuidOrNull(codecClass) +
-                           ", " + QuotedUtf16(name);
-        return LoggedCall<TLKResult>(6, "Describe",
-                                     {componentClass != nullptr ? *componentClass : kNullGuid, std::move(args)},
-                                     [](LogEntry&) { return TLK_OK; });
+        auto args = [&] {
+            return GuidOrNull(componentClass) + ", " + GuidOrNull(componentType) + ", " + Hex(value) +
+                   ", " + Pointer(reserved) + ", " + GuidOrNull(codecClass) + ", " + QuotedUtf16(name);
+        };
+        return LoggedCall<TLKResult>(6, "Describe", componentClass != nullptr ? *componentClass : kNullGuid,
+                                     args, [](LogEntry&) { return TLK_OK; });
     }
 
 private:
@@ -634,10 +652,15 @@ public:
 
     TLKResult CreateInstance(const GUID& classId, ITLKUnknown* outer, const GUID& iid,
                              void** out) override {
-        std::string args = GuidText(classId) + ", " + Pointer(outer) + ", " + GuidText(iid);
+        const bool logging = Logging();
+        std::string args;
+        if (logging) args = GuidText(classId) + ", " + Pointer(outer) + ", " + GuidText(iid);
         TLKResult r = Create(classId, outer, iid, out);
-        if (r == TLK_OK && out != nullptr) args += " -> #" + ValueText(IdOf(static_cast<ITLKUnknown*>(*out)));
-        Log(3, "CreateInstance", classId, args, r);
+        if (logging) {
+            if (r == TLK_OK && out != nullptr)
+                args += " -> #" + ValueText(IdOf(static_cast<ITLKUnknown*>(*out)));
+            Log(3, "CreateInstance", classId, std::move(args), r);
+        }
         return r;
     }
 

@@ -2,56 +2,22 @@
 // calls while a frame is encoded or decoded after the set-up.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "allocation_counter.h"
 #include "jpeg_test_support.h"
 
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t n) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n == 0 ? 1 : n);
-}
-// Called through a pointer, so that the compiler does not pair a free with
-// the operator new it sees inlined.
-void (*volatile gRelease)(void*) = std::free;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    void* p = Allocate(n);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t n) {
-    void* p = Allocate(n);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void operator delete(void* p) noexcept { gRelease(p); }
-void operator delete[](void* p) noexcept { gRelease(p); }
-void operator delete(void* p, std::size_t) noexcept { gRelease(p); }
-void operator delete[](void* p, std::size_t) noexcept { gRelease(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { gRelease(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { gRelease(p); }
-
+using test_support::StartCountingAllocations;
+using test_support::StopCountingAllocations;
 using namespace jpeg_test;
 
 TEST(EncodeAllocations, AFrameAllocatesNothingAfterTheSetUp) {
     for (u32 id : {82u, 97u, 78u}) {
         // The counter itself works: the set-up allocates the transform objects.
-        gAllocations = 0;
-        gCounting = true;
+        StartCountingAllocations();
         Codec c;
         const i32 setUp = c.Init(id, 2, 2);
-        gCounting = false;
+        const long setUpAllocations = StopCountingAllocations();
         ASSERT_EQ(setUp, 0);
-        EXPECT_GT(gAllocations.load(), 0);
+        EXPECT_GT(setUpAllocations, 0);
 
         const ResolutionRaster_t r = *c.engine().activeRaster;
         const u32 frameLines = (r.height + r.extraLines) * r.fieldCount;
@@ -62,13 +28,12 @@ TEST(EncodeAllocations, AFrameAllocatesNothingAfterTheSetUp) {
         c.codec.SetInputFieldOffset(0);
         for (int frame = 0; frame < 3; ++frame) {
             u32 out = 0;
-            gAllocations = 0;
-            gCounting = true;
+            StartCountingAllocations();
             const i32 result = c.codec.EncodeFrame(src.data(), dst.data(), static_cast<u32>(src.size()),
                                                    2u << 20, &out);
-            gCounting = false;
+            const long allocations = StopCountingAllocations();
             ASSERT_EQ(result, 0);
-            EXPECT_EQ(gAllocations.load(), 0) << id << " frame " << frame;
+            EXPECT_EQ(allocations, 0) << id << " frame " << frame;
         }
     }
 }
@@ -103,24 +68,22 @@ TEST(DecodeAllocations, AFrameAllocatesNothingAfterTheSetUp) {
             frame = joined;
         }
         Codec dec;
-        gAllocations = 0;
-        gCounting = true;
+        StartCountingAllocations();
         const i32 setUp = dec.Init(id, 8, 128, 2);
-        gCounting = false;
+        const long setUpAllocations = StopCountingAllocations();
         ASSERT_EQ(setUp, 0) << id;
-        EXPECT_GT(gAllocations.load(), 0);
+        EXPECT_GT(setUpAllocations, 0);
         GuardedBuffer dst(2u << 20);
         dec.codec.SetOutputRowBytes(2 * r.width);
         dec.codec.SetOutputFieldOffset(0);
         for (u8 path : {u8(1), u8(2)})
             for (int n = 0; n < 2; ++n) {
                 dec.engine().scanPathForTest = path;
-                gAllocations = 0;
-                gCounting = true;
+                StartCountingAllocations();
                 const i32 result = dec.codec.DecodeFrame(frame.data(), dst.data(), static_cast<u32>(frame.size()), 2u << 20);
-                gCounting = false;
+                const long allocations = StopCountingAllocations();
                 ASSERT_EQ(result, 0) << id;
-                EXPECT_EQ(gAllocations.load(), 0) << id << " path " << int(path);
+                EXPECT_EQ(allocations, 0) << id << " path " << int(path);
             }
     }
 }
