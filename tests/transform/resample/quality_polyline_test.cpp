@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -472,6 +473,65 @@ TEST(QualityPolyLine, TwinsAgreeOnRandomLines) {
                     }
                     EXPECT_EQ(out[0], out[1]) << "mode " << mode << " slot " << slot << " n " << n;
                 }
+        }
+    }
+}
+
+// Row bytes of the formatter direction: rowBytes when positive, else by
+// component type and colour space (V210: 8 V / 3).
+TEST(QualityPolyLine, RowBytesByTypeAndColourSpace) {
+    const i64 V = 96;
+    struct Case {
+        i32 rowBytes, componentType, colorSpace;
+        i64 R;
+    };
+    const Case cases[] = {{0, 1, 4, 2 * V},   {0, 64, 8, 2 * V},  {0, 1, 2, 4 * V},  {0, 2, 4, 4 * V},
+                          {0, 32, 4, 8 * V},  {0, 32, 1, 16 * V}, {0, 1024, 4, 8 * V / 3},
+                          {-7, 2, 4, 4 * V},  {1000, 1, 4, 1000}};
+    for (const Case& c : cases)
+        for (Twin t : kTwins) {
+            auto r = Make(t);
+            ResampleParams_t p = QualityParams(1, 72, i32(V), 4);
+            p.rowBytes = c.rowBytes;
+            p.componentType = c.componentType;
+            p.colorSpace = c.colorSpace;
+            ASSERT_EQ(r->SetParameters(p), 0);
+            std::vector<i16> src(2 * 72 * 4, 0);
+            std::vector<u8> out(4 * 4000);
+            RecordingFormatter f(0);
+            ResampleCall_t call;
+            call.firstLine = 1;
+            call.lineCount = 3;
+            call.outputBase = out.data();
+            ASSERT_EQ(r->Resample(src.data(), nullptr, &f, &call), 0);
+            ASSERT_EQ(f.calls.size(), 3u);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(f.calls[i].dst, out.data() + (1 + i) * c.R) << c.componentType;
+        }
+}
+
+// Nothing is written into the work lines past the three widened lines
+// (the SSE2 class leaves 16 bytes after the Y and the Cb line).
+TEST(QualityPolyLine, WorkLinesKeepTheirTails) {
+    for (Twin t : kTwins) {
+        auto r = Make(t);
+        const i32 V = 1926;  // 4 V + 32 bytes within the aligned part of the work lines
+        ASSERT_EQ(r->SetParameters(QualityParams(2, 1284, V, 1)), 0);
+        std::memset(r->workLines, 0x5C, CResampler::kWorkLinesBytes);
+        std::vector<i16> src(2 * 1284, 300);
+        RecordingFormatter f(0);
+        ResampleCall_t call;
+        call.lineCount = 1;
+        ASSERT_EQ(r->Resample(src.data(), nullptr, &f, &call), 0) << (t == Twin::Opt);
+        const i64 gap = t == Twin::Opt ? 16 : 0;
+        const u8* view = r->workLinesView;
+        for (const u8* q = r->workLines; q < view; ++q) ASSERT_EQ(*q, 0x5C);
+        for (const u8* q = view + 4 * V + 2 * gap; q < r->workLines + CResampler::kWorkLinesBytes; ++q)
+            ASSERT_EQ(*q, 0x5C);
+        if (gap) {
+            for (i64 i = 0; i < 16; ++i) {
+                EXPECT_EQ(view[2 * V + i], 0x5C);
+                EXPECT_EQ(view[3 * V + 16 + i], 0x5C);
+            }
         }
     }
 }
