@@ -28,6 +28,8 @@
 #include "transform/yuv16/yuv16_10bit_in.h"
 #include "transform/yuv16/yuv16_rgb_output.h"
 // YCbCr 10-bit formatters (transform/yuv10):
+#include "transform/yuv10/yuv10_input_formatter.h"
+#include "transform/yuv10/yuv10_output_formatter.h"
 // RGB source formatters (transform/rgb_in):
 #include "transform/rgb_in/rgb_dct_input_formatter.h"
 #include "transform/rgb_in/rgb_input_formatter.h"
@@ -98,6 +100,10 @@ const Creator<CDCTInputFormatter> kInputFormatters[] = {
     ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_YUV_FLOAT),
     ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_YUV_FLOAT),
     // --- YCbCr 10-bit (transform/yuv10) ---
+    ORVU_CREATOR(CDCTInputFormatter, CBaseInputFormatterYUV_10_2_8),
+    ORVU_CREATOR(CDCTInputFormatter, COptInputFormatter_YUV_10Bit_2_8),
+    ORVU_CREATOR(CDCTInputFormatter, CBaseInputFormatterYUV_V210),
+    ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_YUV_V210),
     // --- RGB source (transform/rgb_in) ---
     ORVU_CREATOR(CDCTInputFormatter, CBaseDCTInputFormatter_RGB_UCHAR),
     ORVU_CREATOR(CDCTInputFormatter, COptDCTInputFormatter_RGB_UCHAR),
@@ -146,6 +152,8 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_YUV_FLOAT),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_YUV_FLOAT),
     // --- YCbCr 10-bit (transform/yuv10) ---
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatterYUV_V210),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatterYUV_V210),
     // --- RGB 8-bit output (transform/rgb8_out) ---
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_UCHAR),
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn),

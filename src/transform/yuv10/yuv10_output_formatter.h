@@ -1,0 +1,44 @@
+// Decoded MCU sample blocks (the 8-bit level times 64) into V210 host
+// pictures (layout in yuv10_v210.h): a scalar class and its SSE2 twin, one
+// walk. Each block row is packed as 16 pixels from the MCU's phase (the
+// call's v210Phase with one MCU per call; with more the MCUs follow the
+// 40/44/44-byte rule from phase 0), each code (sample >> 4) mod 1024: an
+// 8-bit level v gives 4v. Words shared with a neighbouring MCU keep the
+// neighbour's fields below the MCU's first Cb; the fields after a line's
+// last pixel are written as 0. With colorConvertEnable the Rec. 601
+// samples are first converted (colorConverter), which leaves ten-bit codes.
+//
+// The pitch is rowBytes2, or the V210 line ceil(width / 48) x 128 when 0;
+// rowBytes2 and width are never rewritten. Results: 0; -1 not ready; -2 a
+// null block or destination; 3 at half or quarter size; -5 a non-zero
+// rowBytes2 shorter than the V210 line; -3 a second field 4 GiB or more
+// into the picture. Nothing is written unless the result is 0. Rows that
+// the call would move to the right of the MCU (halvesSideBySide) are placed
+// below it as the engine's MCUs are.
+//
+// Init: the scalar twin sets the parameters on itself and its converter and
+// is ready (no line buffers); the SSE2 twin also runs CDCTOutputFormatter::
+// Init and passes its -4 on, not ready.
+#pragma once
+
+#include "transform/color_conversion.h"
+#include "transform/dct_output_formatter.h"
+
+class CBaseDCTOutputFormatterYUV_V210 : public CDCTOutputFormatter {
+public:
+    ~CBaseDCTOutputFormatterYUV_V210() override = default;
+    LibraryResult_t Init(const FormatterInfo_t& info) override;
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;
+
+    OptColorConversion colorConverter;
+};
+
+class COptDCTOutputFormatterYUV_V210 : public CBaseDCTOutputFormatterYUV_V210 {
+public:
+    ~COptDCTOutputFormatterYUV_V210() override = default;
+    LibraryResult_t Init(const FormatterInfo_t& info) override;
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+};
