@@ -152,6 +152,8 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_YUV_FLOAT),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_YUV_FLOAT),
     // --- YCbCr 10-bit (transform/yuv10) ---
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseOutputFormatter_YUV_10Bit_2_8),
+    ORVU_CREATOR(CDCTOutputFormatter, COptOutputFormatter_YUV_10Bit_2_8),
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatterYUV_V210),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatterYUV_V210),
     // --- RGB 8-bit output (transform/rgb8_out) ---

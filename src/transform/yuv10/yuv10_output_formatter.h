@@ -1,4 +1,23 @@
-// Decoded MCU sample blocks (the 8-bit level times 64) into V210 host
+// Decoded MCU sample blocks (the 8-bit level times 64) into ten-bit host
+// pictures: split-plane pictures (layout in yuv10_input_formatter.h) and
+// V210 pictures.
+//
+// Split-plane: a scalar class and its SSE2 twin, written through the call
+// record's firstPlane (8-bit plane) and secondPlane (2-bit plane), each at
+// the MCU's first line; the destination argument is only tested for null.
+// Scalar: code s >> 4 unlimited (high part (s >> 6) mod 256, low part
+// (s >> 4) & 3); SSE2: 4 s limited to 0x0100..0xFEFF, high part t >> 8, low
+// part (t >> 6) & 3 (codes 4..1019), after converting the colour of Rec.
+// 709 pictures. componentOrder 2 writes Cb Y0 Cr Y1, any other Y0 Cb Y1 Cr.
+// Rows are placed as the 16-bit families place them (the 8-bit plane's
+// line part divided by 4 in the 2-bit plane, the field part alike in both);
+// at half and quarter size both twins write the reduced placement. The
+// scalar twin leaves the record's plane addresses moved on by the MCUs it
+// wrote. Results: 0; -1; -2 a null block buffer, destination, record or
+// plane; -3 a second field 4 GiB or more on. Init runs CDCTOutputFormatter::
+// Init and passes its -4 on.
+//
+// V210: decoded blocks into V210 host
 // pictures (layout in yuv10_v210.h): a scalar class and its SSE2 twin, one
 // walk. Each block row is packed as 16 pixels from the MCU's phase (the
 // call's v210Phase with one MCU per call; with more the MCUs follow the
@@ -23,6 +42,28 @@
 
 #include "transform/color_conversion.h"
 #include "transform/dct_output_formatter.h"
+
+class CBaseOutputFormatter_YUV_10Bit_2_8 : public CDCTOutputFormatter {
+public:
+    ~CBaseOutputFormatter_YUV_10Bit_2_8() override = default;
+    LibraryResult_t Init(const FormatterInfo_t& info) override;
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;
+
+    BaseColorConversion colorConverter;  // set up by Init; the blocks are written unconverted
+};
+
+class COptOutputFormatter_YUV_10Bit_2_8 : public CDCTOutputFormatter {
+public:
+    ~COptOutputFormatter_YUV_10Bit_2_8() override = default;
+    LibraryResult_t Init(const FormatterInfo_t& info) override;
+    LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
+                                 DCTOutputCall_t* call) override;
+    LibraryResult_t ReservedOperation() override;
+
+    OptColorConversion colorConverter;
+};
 
 class CBaseDCTOutputFormatterYUV_V210 : public CDCTOutputFormatter {
 public:

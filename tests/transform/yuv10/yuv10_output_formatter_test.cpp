@@ -250,3 +250,155 @@ TEST(Yuv10V210Output, CodesAreFourTimesTheEightBitBytes) {
 }
 
 }  // namespace
+
+// --- split-plane pictures ---------------------------------------------------------
+
+namespace {
+
+struct SplitTwin {
+    const char* name;
+    MakeFn make;
+    bool sse2;
+};
+const SplitTwin kSplitTwins[] = {{"scalar", Make<CBaseOutputFormatter_YUV_10Bit_2_8>, false},
+                                 {"sse2", Make<COptOutputFormatter_YUV_10Bit_2_8>, true}};
+
+// Writes one MCU of constant samples and returns the first group's bytes
+// and its 2-bit byte.
+struct Group {
+    u8 bytes[4];
+    u8 low;
+};
+Group WriteConstant(const SplitTwin& t, u16 y, u16 cb, u16 cr, u32 order) {
+    FormatterInfo_t info = EngineInfo(16, 8);
+    info.componentOrder = order;
+    auto f = t.make(info);
+    std::vector<u16> s(512, 0);
+    for (int i = 0; i < 128; ++i) s[i] = y;
+    for (int i = 128; i < 192; ++i) s[i] = cb;
+    for (int i = 192; i < 256; ++i) s[i] = cr;
+    dcttest::Guarded<u8> high(32 * 8, kUntouched), low(8 * 8, kUntouched);
+    DCTOutputCall_t call;
+    call.firstPlane = high.data();
+    call.secondPlane = low.data();
+    EXPECT_EQ(f->FormatBlocks(s.data(), high.data(), 0, 1, &call), 0);
+    EXPECT_TRUE(high.GuardsIntact() && low.GuardsIntact());
+    return {{high[0], high[1], high[2], high[3]}, low[0]};
+}
+
+}  // namespace
+
+TEST(Yuv10SplitPlaneOutput, WorkedValuesPerTwin) {
+    struct Case {
+        u16 s;
+        u8 high[2], low[2];  // scalar, SSE2
+    } cases[] = {
+        {8192, {0x80, 0x80}, {0, 0}},    // code 512
+        {8208, {0x80, 0x80}, {1, 1}},    // code 513
+        {0, {0x00, 0x01}, {0, 0}},       // 0 vs 4
+        {16320, {0xFF, 0xFE}, {0, 3}},   // 1020 vs 1019
+    };
+    for (const SplitTwin& t : kSplitTwins)
+        for (const Case& c : cases) {
+            const Group g = WriteConstant(t, c.s, c.s, c.s, 1);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(g.bytes[k], c.high[t.sse2]) << t.name << " " << c.s;
+            const u8 l = c.low[t.sse2];
+            EXPECT_EQ(g.low, u8(l | l << 2 | l << 4 | l << 6)) << t.name << " " << c.s;
+        }
+}
+
+TEST(Yuv10SplitPlaneOutput, ComponentOrders) {
+    // Low parts Cb 3, Y0 2, Cr 1, Y1 0 with order 2: the 2-bit byte 0x1B.
+    for (const SplitTwin& t : kSplitTwins) {
+        FormatterInfo_t info = EngineInfo(16, 8);
+        info.componentOrder = 2;
+        auto f = t.make(info);
+        std::vector<u16> s(512, 8192);
+        s[0] = 8192 + 32;        // Y0: code 514
+        s[1] = 8192;             // Y1: 512
+        s[128] = 8192 + 48;      // Cb: 515
+        s[192] = 8192 + 16;      // Cr: 513
+        std::vector<u8> high(256, kUntouched), low(64, kUntouched);
+        DCTOutputCall_t call;
+        call.firstPlane = high.data();
+        call.secondPlane = low.data();
+        ASSERT_EQ(f->FormatBlocks(s.data(), high.data(), 0, 1, &call), 0);
+        EXPECT_EQ(low[0], 0x1B) << t.name;
+        EXPECT_EQ(high[0], 0x80) << t.name;
+        // Any order but 2 is written as order 1: Y0 Cb Y1 Cr.
+        const Group g = WriteConstant(t, 8192 + 16, 8192 + 32, 8192 + 48, 7);
+        EXPECT_EQ(g.low, u8(1 | 2 << 2 | 1 << 4 | 3 << 6)) << t.name;
+    }
+}
+
+TEST(Yuv10SplitPlaneOutput, EightBitPlaneIsTheEightBitFormattersAndRecordRules) {
+    Random rnd(11);
+    for (const SplitTwin& t : kSplitTwins) {
+        FormatterInfo_t info = EngineInfo(48, 16);
+        info.singleField = 0;
+        auto f = t.make(info);
+        std::unique_ptr<CDCTOutputFormatter> eight = std::make_unique<CBaseDCTOutputFormatter_YUV_UCHAR>();
+        ASSERT_EQ(eight->Init(info), 0);
+        std::vector<u16> s = RandomMcus(rnd, 3), s8 = s;
+        if (t.sse2)  // the SSE2 twin writes codes 4..1019: levels 1..254
+            for (u16& v : s) v = u16(v < 64 ? 64 : (v > 254 * 64 ? 254 * 64 : v)), s8 = s;
+        std::vector<u8> high(96 * 16 + 1, kUntouched), low(24 * 16 + 1, kUntouched), pic8(96 * 16, kUntouched);
+        DCTOutputCall_t call;
+        call.firstPlane = high.data() + 1;  // unaligned planes
+        call.secondPlane = low.data() + 1;
+        std::vector<u8> dummy(1);
+        ASSERT_EQ(f->FormatBlocks(s.data(), dummy.data(), 0, 3, &call), 0);
+        if (!t.sse2) {
+            EXPECT_EQ(call.firstPlane, high.data() + 1 + 96) << "the scalar twin moves the record on";
+            EXPECT_EQ(call.secondPlane, low.data() + 1 + 24);
+        } else {
+            EXPECT_EQ(call.firstPlane, high.data() + 1);
+        }
+        DCTOutputCall_t call8;
+        for (u32 m = 0; m < 3; ++m) {
+            std::vector<u16> one(s8.begin() + 512 * m, s8.begin() + 512 * (m + 1));
+            ASSERT_EQ(eight->FormatBlocks(one.data(), pic8.data() + 32 * m, 0, 1, &call8), 0);
+        }
+        EXPECT_TRUE(std::equal(pic8.begin(), pic8.end(), high.begin() + 1)) << t.name;
+        EXPECT_EQ(high[0], kUntouched);
+        for (u32 line = 0; line < 16; ++line)
+            for (u32 i = 0; i < 24; ++i)
+                ASSERT_EQ(low[1 + 24 * line + i], line % 2 == 0 ? 0 : kUntouched) << t.name << " line " << line;
+    }
+}
+
+TEST(Yuv10SplitPlaneOutput, RefusalsWriteNothing) {
+    for (const SplitTwin& t : kSplitTwins) {
+        auto f = t.make(EngineInfo(16, 8));
+        std::vector<u16> s(512, 8192);
+        std::vector<u8> high(256, kUntouched), low(64, kUntouched);
+        DCTOutputCall_t call;
+        call.firstPlane = high.data();
+        EXPECT_EQ(f->FormatBlocks(s.data(), high.data(), 0, 1, &call), -2) << t.name;  // no 2-bit plane
+        call.firstPlane = nullptr;
+        call.secondPlane = low.data();
+        EXPECT_EQ(f->FormatBlocks(s.data(), high.data(), 0, 1, &call), -2) << t.name;
+        EXPECT_EQ(f->FormatBlocks(s.data(), high.data(), 0, 1, nullptr), -2) << t.name;
+        call.firstPlane = high.data();
+        EXPECT_EQ(f->FormatBlocks(s.data(), nullptr, 0, 1, &call), -2) << t.name;
+        for (u8 b : high) ASSERT_EQ(b, kUntouched);
+        for (u8 b : low) ASSERT_EQ(b, kUntouched);
+    }
+}
+
+// Half size: both twins write the reduced picture in their coding.
+TEST(Yuv10SplitPlaneOutput, HalfSizeIsWrittenByBothTwins) {
+    for (const SplitTwin& t : kSplitTwins) {
+        FormatterInfo_t info = EngineInfo(16, 8);
+        info.resolution = 2;
+        auto f = t.make(info);
+        std::vector<u16> s(512, 8192 + 16);
+        std::vector<u8> high(256, kUntouched), low(64, kUntouched);
+        DCTOutputCall_t call;
+        call.firstPlane = high.data();
+        call.secondPlane = low.data();
+        ASSERT_EQ(f->FormatBlocks(s.data(), high.data(), 0, 1, &call), 0) << t.name;
+        EXPECT_EQ(high[0], 0x80) << t.name;
+        EXPECT_EQ(low[0], 0x55) << t.name;
+    }
+}
