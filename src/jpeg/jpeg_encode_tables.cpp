@@ -148,13 +148,13 @@ struct DhtBytes {
         b[n++] = 0xC4;
         b[n++] = static_cast<u8>((kFieldDhtBytes - 2) >> 8);
         b[n++] = static_cast<u8>((kFieldDhtBytes - 2) & 0xFF);
-        const HuffmanSpec_t* specs[4] = {&kHuffmanLumaDC, &kHuffmanChromaDC, &kHuffmanLumaAC,
+        const HuffmanSpec_t* huffs[4] = {&kHuffmanLumaDC, &kHuffmanChromaDC, &kHuffmanLumaAC,
                                          &kHuffmanChromaAC};
         const u8 classId[4] = {0x00, 0x01, 0x10, 0x11};
         for (u32 t = 0; t < 4; ++t) {
             b[n++] = classId[t];
-            for (u32 i = 0; i < 16; ++i) b[n++] = specs[t]->counts[i];
-            for (u32 i = 0; i < specs[t]->valueCount; ++i) b[n++] = specs[t]->values[i];
+            for (u32 i = 0; i < 16; ++i) b[n++] = huffs[t]->counts[i];
+            for (u32 i = 0; i < huffs[t]->valueCount; ++i) b[n++] = huffs[t]->values[i];
         }
     }
 };
@@ -188,14 +188,14 @@ const u8 kFieldFrameScanTemplate[kFieldFrameScanBytes] = {
 namespace {
 
 // Canonical codes (T.81 Annex C) of one table: code and length per symbol.
-void BuildCodes(const HuffmanSpec_t& spec, u16 (&code)[256], u8 (&length)[256]) {
+void BuildCodes(const HuffmanSpec_t& huff, u16 (&code)[256], u8 (&length)[256]) {
     std::memset(code, 0, sizeof code);
     std::memset(length, 0, sizeof length);
     u32 value = 0, k = 0;
     for (u32 len = 1; len <= 16; ++len) {
-        for (u32 i = 0; i < spec.counts[len - 1] && k < spec.valueCount; ++i, ++k) {
-            code[spec.values[k]] = static_cast<u16>(value);
-            length[spec.values[k]] = static_cast<u8>(len);
+        for (u32 i = 0; i < huff.counts[len - 1] && k < huff.valueCount; ++i, ++k) {
+            code[huff.values[k]] = static_cast<u16>(value);
+            length[huff.values[k]] = static_cast<u8>(len);
             ++value;
         }
         value <<= 1;

@@ -83,7 +83,7 @@ constexpr u8 kChroma56[64] = {20,  22,  22,  29,  25,  29,  56,  31,  31,  56,  
 
 // The ids in slot order, with either the scale S of the T.81 Annex K tables
 // K.1 and K.2 or the tables given in full.
-struct SlotSpec {
+struct SlotRecipe {
     u8 id;
     u8 scale;         // 0: the tables below
     const u8* luma;   // zig-zag order
@@ -91,7 +91,7 @@ struct SlotSpec {
     u16 width;
 };
 
-constexpr SlotSpec kSlots[kStoredHeaderSlots - 1] = {
+constexpr SlotRecipe kSlots[kStoredHeaderSlots - 1] = {
     {72, 0, kLuma72, kChroma72, 720}, {52, 0, kLuma52, kChroma52, 720},
     {32, 30, nullptr, nullptr, 720},  {33, 30, nullptr, nullptr, 720},
     {48, 30, nullptr, nullptr, 720},  {50, 0, kLuma50, kChroma50, 720},
@@ -117,8 +117,8 @@ struct StoredHeaders {
         for (u32 s = 0; s < kStoredHeaderSlots - 1; ++s) Build(kSlots[s], slot[s]);
     }
 
-    static void Build(const SlotSpec& spec, u8* out) {
-        out[0] = spec.id;
+    static void Build(const SlotRecipe& recipe, u8* out) {
+        out[0] = recipe.id;
         u8* p = out + 1;
         u32 n = 0;
         auto put = [&](std::initializer_list<u32> bytes) {
@@ -130,11 +130,11 @@ struct StoredHeaders {
         for (u32 t = 0; t < 2; ++t) {
             p[n++] = static_cast<u8>(t);
             for (u32 k = 0; k < 64; ++k) {
-                if (spec.scale != 0) {
+                if (recipe.scale != 0) {
                     const u8* base = t == 0 ? kBaseLumaK1 : kBaseChromaK2;  // natural order
-                    p[n++] = ScaledQuantiser(base[kZigzagToNatural[k]], spec.scale);
+                    p[n++] = ScaledQuantiser(base[kZigzagToNatural[k]], recipe.scale);
                 } else {
-                    p[n++] = (t == 0 ? spec.luma : spec.chroma)[k];
+                    p[n++] = (t == 0 ? recipe.luma : recipe.chroma)[k];
                 }
             }
         }
@@ -147,13 +147,13 @@ struct StoredHeaders {
             for (u32 i = 0; i < 16; ++i) p[n++] = tables[t]->counts[i];
             for (u32 i = 0; i < tables[t]->valueCount; ++i) p[n++] = tables[t]->values[i];
         }
-        put({0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0x00, u32(spec.width) >> 8, u32(spec.width) & 0xFFu, 0x03,
+        put({0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0x00, u32(recipe.width) >> 8, u32(recipe.width) & 0xFFu, 0x03,
              0x01, 0x21, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01});
         static const char kComment[] = "Orvu Technology, Inc.";
         put({0xFF, 0xFE, 0x00, 0x17});
         for (u32 i = 0; i < 21; ++i) p[n++] = static_cast<u8>(kComment[i]);
         put({0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00});
-        if (spec.id == 72) put({0xFF, 0xFF});  // two fill bytes before the EOI
+        if (recipe.id == 72) put({0xFF, 0xFF});  // two fill bytes before the EOI
         put({0xFF, 0xD9});
     }
 };

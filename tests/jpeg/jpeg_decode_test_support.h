@@ -312,11 +312,11 @@ private:
 struct Code {
     u32 bits = 0, length = 0;
 };
-inline Code CodeOf(const HuffmanSpec_t& spec, u8 value) {
+inline Code CodeOf(const HuffmanSpec_t& huff, u8 value) {
     u32 code = 0, k = 0;
     for (u32 l = 1; l <= 16; ++l) {
-        for (u32 i = 0; i < spec.counts[l - 1]; ++i, ++k, ++code)
-            if (spec.values[k] == value) return {code, l};
+        for (u32 i = 0; i < huff.counts[l - 1]; ++i, ++k, ++code)
+            if (huff.values[k] == value) return {code, l};
         code <<= 1;
     }
     return {};

@@ -575,12 +575,12 @@ TEST(FrameDecoder, AnAcSizeAboveTenDecodesTheSameOnBothPaths) {
     for (u32 i = 0; i < ac.valueCount; ++i)
         if (ac.values[i] == 0x0A) ac.values[i] = 0x0B;
     std::vector<u8> dht = {0xFF, 0xC4, 0, 0};
-    const HuffmanSpec_t* specs[4] = {&kHuffmanLumaDC, &kHuffmanChromaDC, &ac, &kHuffmanChromaAC};
+    const HuffmanSpec_t* huffs[4] = {&kHuffmanLumaDC, &kHuffmanChromaDC, &ac, &kHuffmanChromaAC};
     const u8 ids[4] = {0x00, 0x01, 0x10, 0x11};
     for (u32 t = 0; t < 4; ++t) {
         dht.push_back(ids[t]);
-        dht.insert(dht.end(), specs[t]->counts, specs[t]->counts + 16);
-        dht.insert(dht.end(), specs[t]->values, specs[t]->values + specs[t]->valueCount);
+        dht.insert(dht.end(), huffs[t]->counts, huffs[t]->counts + 16);
+        dht.insert(dht.end(), huffs[t]->values, huffs[t]->values + huffs[t]->valueCount);
     }
     dht[2] = static_cast<u8>((dht.size() - 2) >> 8);
     dht[3] = static_cast<u8>(dht.size() - 2);

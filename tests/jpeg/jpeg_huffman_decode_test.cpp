@@ -20,10 +20,10 @@ std::vector<u8> Dht(const std::vector<std::vector<u8>>& tables, int lengthAdjust
     return s;
 }
 
-std::vector<u8> Table(u8 classId, const HuffmanSpec_t& spec, u32 valueCount) {
+std::vector<u8> Table(u8 classId, const HuffmanSpec_t& huff, u32 valueCount) {
     std::vector<u8> t = {classId};
-    t.insert(t.end(), spec.counts, spec.counts + 16);
-    t.insert(t.end(), spec.values, spec.values + valueCount);
+    t.insert(t.end(), huff.counts, huff.counts + 16);
+    t.insert(t.end(), huff.values, huff.values + valueCount);
     return t;
 }
 
