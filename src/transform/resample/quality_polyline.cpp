@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "transform/dct_output_formatter.h"
 #include "transform/planar_call.h"
@@ -224,61 +225,310 @@ LibraryResult_t COptQualityPolyLine::FilterLine8(const void* in, void* out, i32 
     return kLibOk;
 }
 
-LibraryResult_t CBaseQualityPolyLine::FilterLine9(const void* in, void* out, i32 component,
-                                                  const PolyphaseTable* table, i32) {
-    const i64 n = Samples(srcWidth, component);
-    if (in == nullptr || out == nullptr || n <= 0 || !Usable(table) || paddedLine == nullptr) return kLibOk;
-    const u8* src = static_cast<const u8*>(in);
-    if (!Pad(paddedLine, kPaddedLineBytes, *table, n, [&](i64 i) { return src[i]; })) return kLibOk;
-    u8* dst = static_cast<u8*>(out);
-    RunGroups(*table, n, paddedLine, table->step, [&](i64 k, i32 a) { dst[k] = u8(Clamp(U11(a), 0, 255)); });
-    return kLibOk;
+// --- Byte filters: 4:1, 1:4 and the fixed 2:1 and 1:2 ----------------------------------
+
+namespace {
+
+// Bytes in, bytes out: the line pointers, n and the table step usable.
+bool BytesUsable(const CResampler& r, const void* in, const void* out, i64 n, const PolyphaseTable* table) {
+    return in != nullptr && out != nullptr && n > 0 && table != nullptr && table->step >= 1 &&
+           r.paddedLine != nullptr;
 }
 
-LibraryResult_t CBaseQualityPolyLine::FilterLine10(const void* in, void* out, i32 component,
-                                                   const PolyphaseTable* table, i32) {
-    const i64 n = Samples(srcWidth, component);
-    if (in == nullptr || out == nullptr || n <= 0 || !Usable(table) || paddedLine == nullptr) return kLibOk;
+// The lanes of four 32-bit sums, one per register, as (sum s0, sum s1, sum s2, sum s3).
+__m128i Sums4(__m128i s0, __m128i s1, __m128i s2, __m128i s3) {
+    const __m128i t0 = _mm_add_epi32(_mm_unpacklo_epi32(s0, s1), _mm_unpackhi_epi32(s0, s1));
+    const __m128i t1 = _mm_add_epi32(_mm_unpacklo_epi32(s2, s3), _mm_unpackhi_epi32(s2, s3));
+    return _mm_add_epi32(_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1));
+}
+
+// (a, b) in every 32-bit lane, for pairwise multiply-adds.
+__m128i Pair(i32 a, i32 b) { return _mm_set1_epi32(i32(u32(u16(i16(a))) | (u32(u16(i16(b))) << 16))); }
+
+// Rounds 32-bit sums by 2^shift and writes them as bytes clamped to 0..255
+// (four lanes: four bytes).
+template <int Shift>
+__m128i RoundToBytes(__m128i lo, __m128i hi) {
+    const __m128i half = _mm_set1_epi32(1 << (Shift - 1));
+    lo = _mm_srai_epi32(_mm_add_epi32(lo, half), Shift);
+    hi = _mm_srai_epi32(_mm_add_epi32(hi, half), Shift);
+    return _mm_packs_epi32(lo, hi);
+}
+void Store4(u8* dst, __m128i words) {
+    const i32 v = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(dst, &v, 4);
+}
+
+void Narrow41(CResampler& r, const void* in, void* out, i32 component, const PolyphaseTable* table) {
+    const i64 n = Samples(r.srcWidth, component);
+    if (!BytesUsable(r, in, out, n, table) || !Usable(table)) return;
+    const u8* src = static_cast<const u8*>(in);
+    if (!Pad(r.paddedLine, CResampler::kPaddedLineBytes, *table, n, [&](i64 i) { return src[i]; })) return;
+    u8* dst = static_cast<u8*>(out);
+    RunGroups(*table, n, r.paddedLine, table->step, [&](i64 k, i32 a) { dst[k] = u8(Clamp(U11(a), 0, 255)); });
+}
+
+// The SSE2 4:1 filter: the 4:1 coefficients and edge copies built in, the
+// step from the table; sixteen bytes per group, four groups per pass.
+void Narrow41Sse2(CResampler& r, const void* in, void* out, i32 component, const PolyphaseTable* table) {
+    const i64 n = Samples(r.srcWidth, component);
+    if (!BytesUsable(r, in, out, n, table)) return;
+    PolyphaseTable t = resample_tables::kNarrow4to1;
+    t.step = table->step;
+    const u8* src = static_cast<const u8*>(in);
+    const auto sample = [&](i64 i) { return src[i]; };
+    // One entry more than the groups read when it fits, so that every group
+    // loads sixteen bytes (its sixteenth tap is zero); else the last groups
+    // go one by one.
+    i64 padded = EntriesRead(t, n, t.step, n + 2 * t.edgeCopies + 1);
+    if (Pad(r.paddedLine, CResampler::kPaddedLineBytes, t, n, sample, 1))
+        ++padded;
+    else if (!Pad(r.paddedLine, CResampler::kPaddedLineBytes, t, n, sample))
+        return;
+    alignas(16) i16 c[16] = {};
+    for (i32 k = 0; k < t.tapCount[0]; ++k) c[k] = i16(t.coefficients[t.coefficientIndex[0] + k]);
+    const __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i*>(c + 8));
+    const __m128i zero = _mm_setzero_si128();
+    const u8* e = r.paddedLine;
+    const i64 S = t.step, groups = (n + S - 1) / S;
+    const i64 wide = padded >= 16 ? std::min(groups, (padded - 16) / S + 1) : 0;
+    const auto group = [&](i64 g) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + g * S));
+        return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(x, zero), c0),
+                             _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), c1));
+    };
+    u8* dst = static_cast<u8*>(out);
+    i64 g = 0;
+    for (; g + 4 <= wide; g += 4) {
+        const __m128i s = Sums4(group(g), group(g + 1), group(g + 2), group(g + 3));
+        Store4(dst + g, RoundToBytes<11>(s, s));
+    }
+    for (; g < groups; ++g) {
+        i32 a = 0;
+        for (i32 k = 0; k < 16; ++k) a += (g * S + k < padded ? i32(e[g * S + k]) : 0) * c[k];
+        dst[g] = u8(Clamp(U11(a), 0, 255));
+    }
+}
+
+// Whether the 1:4 filter's padded line (seven bytes per edge copy, four
+// per sample) fits the padded line buffer.
+bool Widen14Fits(const PolyphaseTable& t, i64 n) {
+    const i64 D = t.edgeCopies;
+    return EntriesRead(t, n, i64(t.step) + 3, 11 * D + 4 * n + 4) <= CResampler::kPaddedLineBytes;
+}
+
+void Widen14(CResampler& r, const void* in, void* out, i32 component, const PolyphaseTable* table) {
+    const i64 n = Samples(r.srcWidth, component);
+    if (!BytesUsable(r, in, out, n, table) || !Usable(table) || !Widen14Fits(*table, n)) return;
     const u8* src = static_cast<const u8*>(in);
     // D entries of seven bytes (0 0 0 first 0 0 0), every sample and three
     // zero bytes, then the last sample and three zero bytes up to the bytes
     // read (at least D + 1 times).
     const i64 D = table->edgeCopies, stride = i64(table->step) + 3;
     const i64 bytes = EntriesRead(*table, n, stride, 11 * D + 4 * n + 4);
-    if (bytes > kPaddedLineBytes) return kLibOk;
-    u8* e = paddedLine;
+    u8* e = r.paddedLine;
     std::fill(e, e + bytes, u8(0));
     for (i64 d = 0; d < D; ++d) e[7 * d + 3] = src[0];
     for (i64 i = 0; i < n; ++i) e[7 * D + 4 * i] = src[i];
     for (i64 k = 7 * D + 4 * n; k < bytes; k += 4) e[k] = src[n - 1];
     u8* dst = static_cast<u8*>(out);
     RunGroups(*table, n, e, stride, [&](i64 k, i32 a) { dst[k] = u8(Clamp(U9(a), 0, 255)); });
-    return kLibOk;
 }
 
-LibraryResult_t CBaseQualityPolyLine::FilterLine11(const void* in, void* out, i32 component) {
-    const i64 n = Samples(srcWidth, component);
-    if (in == nullptr || out == nullptr || n <= 0) return kLibOk;
-    const u8* s = static_cast<const u8*>(in);
-    const auto x = [&](i64 j) { return i32(s[j < 0 ? 0 : j >= n ? n - 1 : j]); };
-    u8* dst = static_cast<u8*>(out);
-    for (i64 i = 0; i < n; i += 2)
-        dst[i / 2] = u8(Clamp(U11(706 * x(i) + 503 * (x(i - 1) + x(i + 1)) + 160 * (x(i - 2) + x(i + 2)) +
-                                  8 * (x(i - 3) + x(i + 3))),
-                              0, 255));
-    return kLibOk;
-}
+// The SSE2 1:4 filter: the 1:4 coefficients built in and applied to the
+// samples without the zero bytes (four taps per phase), the step from the
+// table. Step 1: eight samples, 32 outputs per pass; any other step one
+// group per multiply-add pair. It refuses what the scalar filter refuses
+// with the 1:4 table at that step.
+void Widen14Sse2(CResampler& r, const void* in, void* out, i32 component, const PolyphaseTable* table) {
+    const i64 n = Samples(r.srcWidth, component);
+    if (!BytesUsable(r, in, out, n, table)) return;
+    PolyphaseTable t = resample_tables::kWiden1to4;
+    t.step = table->step;
+    if (!Widen14Fits(t, n)) return;
+    // Sample j of a group stands at byte 3 + 4 j of the spread-out group.
+    i32 c[4][4] = {};
+    for (i32 p = 0; p < 4; ++p)
+        for (i32 j = 0; j < 4; ++j) {
+            const i32 tap = 3 + 4 * j - t.phaseOffset[p];
+            if (tap >= 0 && tap < t.tapCount[p]) c[p][j] = t.coefficients[t.coefficientIndex[p] + tap];
+        }
+    // The padded samples: D copies of the first, the line, copies of the last.
+    const i64 S = t.step, D = t.edgeCopies, groups = (n + S - 1) / S;
+    const u8* src = static_cast<const u8*>(in);
+    const i64 entries = std::max(n + 2 * D + 1, (groups - 1) * S + 4);
+    if (entries > i64(CResampler::kPaddedLineBytes)) return;
+    u8* e = r.paddedLine;
+    std::fill(e, e + D, src[0]);
+    std::copy(src, src + n, e + D);
+    std::fill(e + D + n, e + entries, src[n - 1]);
 
-LibraryResult_t CBaseQualityPolyLine::FilterLine12(const void* in, void* out, i32 component) {
-    const i64 n = Samples(srcWidth, component);
-    if (in == nullptr || out == nullptr || n <= 0) return kLibOk;
-    const u8* s = static_cast<const u8*>(in);
-    const auto x = [&](i64 j) { return i32(s[j < 0 ? 0 : j >= n ? n - 1 : j]); };
     u8* dst = static_cast<u8*>(out);
-    for (i64 i = 0; i < n; ++i) {
-        dst[2 * i] = u8(Clamp((844 * x(i) + 90 * (x(i - 1) + x(i + 1)) + 512) >> 10, 0, 255));
-        dst[2 * i + 1] = u8(Clamp((527 * (x(i) + x(i + 1)) - 15 * (x(i - 1) + x(i + 2)) + 512) >> 10, 0, 255));
+    const __m128i zero = _mm_setzero_si128();
+    i64 g = 0;
+    if (S == 1) {
+        __m128i a01[4], a23[4];
+        for (i32 p = 0; p < 4; ++p) {
+            a01[p] = Pair(c[p][0], c[p][1]);
+            a23[p] = Pair(c[p][2], c[p][3]);
+        }
+        const auto load8 = [&](i64 i) {
+            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + i)), zero);
+        };
+        for (; g + 8 <= groups; g += 8) {
+            const __m128i x0 = load8(g), x1 = load8(g + 1), x2 = load8(g + 2), x3 = load8(g + 3);
+            const __m128i lo01 = _mm_unpacklo_epi16(x0, x1), hi01 = _mm_unpackhi_epi16(x0, x1);
+            const __m128i lo23 = _mm_unpacklo_epi16(x2, x3), hi23 = _mm_unpackhi_epi16(x2, x3);
+            __m128i w[4];  // phase p of the eight groups
+            for (i32 p = 0; p < 4; ++p)
+                w[p] = RoundToBytes<9>(
+                    _mm_add_epi32(_mm_madd_epi16(lo01, a01[p]), _mm_madd_epi16(lo23, a23[p])),
+                    _mm_add_epi32(_mm_madd_epi16(hi01, a01[p]), _mm_madd_epi16(hi23, a23[p])));
+            const __m128i lo = _mm_unpacklo_epi16(w[0], w[1]), hi = _mm_unpackhi_epi16(w[0], w[1]);
+            const __m128i lo2 = _mm_unpacklo_epi16(w[2], w[3]), hi2 = _mm_unpackhi_epi16(w[2], w[3]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * g),
+                             _mm_packus_epi16(_mm_unpacklo_epi32(lo, lo2), _mm_unpackhi_epi32(lo, lo2)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * g + 16),
+                             _mm_packus_epi16(_mm_unpacklo_epi32(hi, hi2), _mm_unpackhi_epi32(hi, hi2)));
+        }
     }
+    // One group: samples (x0, x1) and (x2, x3) against each phase's pairs.
+    const __m128i c01 = _mm_setr_epi16(i16(c[0][0]), i16(c[0][1]), i16(c[1][0]), i16(c[1][1]), i16(c[2][0]),
+                                       i16(c[2][1]), i16(c[3][0]), i16(c[3][1]));
+    const __m128i c23 = _mm_setr_epi16(i16(c[0][2]), i16(c[0][3]), i16(c[1][2]), i16(c[1][3]), i16(c[2][2]),
+                                       i16(c[2][3]), i16(c[3][2]), i16(c[3][3]));
+    for (; g < groups; ++g) {
+        i32 four;
+        std::memcpy(&four, e + g * S, 4);
+        const __m128i x = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+        const __m128i s = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(x, 0x00), c01),
+                                        _mm_madd_epi16(_mm_shuffle_epi32(x, 0x55), c23));
+        Store4(dst + 4 * g, RoundToBytes<9>(s, s));
+    }
+}
+
+// The fixed filters, one output: sample j of the line, the edge samples
+// repeated beyond it.
+struct EdgeLine {
+    const u8* s;
+    i64 n;
+    i32 operator()(i64 j) const { return s[j < 0 ? 0 : j >= n ? n - 1 : j]; }
+};
+u8 Half7(const EdgeLine& x, i64 i) {
+    return u8(Clamp(U11(706 * x(i) + 503 * (x(i - 1) + x(i + 1)) + 160 * (x(i - 2) + x(i + 2)) +
+                        8 * (x(i - 3) + x(i + 3))),
+                    0, 255));
+}
+u8 DoubleEven(const EdgeLine& x, i64 i) {
+    return u8(Clamp((844 * x(i) + 90 * (x(i - 1) + x(i + 1)) + 512) >> 10, 0, 255));
+}
+u8 DoubleOdd(const EdgeLine& x, i64 i) {
+    return u8(Clamp((527 * (x(i) + x(i + 1)) - 15 * (x(i - 1) + x(i + 2)) + 512) >> 10, 0, 255));
+}
+
+// 2:1: output j from samples 2j - 3 .. 2j + 3. The SSE2 form takes eight
+// outputs per pass from four sixteen-byte loads wherever they lie inside
+// the line (its even and odd bytes are samples 2j + d and 2j + d + 1).
+void Halve(const CResampler& r, bool sse2, const void* in, void* out, i32 component) {
+    const i64 n = Samples(r.srcWidth, component);
+    if (in == nullptr || out == nullptr || n <= 0) return;
+    const EdgeLine x{static_cast<const u8*>(in), n};
+    u8* dst = static_cast<u8*>(out);
+    const i64 outputs = (n + 1) / 2;
+    i64 j = 0;
+    if (sse2) {
+        const __m128i even = _mm_set1_epi16(0x00FF);
+        const __m128i k3 = Pair(8, 160), k1 = Pair(503, 706);
+        for (; j < std::min<i64>(outputs, 2); ++j) dst[j] = Half7(x, 2 * j);
+        for (; 2 * j + 19 <= n; j += 8) {
+            const auto load = [&](i64 i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(x.s + i)); };
+            const __m128i la = load(2 * j - 3), lb = load(2 * j - 1), lc = load(2 * j + 1), ld = load(2 * j + 3);
+            const __m128i s3 = _mm_add_epi16(_mm_and_si128(la, even), _mm_and_si128(ld, even));
+            const __m128i s2 = _mm_add_epi16(_mm_srli_epi16(la, 8), _mm_srli_epi16(lc, 8));
+            const __m128i s1 = _mm_add_epi16(_mm_and_si128(lb, even), _mm_and_si128(lc, even));
+            const __m128i x0 = _mm_srli_epi16(lb, 8);
+            const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s3, s2), k3),
+                                             _mm_madd_epi16(_mm_unpacklo_epi16(s1, x0), k1));
+            const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s3, s2), k3),
+                                             _mm_madd_epi16(_mm_unpackhi_epi16(s1, x0), k1));
+            const __m128i w = RoundToBytes<11>(lo, hi);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + j), _mm_packus_epi16(w, w));
+        }
+    }
+    for (; j < outputs; ++j) dst[j] = Half7(x, 2 * j);
+}
+
+// 1:2: outputs 2i and 2i + 1 from samples i - 1 .. i + 2. The SSE2 form
+// takes eight samples, sixteen outputs, per pass inside the line.
+void Double(const CResampler& r, bool sse2, const void* in, void* out, i32 component) {
+    const i64 n = Samples(r.srcWidth, component);
+    if (in == nullptr || out == nullptr || n <= 0) return;
+    const EdgeLine x{static_cast<const u8*>(in), n};
+    u8* dst = static_cast<u8*>(out);
+    i64 i = 0;
+    if (sse2) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i kEven = Pair(844, 90), kOdd = Pair(527, -15);
+        const auto load = [&](i64 k) {
+            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x.s + k)), zero);
+        };
+        dst[0] = DoubleEven(x, 0);
+        dst[1] = DoubleOdd(x, 0);
+        for (i = 1; i + 10 <= n; i += 8) {
+            const __m128i xm1 = load(i - 1), x0 = load(i), xp1 = load(i + 1), xp2 = load(i + 2);
+            const __m128i side = _mm_add_epi16(xm1, xp1), mid = _mm_add_epi16(x0, xp1),
+                          outer = _mm_add_epi16(xm1, xp2);
+            const __m128i ev = RoundToBytes<10>(_mm_madd_epi16(_mm_unpacklo_epi16(x0, side), kEven),
+                                                _mm_madd_epi16(_mm_unpackhi_epi16(x0, side), kEven));
+            const __m128i od = RoundToBytes<10>(_mm_madd_epi16(_mm_unpacklo_epi16(mid, outer), kOdd),
+                                                _mm_madd_epi16(_mm_unpackhi_epi16(mid, outer), kOdd));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i),
+                             _mm_packus_epi16(_mm_unpacklo_epi16(ev, od), _mm_unpackhi_epi16(ev, od)));
+        }
+    }
+    for (; i < n; ++i) {
+        dst[2 * i] = DoubleEven(x, i);
+        dst[2 * i + 1] = DoubleOdd(x, i);
+    }
+}
+
+}  // namespace
+
+LibraryResult_t CBaseQualityPolyLine::FilterLine9(const void* in, void* out, i32 component,
+                                                  const PolyphaseTable* table, i32) {
+    Narrow41(*this, in, out, component, table);
+    return kLibOk;
+}
+LibraryResult_t CBaseQualityPolyLine::FilterLine10(const void* in, void* out, i32 component,
+                                                   const PolyphaseTable* table, i32) {
+    Widen14(*this, in, out, component, table);
+    return kLibOk;
+}
+LibraryResult_t CBaseQualityPolyLine::FilterLine11(const void* in, void* out, i32 component) {
+    Halve(*this, false, in, out, component);
+    return kLibOk;
+}
+LibraryResult_t CBaseQualityPolyLine::FilterLine12(const void* in, void* out, i32 component) {
+    Double(*this, false, in, out, component);
+    return kLibOk;
+}
+LibraryResult_t COptQualityPolyLine::FilterLine9(const void* in, void* out, i32 component,
+                                                 const PolyphaseTable* table, i32) {
+    Narrow41Sse2(*this, in, out, component, table);
+    return kLibOk;
+}
+LibraryResult_t COptQualityPolyLine::FilterLine10(const void* in, void* out, i32 component,
+                                                  const PolyphaseTable* table, i32) {
+    Widen14Sse2(*this, in, out, component, table);
+    return kLibOk;
+}
+LibraryResult_t COptQualityPolyLine::FilterLine11(const void* in, void* out, i32 component) {
+    Halve(*this, true, in, out, component);
+    return kLibOk;
+}
+LibraryResult_t COptQualityPolyLine::FilterLine12(const void* in, void* out, i32 component) {
+    Double(*this, true, in, out, component);
     return kLibOk;
 }
 

@@ -65,7 +65,12 @@ protected:
 
 // The SSE2 class: the 16-bit and 8-bit table filters multiply eight samples
 // by eight coefficients at a time (the same results as the scalar class, in
-// every ratio mode); the other filters are the scalar class's.
+// every ratio mode). FilterLine9 has the 4:1 coefficients and edge copies
+// built in and FilterLine10 the 1:4 coefficients (four taps per phase, on
+// the samples without the zero bytes); both take only the step from the
+// table, so they give the scalar results with the 4:1 and 1:4 tables, and
+// with any other table the built-in filter at that table's step.
+// FilterLine11 and FilterLine12 give the scalar results.
 class COptQualityPolyLine : public CBaseQualityPolyLine {
 public:
     ~COptQualityPolyLine() override = default;
@@ -77,4 +82,10 @@ public:
     LibraryResult_t FilterLine6(void* in, void* out, i32 component, const PolyphaseTable* table, i32 mode) override;
     LibraryResult_t FilterLine8(const void* in, void* out, i32 component, const PolyphaseTable* table,
                                 i32 mode) override;
+    LibraryResult_t FilterLine9(const void* in, void* out, i32 component, const PolyphaseTable* table,
+                                i32 mode) override;
+    LibraryResult_t FilterLine10(const void* in, void* out, i32 component, const PolyphaseTable* table,
+                                 i32 mode) override;
+    LibraryResult_t FilterLine11(const void* in, void* out, i32 component) override;
+    LibraryResult_t FilterLine12(const void* in, void* out, i32 component) override;
 };

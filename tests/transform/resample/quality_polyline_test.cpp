@@ -114,70 +114,111 @@ TEST(QualityPolyLine, InPlaceConversionIsIdempotent) {
 }
 
 TEST(QualityPolyLine, ByteFilters) {
-    auto r = Make(Twin::Base);
-    Widths(*r, 1, 64, 48);
-    std::vector<u8> zeros(64, 0), full(64, 255), out(64 * 4, 9);
-    r->FilterLine8(zeros.data(), out.data(), 1, &kNarrow4to3, 1);
-    EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 48), std::vector<u8>(48, 1));
-    r->FilterLine8(full.data(), out.data(), 1, &kNarrow4to3, 1);
-    EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 48), std::vector<u8>(48, 255));
-    std::mt19937 rng(5);
-    std::vector<u8> noise(64);
-    for (u8& v : noise) v = u8(rng() % 2 ? 255 : 0);
-    r->FilterLine5(noise.data(), out.data(), 1, &kWiden3to4, 1);
-    for (int i = 0; i < 84; ++i) {
-        EXPECT_GE(out[i], 1);
-        EXPECT_LE(out[i], 254);
+    for (Twin t : kTwins) {
+        SCOPED_TRACE(t == Twin::Opt ? "SSE2" : "scalar");
+        auto r = Make(t);
+        Widths(*r, 1, 64, 48);
+        std::vector<u8> zeros(64, 0), full(64, 255), out(64 * 4, 9);
+        r->FilterLine8(zeros.data(), out.data(), 1, &kNarrow4to3, 1);
+        EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 48), std::vector<u8>(48, 1));
+        r->FilterLine8(full.data(), out.data(), 1, &kNarrow4to3, 1);
+        EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 48), std::vector<u8>(48, 255));
+        std::mt19937 rng(5);
+        std::vector<u8> noise(64);
+        for (u8& v : noise) v = u8(rng() % 2 ? 255 : 0);
+        r->FilterLine5(noise.data(), out.data(), 1, &kWiden3to4, 1);
+        for (int i = 0; i < 84; ++i) {
+            EXPECT_GE(out[i], 1);
+            EXPECT_LE(out[i], 254);
+        }
+        // 4:1 and 1:4 keep a constant line constant, one output per four samples / four per sample.
+        std::vector<u8> flat(64, 90);
+        std::fill(out.begin(), out.end(), 9);
+        r->FilterLine9(flat.data(), out.data(), 1, &kNarrow4to1, 4);
+        EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 16), std::vector<u8>(16, 90));
+        EXPECT_EQ(out[16], 9);
+        r->FilterLine10(flat.data(), out.data(), 1, &kWiden1to4, 4);
+        EXPECT_EQ(out, std::vector<u8>(256, 90));
+        // Fixed filters.
+        std::fill(out.begin(), out.end(), 9);
+        r->FilterLine11(flat.data(), out.data(), 1);
+        EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 32), std::vector<u8>(32, 90));
+        EXPECT_EQ(out[32], 9);
+        Widths(*r, 1, 2, 4);
+        const u8 two[2] = {10, 20};
+        r->FilterLine12(two, out.data(), 1);
+        EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 4), (std::vector<u8>{11, 15, 19, 20}));
     }
-    // 4:1 and 1:4 keep a constant line constant, one output per four samples / four per sample.
-    std::vector<u8> flat(64, 90);
-    std::fill(out.begin(), out.end(), 9);
-    r->FilterLine9(flat.data(), out.data(), 1, &kNarrow4to1, 4);
-    EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 16), std::vector<u8>(16, 90));
-    EXPECT_EQ(out[16], 9);
-    r->FilterLine10(flat.data(), out.data(), 1, &kWiden1to4, 4);
-    EXPECT_EQ(out, std::vector<u8>(256, 90));
-    // Fixed filters.
-    std::fill(out.begin(), out.end(), 9);
-    r->FilterLine11(flat.data(), out.data(), 1);
-    EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 32), std::vector<u8>(32, 90));
-    EXPECT_EQ(out[32], 9);
-    Widths(*r, 1, 2, 4);
-    const u8 two[2] = {10, 20};
-    r->FilterLine12(two, out.data(), 1);
-    EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 4), (std::vector<u8>{11, 15, 19, 20}));
 }
 
 // Unconfigured (no widths), or with a null table, a filter writes nothing.
 TEST(QualityPolyLine, EmptyLinesWriteNothing) {
-    auto r = Make(Twin::Base);
-    std::vector<u8> in(64, 50);
-    std::vector<i16> in16(64, 50);
-    Guarded out(64, 7);
-    r->FilterLine4(in16.data(), out.data(), 1, &kWiden3to4, 1);
-    r->FilterLine5(in.data(), out.data(), 1, &kWiden3to4, 1);
-    r->FilterLine6(in16.data(), out.data(), 1, &kNarrow4to3, 1);
-    r->FilterLine8(in.data(), out.data(), 1, &kNarrow4to3, 1);
-    r->FilterLine9(in.data(), out.data(), 1, &kNarrow4to1, 4);
-    r->FilterLine10(in.data(), out.data(), 1, &kWiden1to4, 4);
-    r->FilterLine11(in.data(), out.data(), 1);
-    r->FilterLine12(in.data(), out.data(), 1);
-    Widths(*r, 1, 48, 64);
-    r->FilterLine4(in16.data(), out.data(), 1, nullptr, 1);
-    r->FilterLine9(in.data(), out.data(), 1, nullptr, 1);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(out[i], 7);
-    EXPECT_TRUE(out.GuardsIntact());
+    for (Twin t : kTwins) {
+        auto r = Make(t);
+        std::vector<u8> in(64, 50);
+        std::vector<i16> in16(64, 50);
+        Guarded out(64, 7);
+        r->FilterLine4(in16.data(), out.data(), 1, &kWiden3to4, 1);
+        r->FilterLine5(in.data(), out.data(), 1, &kWiden3to4, 1);
+        r->FilterLine6(in16.data(), out.data(), 1, &kNarrow4to3, 1);
+        r->FilterLine8(in.data(), out.data(), 1, &kNarrow4to3, 1);
+        r->FilterLine9(in.data(), out.data(), 1, &kNarrow4to1, 4);
+        r->FilterLine10(in.data(), out.data(), 1, &kWiden1to4, 4);
+        r->FilterLine11(in.data(), out.data(), 1);
+        r->FilterLine12(in.data(), out.data(), 1);
+        Widths(*r, 1, 48, 64);
+        r->FilterLine4(in16.data(), out.data(), 1, nullptr, 1);
+        r->FilterLine9(in.data(), out.data(), 1, nullptr, 1);
+        r->FilterLine10(in.data(), out.data(), 1, nullptr, 4);
+        r->FilterLine9(nullptr, out.data(), 1, &kNarrow4to1, 4);
+        r->FilterLine10(in.data(), nullptr, 1, &kWiden1to4, 4);
+        r->FilterLine11(nullptr, out.data(), 1);
+        r->FilterLine12(in.data(), nullptr, 1);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(out[i], 7) << (t == Twin::Opt);
+        EXPECT_TRUE(out.GuardsIntact());
+    }
 }
 
 // A line whose padding would not fit the padded line is not filtered.
 TEST(QualityPolyLine, FiltersCheckTheirPadding) {
-    auto r = Make(Twin::Base);
-    Widths(*r, 1, 60000, 80000);
-    std::vector<i16> in(60000, 5);
-    std::vector<u16> out(80000, 3);
-    r->FilterLine4(in.data(), out.data(), 1, &kWiden3to4, 1);
-    EXPECT_EQ(out[0], 3);
-    EXPECT_EQ(in[0], 5);
+    for (Twin t : kTwins) {
+        auto r = Make(t);
+        Widths(*r, 1, 60000, 80000);
+        std::vector<i16> in(60000, 5);
+        std::vector<u16> out(80000, 3);
+        r->FilterLine4(in.data(), out.data(), 1, &kWiden3to4, 1);
+        EXPECT_EQ(out[0], 3);
+        EXPECT_EQ(in[0], 5);
+    }
+    // The byte filters at the last length whose padding fits and the first
+    // that does not: 4:1 pads n + 15 bytes, 1:4 four bytes per sample and 15.
+    struct Case {
+        int slot;
+        i32 n;
+        bool fits;
+    };
+    const Case cases[] = {{9, 115187, true}, {9, 115188, false}, {10, 28796, true}, {10, 28797, false}};
+    std::mt19937 rng(29);
+    for (const Case& c : cases) {
+        std::vector<u8> in(std::size_t(c.n));
+        for (u8& v : in) v = u8(rng());
+        const std::size_t outBytes = c.slot == 9 ? std::size_t(c.n + 3) / 4 : std::size_t(4) * c.n;
+        std::vector<u8> out[2];
+        for (Twin t : kTwins) {
+            auto r = Make(t);
+            Widths(*r, 4, c.n, c.n);
+            Guarded o(outBytes, 3);
+            if (c.slot == 9)
+                r->FilterLine9(in.data(), o.data(), 1, &kNarrow4to1, 4);
+            else
+                r->FilterLine10(in.data(), o.data(), 1, &kWiden1to4, 4);
+            EXPECT_TRUE(o.GuardsIntact());
+            out[t == Twin::Opt].assign(o.data(), o.data() + o.size());
+        }
+        EXPECT_EQ(out[0], out[1]) << c.slot << " " << c.n;
+        const bool untouched = std::all_of(out[0].begin(), out[0].end(), [](u8 v) { return v == 3; });
+        EXPECT_EQ(untouched, !c.fits) << c.slot << " " << c.n;
+    }
 }
 
 // Independent oracle: a slowly varying sine through every table matches the
@@ -190,34 +231,40 @@ TEST(QualityPolyLine, SineFollowsEveryTable) {
         const PolyphaseTable* t;
         int slot;  // 4, 6 (16-bit), 9, 10 (bytes)
     };
-    const Case cases[] = {{&kWiden3to4, 4}, {&kWiden2to3, 4}, {&kNarrow4to3, 6},
+    const Case cases[] = {{&kWiden3to4, 4},  {&kWiden2to3, 4},  {&kNarrow4to3, 6},
                           {&kNarrow3to2, 6}, {&kNarrow4to1, 9}, {&kWiden1to4, 10}};
     for (const Case& c : cases) {
-        const int n = 384, m = n / c.t->step * c.t->phaseCount;
-        auto r = Make(Twin::Base);
-        Widths(*r, 1, n, m);
-        const double S = c.t->step, P = c.t->phaseCount;
-        int worst = 0;
-        if (c.slot == 4 || c.slot == 6) {
-            std::vector<i16> in(n);
-            for (int i = 0; i < n; ++i) in[i] = i16(std::lround(sine(i, 400, 0)));
-            std::vector<i16> out(m);
-            if (c.slot == 4) r->FilterLine4(in.data(), out.data(), 1, c.t, 1);
-            else r->FilterLine6(in.data(), out.data(), 1, c.t, 1);
-            for (int k = 24; k < m - 24; ++k) {
-                const double want = sine(k * S / P, 400, c.slot == 4 ? 512 : 0);
-                worst = std::max(worst, int(std::lround(std::fabs(out[k] - want))));
+        for (Twin tw : kTwins) {
+            const int n = 384, m = n / c.t->step * c.t->phaseCount;
+            auto r = Make(tw);
+            Widths(*r, 1, n, m);
+            const double S = c.t->step, P = c.t->phaseCount;
+            int worst = 0;
+            if (c.slot == 4 || c.slot == 6) {
+                std::vector<i16> in(n);
+                for (int i = 0; i < n; ++i) in[i] = i16(std::lround(sine(i, 400, 0)));
+                std::vector<i16> out(m);
+                if (c.slot == 4)
+                    r->FilterLine4(in.data(), out.data(), 1, c.t, 1);
+                else
+                    r->FilterLine6(in.data(), out.data(), 1, c.t, 1);
+                for (int k = 24; k < m - 24; ++k) {
+                    const double want = sine(k * S / P, 400, c.slot == 4 ? 512 : 0);
+                    worst = std::max(worst, int(std::lround(std::fabs(out[k] - want))));
+                }
+                EXPECT_LE(worst, 8) << c.slot << " " << P << "/" << S;
+            } else {
+                std::vector<u8> in(n);
+                for (int i = 0; i < n; ++i) in[i] = u8(std::lround(sine(i, 100, 128)));
+                std::vector<u8> out(m);
+                if (c.slot == 9)
+                    r->FilterLine9(in.data(), out.data(), 1, c.t, 4);
+                else
+                    r->FilterLine10(in.data(), out.data(), 1, c.t, 4);
+                for (int k = 24; k < m - 24; ++k)
+                    worst = std::max(worst, int(std::lround(std::fabs(out[k] - sine(k * S / P, 100, 128)))));
+                EXPECT_LE(worst, 2) << c.slot << " " << P << "/" << S;
             }
-            EXPECT_LE(worst, 8) << c.slot << " " << P << "/" << S;
-        } else {
-            std::vector<u8> in(n);
-            for (int i = 0; i < n; ++i) in[i] = u8(std::lround(sine(i, 100, 128)));
-            std::vector<u8> out(m);
-            if (c.slot == 9) r->FilterLine9(in.data(), out.data(), 1, c.t, 4);
-            else r->FilterLine10(in.data(), out.data(), 1, c.t, 4);
-            for (int k = 24; k < m - 24; ++k)
-                worst = std::max(worst, int(std::lround(std::fabs(out[k] - sine(k * S / P, 100, 128)))));
-            EXPECT_LE(worst, 2) << c.slot << " " << P << "/" << S;
         }
     }
 }
@@ -443,36 +490,136 @@ TEST(QualityPolyLine, ParameterFuzz) {
     }
 }
 
-// The twins agree on random lines in every ratio mode, for every table filter.
+// The twins agree on random lines in every ratio mode, for every table
+// filter (the 4:1 and 1:4 filters with their own tables) and both fixed
+// filters, on odd and even lengths, with guard bytes around every output.
 TEST(QualityPolyLine, TwinsAgreeOnRandomLines) {
     std::mt19937 rng(1073);
     for (i32 mode : {1, 2, 3, 4}) {
         const PolyphaseTable* up = mode == 2 ? &kWiden2to3 : mode == 4 ? &kWiden1to4 : &kWiden3to4;
         const PolyphaseTable* down = mode == 2 ? &kNarrow3to2 : mode == 4 ? &kNarrow4to1 : &kNarrow4to3;
-        for (i32 n : {2, 14, 96, 250, 720}) {
-            std::vector<i16> line16(n);
-            std::vector<u8> line8(n);
+        for (i32 width : {1, 2, 3, 5, 14, 17, 31, 38, 41, 96, 250, 333, 720, 1001}) {
+            std::vector<i16> line16(width);
+            std::vector<u8> line8(width);
             for (i16& v : line16) v = i16(int(rng() % 1400) - 300);
             for (u8& v : line8) v = u8(rng());
-            for (int slot : {4, 5, 6, 8})
+            for (int slot : {4, 5, 6, 8, 9, 10, 11, 12})
                 for (i32 component : {1, 2}) {
-                    const PolyphaseTable* t = slot == 4 || slot == 5 ? up : down;
-                    const i32 m = i32((n + t->step - 1) / t->step * t->phaseCount);
+                    const i64 n = component == 1 ? width : width / 2;
+                    const PolyphaseTable* t = slot == 9    ? &kNarrow4to1
+                                              : slot == 10 ? &kWiden1to4
+                                              : slot == 4 || slot == 5 ? up
+                                                                       : down;
+                    const i64 outputs = slot == 11   ? (n + 1) / 2
+                                        : slot == 12 ? 2 * n
+                                                     : (n + t->step - 1) / t->step * t->phaseCount;
+                    const std::size_t bytes = std::size_t(slot == 4 || slot == 6 ? 2 : 1) * std::size_t(outputs);
                     std::vector<u8> out[2];
                     for (Twin tw : kTwins) {
                         auto r = Make(tw);
-                        Widths(*r, mode, n, m, slot == 4 ? 1 : 0);
+                        Widths(*r, mode, width, i32(component == 1 ? outputs : 2 * outputs), slot == 4 ? 1 : 0);
                         std::vector<i16> in16 = line16;
-                        Guarded o(std::size_t(2) * m);
+                        Guarded o(bytes, 0x3C);
                         if (slot == 4) r->FilterLine4(in16.data(), o.data(), component, t, mode);
                         if (slot == 5) r->FilterLine5(line8.data(), o.data(), component, t, mode);
                         if (slot == 6) r->FilterLine6(in16.data(), o.data(), component, t, mode);
                         if (slot == 8) r->FilterLine8(line8.data(), o.data(), component, t, mode);
-                        EXPECT_TRUE(o.GuardsIntact());
+                        if (slot == 9) r->FilterLine9(line8.data(), o.data(), component, t, mode);
+                        if (slot == 10) r->FilterLine10(line8.data(), o.data(), component, t, mode);
+                        if (slot == 11) r->FilterLine11(line8.data(), o.data(), component);
+                        if (slot == 12) r->FilterLine12(line8.data(), o.data(), component);
+                        EXPECT_TRUE(o.GuardsIntact()) << "slot " << slot << " n " << n;
                         out[tw == Twin::Opt].assign(o.data(), o.data() + o.size());
                     }
                     EXPECT_EQ(out[0], out[1]) << "mode " << mode << " slot " << slot << " n " << n;
                 }
+        }
+    }
+}
+
+namespace {
+
+// The filters written from their formulas, on lines whose edge samples
+// repeat: the table filter with the table's own padding (eleven-bit
+// rounding, as FilterLine9), and the 4:1 and 1:4 byte filters with their
+// coefficients on the samples (1:4 four taps per phase) at any step.
+i32 At(const std::vector<u8>& x, i64 j) { return x[std::size_t(std::clamp<i64>(j, 0, i64(x.size()) - 1))]; }
+u8 Byte(i64 a, int shift) { return u8(std::clamp<i64>((a + (i64(1) << (shift - 1))) >> shift, 0, 255)); }
+
+std::vector<u8> TableFilter11(const std::vector<u8>& x, const PolyphaseTable& t) {
+    std::vector<u8> out;
+    const i64 n = i64(x.size());
+    for (i64 g = 0; g * t.step < n; ++g)
+        for (i32 p = 0; p < t.phaseCount; ++p) {
+            i64 a = 0;
+            for (i32 k = 0; k < t.tapCount[p]; ++k)
+                a += i64(At(x, g * t.step + t.phaseOffset[p] + k - t.edgeCopies)) *
+                     t.coefficients[t.coefficientIndex[p] + k];
+            out.push_back(Byte(a, 11));
+        }
+    return out;
+}
+
+std::vector<u8> Narrow41At(const std::vector<u8>& x, i64 step) {
+    static const int c[15] = {-38, -5, 48, 116, 189, 255, 300, 318, 300, 255, 189, 116, 48, -5, -38};
+    std::vector<u8> out;
+    for (i64 g = 0; g * step < i64(x.size()); ++g) {
+        i64 a = 0;
+        for (int k = 0; k < 15; ++k) a += i64(At(x, g * step + k - 7)) * c[k];
+        out.push_back(Byte(a, 11));
+    }
+    return out;
+}
+
+std::vector<u8> Widen14At(const std::vector<u8>& x, i64 step) {
+    static const int c[4][4] = {{23, 466, 23, 0}, {-23, 413, 131, -9}, {-23, 279, 279, -23}, {-9, 131, 413, -23}};
+    std::vector<u8> out;
+    for (i64 g = 0; g * step < i64(x.size()); ++g)
+        for (int p = 0; p < 4; ++p) {
+            i64 a = 0;
+            for (int j = 0; j < 4; ++j) a += i64(At(x, g * step + j - 1)) * c[p][j];
+            out.push_back(Byte(a, 9));
+        }
+    return out;
+}
+
+}  // namespace
+
+// FilterLine9 and FilterLine10 of each twin against their formulas. With the
+// 4:1 and 1:4 tables both twins give these; with another table the scalar
+// FilterLine9 filters by that table, and the SSE2 forms keep their built-in
+// coefficients and take only the table's step.
+TEST(QualityPolyLine, FourToOneAndOneToFourByTheirFormulas) {
+    std::mt19937 rng(4107);
+    const PolyphaseTable* const tables[] = {&kNarrow4to1, &kWiden1to4, &kNarrow4to3, &kWiden3to4, &kWiden2to3,
+                                            &kNarrow3to2};
+    for (i32 n : {1, 2, 3, 7, 16, 37, 64, 101, 360}) {
+        std::vector<u8> x(static_cast<std::size_t>(n));
+        for (u8& v : x) v = u8(rng());
+        for (const PolyphaseTable* t : tables) {
+            for (Twin tw : kTwins) {
+                auto r = Make(tw);
+                Widths(*r, 4, n, n);
+                const bool opt = tw == Twin::Opt;
+                const std::vector<u8> want9 = opt ? Narrow41At(x, t->step) : TableFilter11(x, *t);
+                {
+                    Guarded o(want9.size(), 0x5A);
+                    r->FilterLine9(x.data(), o.data(), 1, t, 4);
+                    EXPECT_TRUE(o.GuardsIntact());
+                    EXPECT_EQ(std::vector<u8>(o.data(), o.data() + o.size()), want9)
+                        << "FilterLine9 " << opt << " n " << n << " S " << t->step;
+                }
+                // FilterLine10: the twins agree on the 1:4 table; the SSE2 form
+                // keeps its coefficients at any step.
+                if (opt || t == &kWiden1to4) {
+                    const std::vector<u8> want10 = Widen14At(x, t->step);
+                    Guarded o(want10.size(), 0x5A);
+                    r->FilterLine10(x.data(), o.data(), 1, t, 4);
+                    EXPECT_TRUE(o.GuardsIntact());
+                    EXPECT_EQ(std::vector<u8>(o.data(), o.data() + o.size()), want10)
+                        << "FilterLine10 " << opt << " n " << n << " S " << t->step;
+                }
+            }
         }
     }
 }
