@@ -257,6 +257,57 @@ inline Decoded DecodeWithLibjpeg(const std::vector<u8>& jpeg, unsigned denom = 1
     return d;
 }
 
+// libjpeg's islow decode of one 4:2:2 field at `data` (jpeg_read_raw_data:
+// the samples before any upsampling or colour conversion) into Y, Cb and Cr
+// planes; `*used` is the number of bytes the field took, up to its EOI. An
+// empty picture when libjpeg refuses the stream or it is not 2 x 1 sampled.
+inline Planes DecodeRawPlanes(const u8* data, std::size_t size, std::size_t* used = nullptr) {
+    Planes p;
+    jpeg_decompress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK || c.num_components != 3 ||
+        c.comp_info[0].h_samp_factor != 2 || c.comp_info[0].v_samp_factor != 1 ||
+        c.comp_info[1].h_samp_factor != 1 || c.comp_info[1].v_samp_factor != 1) {
+        jpeg_destroy_decompress(&c);
+        return p;
+    }
+    c.raw_data_out = TRUE;
+    c.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&c);
+    const u32 w = c.image_width, h = c.image_height;
+    const u32 yw = c.comp_info[0].width_in_blocks * 8, cw = c.comp_info[1].width_in_blocks * 8;
+    std::vector<u8> rows(std::size_t(8) * (yw + 2 * cw));
+    JSAMPROW yr[8], cbr[8], crr[8];
+    for (u32 i = 0; i < 8; ++i) {
+        yr[i] = rows.data() + std::size_t(i) * yw;
+        cbr[i] = rows.data() + std::size_t(8) * yw + std::size_t(i) * cw;
+        crr[i] = rows.data() + std::size_t(8) * (yw + cw) + std::size_t(i) * cw;
+    }
+    p.width = w;
+    p.lines = h;
+    p.y.assign(std::size_t(w) * h, 0);
+    p.cb.assign(std::size_t(w / 2) * h, 0);
+    p.cr.assign(std::size_t(w / 2) * h, 0);
+    JSAMPARRAY planes[3] = {yr, cbr, crr};
+    while (c.output_scanline < h) {
+        const u32 at = c.output_scanline;
+        const u32 got = jpeg_read_raw_data(&c, planes, 8);
+        for (u32 i = 0; i < got && at + i < h; ++i) {
+            std::memcpy(&p.y[std::size_t(at + i) * w], yr[i], w);
+            std::memcpy(&p.cb[std::size_t(at + i) * (w / 2)], cbr[i], w / 2);
+            std::memcpy(&p.cr[std::size_t(at + i) * (w / 2)], crr[i], w / 2);
+        }
+        if (got == 0) break;
+    }
+    jpeg_finish_decompress(&c);
+    if (used != nullptr) *used = size - c.src->bytes_in_buffer;
+    jpeg_destroy_decompress(&c);
+    return p;
+}
+
 #endif  // ORVU_TEST_HAVE_LIBJPEG
 
 // Two fields of a header-mode frame one after the other.

@@ -3,14 +3,21 @@
 // libjpeg-turbo reads the first field back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "codec_session.h"
 #include "plugin/codec_test_support.h"
 #include "plugin_loader.h"
+#include "test_picture.h"
 #include "raster_test_support.h"
 #include "jpeg/jpeg_decode_test_support.h"
+#include "transform/processor_features.h"
+#include "transform/rgb16_out/rgb_word_test_util.h"
 #include "transform/rgb8_out/rgb8_test_util.h"
 
 #if ORVU_TEST_HAVE_LIBJPEG
@@ -147,9 +154,12 @@ TEST_F(RasterOnHost, EncodedFieldsCarryTheHostLinesWhereTheRasterPutsThem) {
 #endif
 }
 
-// The frame encoded through the component decodes back into 8-bit ARGB and
-// BGRA pictures (the engine writes them with the 8-bit RGB output
-// formatter): every band on its lines in both fields, grey, alpha 255.
+// The frame encoded through the component decodes back into 8-bit and
+// 16-bit ARGB and BGRA pictures (the engine writes them with the 8-bit or the
+// 16-bit RGB output formatter, SSE2 or, with the processor answer forced,
+// scalar): every band on its lines in both fields, grey (at 257 times the
+// level in 16-bit words), alpha opaque. The 16-bit picture has a row stride
+// that is not a multiple of 16 bytes.
 TEST_F(RasterOnHost, AnEncodedFrameDecodesIntoArgbAndBgraPictures) {
     ASSERT_TRUE(FindOffered(82, 2));
     // Encode the banded frame.
@@ -167,85 +177,44 @@ TEST_F(RasterOnHost, AnEncodedFrameDecodesIntoArgbAndBgraPictures) {
     tlk_ulong written = 0;
     dst->GetTypedProperty(BDA_3138C9DF, &written);
     ASSERT_GT(written, 0u);
-    for (u32 order : {4u, 8u}) {
-        SCOPED_TRACE(order);
-        codec_test::Uncompressed rgb = yuv;
-        rgb.colorSpace = 2;
-        rgb.componentOrder = order;
-        rgb.chromaSubSampling = 4;
-        rgb.attr6572968B = 1;
-        rgb.attr53CFF8DB = 1;
-        Ref<IDataFormat> picture(codec_test::NewUncompressedFormat(host, rgb));
-        compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
-        ASSERT_EQ(codec->SetInputOutputDataFormats(compressed.Get(), picture.Get()), 0u) << host.DebugLog();
-        std::vector<u8> pixels(2 * 248 * 2880, 0x5A);
-        Ref<IBuffer> from(host.NewMemoryBuffer(coded.data(), u32(written), 0, 0));
-        from->SetNumericProperty(BDA_3138C9DF, written);
-        Ref<IBuffer> to(host.NewMemoryBuffer(pixels.data(), u32(pixels.size()), 2880, 0));
-        ASSERT_EQ(codec->Process(from.Get(), to.Get()), 0u) << host.DebugLog();
-        const int a = order == 8 ? 3 : 0;
-        for (u32 b = 0; b < 2; ++b)
-            for (u32 k : {20u, 60u, 120u, 150u, 200u, 240u}) {
-                const u8* px = pixels.data() + (b * 248 + k) * 2880 + 4 * 100;
-                const int want = k < 131 ? 200 : 60;
-                for (int c = 0; c < 4; ++c) {
-                    if (c == a) EXPECT_EQ(px[c], 255) << "field " << b << " line " << k;
-                    else EXPECT_NEAR(px[c], want, 8) << "field " << b << " line " << k << " byte " << c;
+    struct Picture {
+        u32 componentType, pixelBytes, rowBytes, alpha, scale;
+    };
+    for (const Picture& t : {Picture{1, 4, 2880, 255, 1}, Picture{16, 8, 5760 + 8, 65535, 257}})
+        for (u32 order : {4u, 8u}) {
+            SCOPED_TRACE(testing::Message() << "component type " << t.componentType << " order " << order);
+            codec_test::Uncompressed rgb = yuv;
+            rgb.colorSpace = 2;
+            rgb.componentType = t.componentType;
+            rgb.componentOrder = order;
+            rgb.chromaSubSampling = 4;
+            rgb.attr6572968B = 1;
+            rgb.attr53CFF8DB = 1;
+            Ref<IDataFormat> picture(codec_test::NewUncompressedFormat(host, rgb));
+            compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+            ASSERT_EQ(codec->SetInputOutputDataFormats(compressed.Get(), picture.Get()), 0u) << host.DebugLog();
+            std::vector<u8> pixels(2 * 248 * t.rowBytes + 16, 0x5A);
+            Ref<IBuffer> from(host.NewMemoryBuffer(coded.data(), u32(written), 0, 0));
+            from->SetNumericProperty(BDA_3138C9DF, written);
+            Ref<IBuffer> to(host.NewMemoryBuffer(pixels.data(), u32(pixels.size()), t.rowBytes, 0));
+            ASSERT_EQ(codec->Process(from.Get(), to.Get()), 0u) << host.DebugLog();
+            const int a = order == 8 ? 3 : 0;
+            for (u32 b = 0; b < 2; ++b)
+                for (u32 k : {20u, 60u, 120u, 150u, 200u, 240u}) {
+                    const u8* at = pixels.data() + (b * 248 + k) * t.rowBytes + t.pixelBytes * 100;
+                    int px[4];
+                    for (int c = 0; c < 4; ++c) {
+                        u16 w = at[c];
+                        if (t.pixelBytes == 8) std::memcpy(&w, at + 2 * c, 2);
+                        px[c] = w;
+                    }
+                    const int want = k < 131 ? 200 : 60;
+                    for (int c = 0; c < 4; ++c) {
+                        if (c == a) EXPECT_EQ(px[c], int(t.alpha)) << "field " << b << " line " << k;
+                        else EXPECT_NEAR(px[c], int(t.scale) * want, t.scale * 8) << "field " << b << " line " << k << " component " << c;
+                    }
                 }
-            }
-    }
-}
-
-// The same frame decoded into 16-bit ARGB and BGRA pictures (the 16-bit RGB
-// output formatter, SSE2 or, with the processor answer forced, scalar), with
-// a row stride that is not a multiple of 16 bytes: every band on its lines in
-// both fields, grey at 257 times the level, alpha 65535.
-TEST_F(RasterOnHost, AnEncodedFrameDecodesInto16BitRgbPictures) {
-    ASSERT_TRUE(FindOffered(82, 2));
-    codec_test::Uncompressed yuv;
-    yuv.fieldOrder = 4;
-    yuv.rasterGeometry = 2;
-    Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, yuv));
-    ASSERT_EQ(codec->SetInputOutputDataFormats(source.Get(), compressed.Get()), 0u) << host.DebugLog();
-    std::vector<u8> frame = BandedFrame();
-    std::vector<u8> coded(600000, 0);
-    Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
-    in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
-    Ref<IBuffer> dst(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
-    ASSERT_EQ(codec->Process(in.Get(), dst.Get()), 0u) << host.DebugLog();
-    tlk_ulong written = 0;
-    dst->GetTypedProperty(BDA_3138C9DF, &written);
-    ASSERT_GT(written, 0u);
-    const u32 rowBytes = 5760 + 8;
-    for (u32 order : {4u, 8u}) {
-        SCOPED_TRACE(order);
-        codec_test::Uncompressed rgb = yuv;
-        rgb.colorSpace = 2;
-        rgb.componentType = 16;
-        rgb.componentOrder = order;
-        rgb.chromaSubSampling = 4;
-        rgb.attr6572968B = 1;
-        rgb.attr53CFF8DB = 1;
-        Ref<IDataFormat> picture(codec_test::NewUncompressedFormat(host, rgb));
-        compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
-        ASSERT_EQ(codec->SetInputOutputDataFormats(compressed.Get(), picture.Get()), 0u) << host.DebugLog();
-        std::vector<u8> pixels(2 * 248 * rowBytes + 16, 0x5A);
-        Ref<IBuffer> from(host.NewMemoryBuffer(coded.data(), u32(written), 0, 0));
-        from->SetNumericProperty(BDA_3138C9DF, written);
-        Ref<IBuffer> to(host.NewMemoryBuffer(pixels.data(), u32(pixels.size()), rowBytes, 0));
-        ASSERT_EQ(codec->Process(from.Get(), to.Get()), 0u) << host.DebugLog();
-        const int a = order == 8 ? 3 : 0;
-        for (u32 b = 0; b < 2; ++b)
-            for (u32 k : {20u, 60u, 120u, 150u, 200u, 240u}) {
-                u16 px[4];
-                std::memcpy(px, pixels.data() + (b * 248 + k) * rowBytes + 8 * 100, sizeof px);
-                const int want = k < 131 ? 200 : 60;
-                for (int c = 0; c < 4; ++c) {
-                    if (c == a) EXPECT_EQ(px[c], 65535) << "field " << b << " line " << k;
-                    else EXPECT_NEAR(px[c], 257 * want, 257 * 8) << "field " << b << " line " << k << " word " << c;
-                }
-            }
-    }
+        }
 }
 
 // A cjpeg 4:2:2 stream decoded through the plug-in (header-mode resolution
@@ -413,3 +382,276 @@ TEST_F(RasterOnHost, NarrowFramesComeBackThroughTheConverter) {
             }
     }
 }
+
+// --- 16-bit RGB pictures through Process ------------------------------------------------
+
+namespace {
+
+// One decode set-up of the 16-bit RGB rows of the accepted-format table.
+struct Rgb16Case {
+    u32 standard, fieldOrder, geometry;
+};
+
+std::vector<Rgb16Case> Rgb16Cases() {
+    std::vector<Rgb16Case> cases;
+    for (u32 standard : {2u, 8u}) {
+        const u32 interleaved = standard == 2 ? 2 : 1;
+        for (u32 order : {interleaved, 4u, 8u, 64u, 128u, 256u})
+            for (u32 geometry : {1u, 2u, 4u}) cases.push_back({standard, order, geometry});
+        for (u32 order : {16u, 32u, 512u, 1024u}) cases.push_back({standard, order, 4});
+    }
+    return cases;
+}
+
+class Rgb16OnHost : public RasterOnHost, public ::testing::WithParamInterface<Rgb16Case> {
+protected:
+    // Decodes `coded` through Process into a picture of kLines lines at
+    // `rowBytes`, every byte `fill` first; false when Process fails.
+    bool DecodeInto(const std::vector<u8>& coded, const codec_test::Uncompressed& u, u32 rowBytes, u8 fill,
+                    std::vector<u8>& picture) {
+        Ref<IDataFormat> target(codec_test::NewUncompressedFormat(host, u));
+        compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+        if (codec->SetInputOutputDataFormats(compressed.Get(), target.Get()) != 0u) return false;
+        picture.assign(std::size_t(kLines) * rowBytes, fill);
+        std::vector<u8> in(coded);
+        Ref<IBuffer> from(host.NewMemoryBuffer(in.data(), u32(in.size()), 0, 0));
+        from->SetNumericProperty(BDA_3138C9DF, tlk_ulong(in.size()));
+        Ref<IBuffer> to(host.NewMemoryBuffer(picture.data(), u32(picture.size()), rowBytes, 0));
+        return codec->Process(from.Get(), to.Get()) == 0u;
+    }
+    static constexpr u32 kLines = 640;
+};
+
+// A row of 16 pixels (one MCU) as the block formatters take it: samples of
+// 8-bit values times 64, each value moved by `dy`, `dcb`, `dcr` and held
+// inside 0..255.
+struct McuRow {
+    u16 y[16], cb[8], cr[8];
+    McuRow(const u8* yl, const u8* cbl, const u8* crl, int dy = 0, int dcb = 0, int dcr = 0) {
+        auto s = [](int v) { return u16(64 * std::max(0, std::min(255, v))); };
+        for (int k = 0; k < 8; ++k) {
+            y[2 * k] = s(yl[2 * k] + dy);
+            y[2 * k + 1] = s(yl[2 * k + 1] + dy);
+            cb[k] = s(cbl[k] + dcb);
+            cr[k] = s(crl[k] + dcr);
+        }
+    }
+};
+
+// The closed form of the twin the factory serves (the SSE2 class's 8.8
+// intermediate widened to 16 bits, or the scalar twin's ten-bit values
+// shifted by 6): R, G, B of the 16 pixels.
+std::vector<std::array<int, 3>> ClosedForm(const McuRow& m, bool scalar) {
+    const rgbw_test::Weights w = rgbw_test::WeightsOf(true);
+    std::vector<std::array<int, 3>> out;
+    if (scalar) {
+        for (const rgb8_test::Rgb& t : rgbw_test::TenBitRow(m.y, m.cb, m.cr, w))
+            out.push_back({t.r << 6, t.g << 6, t.b << 6});
+    } else {
+        for (const rgbw_test::Q8& q : rgbw_test::Q8Row(m.y, m.cb, m.cr, w))
+            out.push_back({rgbw_test::Word16Of(q.c[0]), rgbw_test::Word16Of(q.c[1]), rgbw_test::Word16Of(q.c[2])});
+    }
+    return out;
+}
+
+}  // namespace
+
+// A frame encoded through the component decodes through Process into 16-bit
+// ARGB and BGRA pictures, on every 16-bit RGB set-up the codec accepts (both
+// standards, every field order and raster geometry), with the twin the
+// processor answer selects (ctest runs these once more with the probe
+// reporting no SIMD):
+//  - every line lands where the same frame's 8-bit YCbCr decode puts it, and
+//    no other line is touched;
+//  - each pixel whose MCU samples the YCbCr decode keeps unclipped (2..253)
+//    is the twin's closed form of those samples, alpha 65535;
+//  - its R, G and B lie within the closed form of libjpeg's raw samples of
+//    the same field row (jpeg_read_raw_data) moved by one level each way;
+//  - a row stride off 16-byte units gives the same pixels.
+TEST_P(Rgb16OnHost, DecodesMatchTheYCbCrDecodeAndLibjpeg) {
+    const Rgb16Case c = GetParam();
+    const bool scalar = !CheckProcessorFeatures();
+    SCOPED_TRACE(testing::Message() << "standard " << c.standard << " field order " << c.fieldOrder << " geometry "
+                                    << c.geometry << (scalar ? " scalar" : " sse2"));
+    ASSERT_TRUE(FindOffered(82, c.standard));
+    const standin::HostPicture source = standin::MakeHostPicture(c.standard, 2, c.standard == 8 ? 1 : 2, 1);
+    ASSERT_TRUE(source.valid);
+    codec_test::Uncompressed yuv;
+    yuv.signalStandard = c.standard;
+    yuv.fieldOrder = source.fieldOrder;
+    Ref<IDataFormat> from(codec_test::NewUncompressedFormat(host, yuv));
+    ASSERT_EQ(codec->SetInputOutputDataFormats(from.Get(), compressed.Get()), 0u) << host.DebugLog();
+    std::vector<u8> frame(source.frameBytes);
+    standin::FillTestPicture(frame.data(), source.width, source.lines, source.rowBytes, 2, 3);
+    std::vector<u8> coded(1u << 20, 0);
+    Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), source.rowBytes, 0));
+    Ref<IBuffer> out(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+    ASSERT_EQ(codec->Process(in.Get(), out.Get()), 0u) << host.DebugLog();
+    tlk_ulong written = 0;
+    out->GetTypedProperty(BDA_3138C9DF, &written);
+    ASSERT_GT(written, 0u);
+    coded.resize(written);
+
+    // The same frame as 8-bit Y0 Cb Y1 Cr pictures; 0 marks unwritten bytes.
+    codec_test::Uncompressed ycc;
+    ycc.signalStandard = c.standard;
+    ycc.componentOrder = 1;
+    ycc.fieldOrder = c.fieldOrder;
+    ycc.rasterGeometry = c.geometry;
+    std::vector<u8> packed;
+    ASSERT_TRUE(DecodeInto(coded, ycc, 1440, 0, packed)) << host.DebugLog();
+    const u32 width = 720;
+
+#if ORVU_TEST_HAVE_LIBJPEG
+    // libjpeg's raw samples of each field of the frame.
+    std::vector<jpeg_decode_test::Planes> fields;
+    for (std::size_t at = 0; at < coded.size() && fields.size() < 2;) {
+        std::size_t used = 0;
+        fields.push_back(jpeg_decode_test::DecodeRawPlanes(coded.data() + at, coded.size() - at, &used));
+        ASSERT_EQ(fields.back().width, width);
+        at += used;
+        while (at + 1 < coded.size() && !(coded[at] == 0xFF && coded[at + 1] == 0xD8)) ++at;
+    }
+    ASSERT_EQ(fields.size(), 2u);
+    // The field row each YCbCr line holds: the row after the last line's, or
+    // else the first whose samples all lie within 1 of the line's.
+    auto matches = [&](const u8* line, const jpeg_decode_test::Planes& f, u32 row) {
+        for (u32 x = 0; x < width; x += 2) {
+            const u8* p = line + 2 * x;
+            const std::size_t k = std::size_t(row) * (width / 2) + x / 2;
+            if (std::abs(p[0] - f.y[std::size_t(row) * width + x]) > 1 ||
+                std::abs(p[2] - f.y[std::size_t(row) * width + x + 1]) > 1 || std::abs(p[1] - f.cb[k]) > 1 ||
+                std::abs(p[3] - f.cr[k]) > 1)
+                return false;
+        }
+        return true;
+    };
+    std::pair<u32, u32> last{0, ~0u};
+#endif
+
+    const u32 aligned = 8 * width, unaligned = 8 * width + 8;
+    for (u32 order : {4u, 8u}) {
+        SCOPED_TRACE(testing::Message() << "component order " << order);
+        codec_test::Uncompressed rgb = ycc;
+        rgb.colorSpace = 2;
+        rgb.componentType = 16;
+        rgb.componentOrder = order;
+        rgb.chromaSubSampling = 4;
+        rgb.attr6572968B = 1;
+        rgb.attr53CFF8DB = 1;
+        std::vector<u8> pixels, shifted;
+        ASSERT_TRUE(DecodeInto(coded, rgb, aligned, 0x5A, pixels)) << host.DebugLog();
+        ASSERT_TRUE(DecodeInto(coded, rgb, unaligned, 0x5A, shifted)) << host.DebugLog();
+        u64 lines = 0, compared = 0, all = 0, blackLines = 0;
+        for (u32 l = 0; l < kLines; ++l) {
+            const u8* yl = packed.data() + std::size_t(l) * 1440;
+            const u8* px = pixels.data() + std::size_t(l) * aligned;
+            const u8* sx = shifted.data() + std::size_t(l) * unaligned;
+            ASSERT_TRUE(std::all_of(sx + aligned, sx + unaligned, [](u8 b) { return b == 0x5A; })) << "line " << l;
+            if (yl[0] == 0) {
+                // Not written in the YCbCr picture: nor in the RGB ones.
+                ASSERT_TRUE(std::all_of(yl, yl + 1440, [](u8 b) { return b == 0; })) << "line " << l;
+                ASSERT_TRUE(std::all_of(px, px + aligned, [](u8 b) { return b == 0x5A; })) << "line " << l;
+                ASSERT_TRUE(std::all_of(sx, sx + aligned, [](u8 b) { return b == 0x5A; })) << "line " << l;
+                continue;
+            }
+            ++lines;
+            ASSERT_EQ(std::memcmp(px, sx, aligned), 0) << "line " << l << " differs with the unaligned stride";
+            u8 y[720], cb[360], cr[360];
+            for (u32 x = 0; x < width; x += 2) {
+                y[x] = yl[2 * x];
+                cb[x / 2] = yl[2 * x + 1];
+                y[x + 1] = yl[2 * x + 2];
+                cr[x / 2] = yl[2 * x + 3];
+            }
+            const bool black = std::all_of(y, y + width, [](u8 v) { return v == 16; }) &&
+                               std::all_of(cb, cb + width / 2, [](u8 v) { return v == 128; }) &&
+                               std::all_of(cr, cr + width / 2, [](u8 v) { return v == 128; });
+            // A black line the raster adds holds its blank pattern, R, G and
+            // B 4096 (the formatter gives 4112 for Y 16); its YCbCr line is
+            // exact black, as a decoded line of the black extra lines may be.
+            const bool added = black && rgbw_test::WordsAt(reinterpret_cast<const u16*>(px), 0, order).r == 4096;
+            if (added) {
+                ++blackLines;
+                for (u32 p = 0; p < width; ++p) {
+                    const rgbw_test::Words got = rgbw_test::WordsAt(reinterpret_cast<const u16*>(px), int(p), order);
+                    ASSERT_TRUE(got.a == 65535 && got.r == 4096 && got.g == 4096 && got.b == 4096)
+                        << "line " << l << " pixel " << p;
+                }
+                continue;
+            }
+#if ORVU_TEST_HAVE_LIBJPEG
+            const u8* lj[3] = {nullptr, nullptr, nullptr};
+            {
+                std::pair<u32, u32> at{0, 0};
+                bool found = false;
+                if (last.second != ~0u && last.second + 1 < fields[last.first].lines &&
+                    matches(yl, fields[last.first], last.second + 1)) {
+                    at = {last.first, last.second + 1};
+                    found = true;
+                }
+                for (u32 f = 0; f < 2 && !found; ++f)
+                    for (u32 r = 0; r < fields[f].lines && !found; ++r)
+                        if (matches(yl, fields[f], r)) {
+                            at = {f, r};
+                            found = true;
+                        }
+                if (found) {
+                    last = at;
+                    const jpeg_decode_test::Planes& f = fields[at.first];
+                    lj[0] = f.y.data() + std::size_t(at.second) * width;
+                    lj[1] = f.cb.data() + std::size_t(at.second) * (width / 2);
+                    lj[2] = f.cr.data() + std::size_t(at.second) * (width / 2);
+                }
+                ASSERT_TRUE(found) << "line " << l << ": no field row of libjpeg's decode within 1 of it";
+            }
+#endif
+            for (u32 m = 0; m < width / 16; ++m) {
+                bool inside = true;
+                for (u32 i = 0; i < 16; ++i) inside = inside && y[16 * m + i] > 1 && y[16 * m + i] < 254;
+                for (u32 i = 0; i < 8; ++i)
+                    inside = inside && cb[8 * m + i] > 1 && cb[8 * m + i] < 254 && cr[8 * m + i] > 1 &&
+                             cr[8 * m + i] < 254;
+                all += 16;
+                const u16* words = reinterpret_cast<const u16*>(px) + 64 * m;
+                for (int p = 0; p < 16; ++p)
+                    ASSERT_EQ(rgbw_test::WordsAt(words, p, order).a, 65535) << "line " << l << " mcu " << m;
+                if (!inside) continue;
+                const auto want = ClosedForm(McuRow(y + 16 * m, cb + 8 * m, cr + 8 * m), scalar);
+#if ORVU_TEST_HAVE_LIBJPEG
+                // Each component rises with Y and falls or rises with Cb and Cr
+                // by the sign of its weight: its bounds are the closed form
+                // at the corners of the one-level box.
+                const u8 *ly = lj[0] + 16 * m, *lb = lj[1] + 8 * m, *lr = lj[2] + 8 * m;
+                const auto lo = ClosedForm(McuRow(ly, lb, lr, -1, -1, -1), scalar);
+                const auto hi = ClosedForm(McuRow(ly, lb, lr, 1, 1, 1), scalar);
+                const auto loG = ClosedForm(McuRow(ly, lb, lr, -1, 1, 1), scalar);
+                const auto hiG = ClosedForm(McuRow(ly, lb, lr, 1, -1, -1), scalar);
+#endif
+                for (int p = 0; p < 16; ++p) {
+                    const rgbw_test::Words got = rgbw_test::WordsAt(words, p, order);
+                    const int g[3] = {got.r, got.g, got.b};
+                    for (int k = 0; k < 3; ++k) {
+                        ASSERT_EQ(g[k], want[p][k]) << "line " << l << " mcu " << m << " pixel " << p << " component " << k;
+#if ORVU_TEST_HAVE_LIBJPEG
+                        const int low = k == 1 ? loG[p][1] : lo[p][k], high = k == 1 ? hiG[p][1] : hi[p][k];
+                        ASSERT_TRUE(g[k] >= low && g[k] <= high)
+                            << "line " << l << " mcu " << m << " pixel " << p << " component " << k << ": " << g[k]
+                            << " outside " << low << ".." << high << " of libjpeg's samples";
+#endif
+                    }
+                }
+                compared += 16;
+            }
+        }
+        EXPECT_GE(lines - blackLines, 230u) << "lines from the fields";
+        EXPECT_GT(compared, all * 9 / 10) << "most pixels are compared";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AcceptedSetUps, Rgb16OnHost, ::testing::ValuesIn(Rgb16Cases()),
+                         [](const ::testing::TestParamInfo<Rgb16Case>& i) {
+                             return std::to_string(i.param.standard == 2 ? 525 : 625) + "_order" +
+                                    std::to_string(i.param.fieldOrder) + "_geometry" +
+                                    std::to_string(i.param.geometry);
+                         });
