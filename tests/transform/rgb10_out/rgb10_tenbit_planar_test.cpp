@@ -1,0 +1,257 @@
+// The scalar ten-bit planar conversion of the 10-in-16-bit RGB family
+// (CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn::ConvertFromPlanar) on
+// random ten-bit planes, against references written here from its
+// arithmetic: the 4:2:2 lines (the row bytes' worth of pixels, placed by the
+// field order) and the quarter-step 4:2:0 band of line pairs. Planes hold
+// only the samples a call may read and start off 16-byte boundaries; the
+// picture is guarded, and every word outside the written pixels must stay
+// as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "transform/dct/dct_test_util.h"
+#include "transform/rgb16_out/rgb_word_test_util.h"
+
+using dcttest::Guarded;
+using dcttest::Random;
+
+namespace {
+
+constexpr u16 kUntouched = 0xBEEF;
+
+struct Weights10 {
+    int r, gb, gr, b;
+};
+Weights10 WeightsFor(bool rec601) {
+    return rec601 ? Weights10{22458, 5512, 11439, 28384} : Weights10{25226, 3001, 7499, 29724};
+}
+
+int Clamp10(int v) { return std::max(0, std::min(1023, v)); }
+
+// One pixel's four words in component order 4 (A R G B) or 8 (B G R A).
+void Put(u16* px, u32 order, int r, int g, int b) {
+    const u16 w[3] = {u16(Clamp10(r) << 6), u16(Clamp10(g) << 6), u16(Clamp10(b) << 6)};
+    if (order == 8) {
+        px[0] = w[2], px[1] = w[1], px[2] = w[0], px[3] = 65535;
+    } else {
+        px[0] = 65535, px[1] = w[0], px[2] = w[1], px[3] = w[2];
+    }
+}
+
+// A 4:2:2 line of n pixels: pixel 2k takes chroma k; pixel 2k + 1 the floored
+// mean of k and k + 1, except pixel 15 of each group of 16 and the line's
+// last pair, which take k alone. Components (Y 16384 + weighted chroma
+// - 512 + 8192) >> 14, clamped to ten bits, shifted by 6; alpha opaque.
+void Line422(u16* out, const u16* y, const u16* cb, const u16* cr, u32 n, const Weights10& w, u32 order) {
+    const u32 pairs = (n + 1) / 2;
+    for (u32 p = 0; p < n; ++p) {
+        const u32 k = p / 2;
+        int b = cb[k], r = cr[k];
+        if (p % 2 == 1 && p % 16 != 15 && k + 1 < pairs) {
+            b = (b + cb[k + 1]) >> 1;
+            r = (r + cr[k + 1]) >> 1;
+        }
+        const int l = y[p] * 16384 + 8192;
+        Put(out + 4 * p, order, (l + w.r * (r - 512)) >> 14, (l - w.gb * (b - 512) - w.gr * (r - 512)) >> 14,
+            (l + w.b * (b - 512)) >> 14);
+    }
+}
+
+// A 4:2:0 line of w pixels from chroma rows a and b (the rounded-up mean of
+// the two, or a alone): luma 4 y (from 16 y as a 16-bit value, plus 2, >> 2),
+// chroma 16 (c - 512) as a 16-bit value, terms (c x weight) >> 16, each
+// component (luma + term) >> 2; the odd pixel of a pair takes the rounded-up
+// mean of its pair's and the next pair's terms, the line's last pair its own.
+void Line420(u16* out, const u16* y, const u16* cbA, const u16* cbB, const u16* crA, const u16* crB, u32 width,
+             const Weights10& w, u32 order) {
+    const u32 pairs = (width + 1) / 2;
+    struct T {
+        int r, g, b;
+    };
+    auto terms = [&](u32 k) {
+        const int cb = i16(u16(16 * (((cbA[k] + cbB[k] + 1) >> 1) - 512)));
+        const int cr = i16(u16(16 * (((crA[k] + crB[k] + 1) >> 1) - 512)));
+        return T{(cr * w.r) >> 16, (cb * w.gb + cr * w.gr) >> 16, (cb * w.b) >> 16};
+    };
+    for (u32 p = 0; p < width; ++p) {
+        const u32 k = p / 2;
+        T t = terms(k);
+        if (p % 2 == 1 && k + 1 < pairs) {
+            const T n = terms(k + 1);
+            t = {(t.r + n.r + 1) >> 1, (t.g + n.g + 1) >> 1, (t.b + n.b + 1) >> 1};
+        }
+        const int yq = (i16(u16(16 * y[p])) + 2) >> 2;
+        Put(out + 4 * p, order, (yq + t.r) >> 2, (yq - t.g) >> 2, (yq + t.b) >> 2);
+    }
+}
+
+// The chroma rows (a, b) of each line a 4:2:0 call of n lines writes; a row
+// -9 marks a line it does not write. Line pairs only (N = n / 2): chroma on
+// even lines (phase 0) with the last odd line taking row N - 1 alone at the
+// bottom edge, or on odd lines (phase 1) with line 0 taking row 0 alone at
+// the top edge, also when the call has that one line only.
+std::vector<std::pair<int, int>> Plan420(u32 n, u32 phase, u32 top, u32 bottom) {
+    std::vector<std::pair<int, int>> plan(n, {-9, -9});
+    const int N = int(n / 2);
+    if (phase == 0) {
+        for (int j = 0; j < N; ++j) {
+            plan[2 * j] = {j, j};
+            plan[2 * j + 1] = {j, j + 1};
+        }
+        if (bottom != 0 && N > 0) plan[2 * N - 1] = {N - 1, N - 1};
+    } else {
+        for (int j = 0; j < N; ++j) {
+            plan[2 * j + 1] = {j, j};
+            plan[2 * j] = {j - 1, j};
+        }
+        if (top != 0 && n > 0) plan[0] = {0, 0};
+    }
+    return plan;
+}
+
+std::vector<u16> RandomSamples(Random& rnd, std::size_t count) {
+    std::vector<u16> v(count + 1);  // one more: the plane starts one sample in
+    for (u16& s : v) s = u16(rnd.Int(0, 1023));
+    return v;
+}
+
+std::unique_ptr<CDCTOutputFormatter> Make(u16 width, u32 sampling, u32 order, bool rec601, u32 fieldOrder) {
+    auto f = std::make_unique<CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn>();
+    FormatterInfo_t info = rgbw_test::WordInfo(width, 12, order);
+    info.chromaSubSampling = sampling;
+    info.use601Matrix = rec601 ? 1 : 0;
+    info.fieldOrder = fieldOrder;
+    info.singleField = 0;
+    EXPECT_EQ(f->Init(info), 0);
+    return f;
+}
+
+void ExpectPicture(const Guarded<u16>& got, const std::vector<u16>& want, const std::string& what) {
+    ASSERT_TRUE(got.GuardsIntact()) << what;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(got.data()[i], want[i]) << what << " word " << i;
+}
+
+}  // namespace
+
+// 4:2:2: lines of P / 8 pixels (P the row bytes, or 8 x width), the planes'
+// lines back to back at that count; a call of at most one line goes to
+// startLine x P, more lines to the fields of the field order (interleaved:
+// line pairs 2P apart; fields 4 and 8: the even and odd lines of the call in
+// the upper and lower half of the picture, one P apart).
+TEST(Rgb10TenBitPlanar, FourTwoTwoLinesAgainstTheReference) {
+    Random rnd(14103);
+    const u32 lines = 12;
+    for (u32 width = 16; width <= 80; ++width)
+        for (u32 pitchCase = 0; pitchCase < 3; ++pitchCase)
+            for (u32 fieldOrder : {1u, 4u, 8u})
+                for (u32 n = 0; n <= 5; ++n) {
+                    const bool rec601 = (width + n) % 2 == 0;
+                    const u32 order = (width / 2) % 2 == 0 ? 4 : 8;
+                    const u32 rowBytes2 = pitchCase == 0 ? 0 : pitchCase == 1 ? 8 * width + 4 : 8 * (width + 3);
+                    const u32 P = rowBytes2 != 0 ? rowBytes2 : 8 * width, pixels = P / 8;
+                    const u32 start = u32(rnd.Int(0, 2));
+                    const std::string what = "width " + std::to_string(width) + " P " + std::to_string(P) +
+                                             " field order " + std::to_string(fieldOrder) + " n " +
+                                             std::to_string(n) + " start " + std::to_string(start);
+                    auto f = Make(u16(width), 1, order, rec601, fieldOrder);
+                    if (rowBytes2 != 0) f->SetLineStrides(rowBytes2);
+                    const u32 half = (pixels + 1) / 2;
+                    const std::vector<u16> y = RandomSamples(rnd, std::size_t(pixels) * n);
+                    const std::vector<u16> cb = RandomSamples(rnd, std::size_t(half) * n);
+                    const std::vector<u16> cr = RandomSamples(rnd, std::size_t(half) * n);
+                    // Picture: `lines` rows of P bytes, the first one word in.
+                    const std::size_t words = (std::size_t(lines) * P) / 2 + 1;
+                    Guarded<u16> pic(words, kUntouched);
+                    std::vector<u16> want(words, kUntouched);
+                    const bool fields = n > 1 && fieldOrder != 1;
+                    for (u32 k = 0; k < n; ++k) {
+                        std::size_t at;  // bytes from the picture start
+                        if (!fields) {
+                            at = std::size_t(start + k) * P;
+                        } else {
+                            const std::size_t nearField = std::size_t(start / 2) * P;
+                            const std::size_t farField = nearField + std::size_t(lines / 2) * P;
+                            const bool even = k % 2 == 0;
+                            at = ((even == (fieldOrder == 4)) ? nearField : farField) + std::size_t(k / 2) * P;
+                        }
+                        Line422(want.data() + 1 + at / 2, y.data() + 1 + std::size_t(pixels) * k,
+                                cb.data() + 1 + std::size_t(half) * k, cr.data() + 1 + std::size_t(half) * k, pixels,
+                                WeightsFor(rec601), order);
+                    }
+                    ASSERT_EQ(f->ConvertFromPlanar(y.data() + 1, cb.data() + 1, cr.data() + 1, pic.data() + 1, start,
+                                                   n, nullptr),
+                              0)
+                        << what;
+                    ASSERT_NO_FATAL_FAILURE(ExpectPicture(pic, want, what));
+                    EXPECT_EQ(f->fieldOrder, fieldOrder) << what;
+                    EXPECT_EQ(f->linePitch, P) << what;
+                }
+}
+
+// 4:2:0: luma line k 2 x width samples after the plane start, chroma rows
+// width samples apart (row -1 just before the plane's start), output line k
+// k x line step x row bytes after dst; every line order and edge flag, line
+// counts 0 to 5, both weight sets (the 4:2:0 path honours use601Matrix).
+TEST(Rgb10TenBitPlanar, FourTwoZeroBandsAgainstTheReference) {
+    Random rnd(14104);
+    for (u32 width = 16; width <= 80; ++width)
+        for (u32 phase : {0u, 1u})
+            for (u32 top : {0u, 1u})
+                for (u32 bottom : {0u, 1u})
+                    for (u32 n = 0; n <= 5; ++n) {
+                        const bool rec601 = (width + n + top) % 2 == 0;
+                        const u32 order = (width + bottom) % 2 == 0 ? 4 : 8;
+                        const u8 lineStep = u8(1 + (width + phase) % 2);
+                        const u32 rowBytes2 = 8 * width + 4 + 8 * (width % 3);
+                        const std::string what = "width " + std::to_string(width) + " phase " +
+                                                 std::to_string(phase) + " top " + std::to_string(top) +
+                                                 " bottom " + std::to_string(bottom) + " n " + std::to_string(n) +
+                                                 " step " + std::to_string(lineStep);
+                        auto f = Make(u16(width), 256, order, rec601, 4);
+                        f->SetLineStrides(rowBytes2);
+                        const auto plan = Plan420(n, phase, top, bottom);
+                        int lastLine = -1, lastRow = -1;
+                        for (u32 k = 0; k < n; ++k)
+                            if (plan[k].first != -9) {
+                                lastLine = int(k);
+                                lastRow = std::max(lastRow, plan[k].second);
+                            }
+                        // Luma lines up to the last written one; chroma rows -1 up to
+                        // the last one read, the last of them only its pairs long.
+                        const std::size_t pairs = (width + 1) / 2;
+                        const std::vector<u16> y =
+                            RandomSamples(rnd, lastLine < 0 ? 0 : std::size_t(2 * width) * lastLine + width);
+                        const std::size_t chroma =
+                            lastRow < 0 ? width : std::size_t(width) * (lastRow + 1) + pairs;
+                        const std::vector<u16> cb = RandomSamples(rnd, chroma), cr = RandomSamples(rnd, chroma);
+                        const std::size_t lineWords = std::size_t(lineStep) * rowBytes2 / 2;
+                        const std::size_t words = lineWords * 6 + 1;
+                        Guarded<u16> pic(words, kUntouched);
+                        std::vector<u16> want(words, kUntouched);
+                        const u16* cb0 = cb.data() + 1 + width;  // row 0
+                        const u16* cr0 = cr.data() + 1 + width;
+                        for (u32 k = 0; k < n; ++k) {
+                            if (plan[k].first == -9) continue;
+                            const std::ptrdiff_t a = std::ptrdiff_t(width) * plan[k].first,
+                                                 b = std::ptrdiff_t(width) * plan[k].second;
+                            Line420(want.data() + 1 + lineWords * k, y.data() + 1 + std::size_t(2 * width) * k,
+                                    cb0 + a, cb0 + b, cr0 + a, cr0 + b, width, WeightsFor(rec601), order);
+                        }
+                        PlanarCall_t call;
+                        call.chromaPerLine = 2;
+                        call.chromaPhase = phase;
+                        call.topEdge = top;
+                        call.bottomEdge = bottom;
+                        call.lineStep = lineStep;
+                        // Pointers into planes that may hold no sample: the call reads none.
+                        ASSERT_EQ(f->ConvertFromPlanar(y.data() + 1, cb0, cr0, pic.data() + 1, 7, n, &call), 0)
+                            << what;
+                        ASSERT_NO_FATAL_FAILURE(ExpectPicture(pic, want, what));
+                        EXPECT_EQ(f->fieldOrder, 4u) << what;
+                    }
+}
