@@ -7,6 +7,8 @@
 
 #include "transform/source_lines.h"
 #include "transform/yuv10/yuv10_input_walk.h"
+#include "transform/yuv10/yuv10_sample.h"
+#include "transform/yuv10/yuv10_split_plane.h"
 #include "transform/yuv10/yuv10_v210.h"
 #include "transform/yuv16/yuv16_input_walk.h"
 
@@ -15,16 +17,9 @@ namespace {
 using yuv10::InputBlockWalk;
 using yuv10::WalkRows;
 
-u32 DepthOf(u8 bitDepth) { return bitDepth < 1 ? 1 : (bitDepth > 10 ? 10 : bitDepth); }
+using yuv10::TenBitSample;
 
-// The scalar ten-bit sample rule: a code to depth d, clipped (above the
-// maximum gives the maximum, otherwise at least the minimum), minus the
-// level shift.
-inline i16 TenBitSample(u32 c, u32 depth, u16 lo, u16 hi, u32 level) {
-    const u32 v = depth >= 10 ? c : (c + (1u << (9 - depth))) >> (10 - depth);
-    const u32 k = v > hi ? hi : (v > lo ? v : lo);
-    return i16(u16(k - level));
-}
+u32 DepthOf(u8 bitDepth) { return yuv10::NearestDepth(bitDepth); }
 
 // --- split-plane pictures ------------------------------------------------------
 
@@ -48,28 +43,8 @@ struct SplitPlaneReader {
             // Ten-bit codes times 64 as the video values of the shared row
             // kernel, whose depth rule then keeps the code (depth 10) or
             // rounds it to 8 bits.
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i lowBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l));
-            // Each 2-bit byte into four 16-bit lanes, lane k shifted so its
-            // field lands in bits 6-7.
-            // Each 2-bit byte into four 16-bit lanes (one per component of
-            // its group), lane k shifted so that its field lands in bits 6-7.
-            const __m128i spread = _mm_unpacklo_epi8(lowBytes, zero);  // 8 bytes as u16
-            const __m128i twice0 = _mm_unpacklo_epi16(spread, spread), twice1 = _mm_unpackhi_epi16(spread, spread);
-            const __m128i groups[4] = {_mm_unpacklo_epi32(twice0, twice0), _mm_unpackhi_epi32(twice0, twice0),
-                                       _mm_unpacklo_epi32(twice1, twice1), _mm_unpackhi_epi32(twice1, twice1)};
-            const __m128i scale = _mm_setr_epi16(64, 16, 4, 1, 64, 16, 4, 1);
-            const __m128i mask = _mm_set1_epi16(0xC0);
             __m128i v[4];
-            for (int i = 0; i < 4; ++i) {
-                // Groups 2i and 2i+1.
-                const __m128i lowParts = _mm_srli_epi16(_mm_and_si128(_mm_mullo_epi16(groups[i], scale), mask), 6);
-                const __m128i highParts =
-                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 8 * i)), zero);
-                __m128i code = _mm_or_si128(_mm_slli_epi16(highParts, 2), lowParts);
-                code = _mm_slli_epi16(code, 6);
-                v[i] = cbFirst ? yuv16::SwapHalves(code) : code;
-            }
+            yuv10::SplitPlaneVideoSse2(h, l, cbFirst, v);
             yuv16::StoreRowSse2(v, rules, y0, y1, cb, cr);
             return;
         }
@@ -224,21 +199,10 @@ u32 CBaseInputFormatterYUV_V210::UnpackV210Run(const u8* words, u32 phase, i16* 
                                                u16 lumaMin, u16 lumaMax, u16 chromaMin,
                                                u16 chromaMax) {
     const u32 d = DepthOf(depth);
-    u32 field = phase == 10 ? 1 : (phase == 20 ? 2 : 0);
-    const u8* w = words;
-    auto next = [&]() {
-        const u32 code = (yuv10::LoadWord(w) >> (10 * field)) & 0x3FF;
-        if (++field == 3) {
-            field = 0;
-            w += 4;
-        }
-        return code;
-    };
-    for (u32 j = 0; j < count / 2; ++j) {
-        cb[j] = TenBitSample(next(), d, chromaMin, chromaMax, levelShift);
-        luma[2 * j] = TenBitSample(next(), d, lumaMin, lumaMax, levelShift);
-        cr[j] = TenBitSample(next(), d, chromaMin, chromaMax, levelShift);
-        luma[2 * j + 1] = TenBitSample(next(), d, lumaMin, lumaMax, levelShift);
-    }
-    return field * 10;
+    return yuv10::UnpackV210Pairs(words, phase, count, [&](u32 j, u32 b, u32 y0, u32 r, u32 y1) {
+        cb[j] = TenBitSample(b, d, chromaMin, chromaMax, levelShift);
+        luma[2 * j] = TenBitSample(y0, d, lumaMin, lumaMax, levelShift);
+        cr[j] = TenBitSample(r, d, chromaMin, chromaMax, levelShift);
+        luma[2 * j + 1] = TenBitSample(y1, d, lumaMin, lumaMax, levelShift);
+    });
 }

@@ -32,6 +32,31 @@
 // table (also with no MCU); -5 a non-zero rowBytes shorter than the V210
 // line of `width`. Nothing is written unless the result is 0; `width` is
 // never changed.
+//
+// ConvertToPlanar (yuv10_input_planar.cpp): host lines firstLine ..
+// endLine - 1 (in row pairs, by the field order; any non-zero singleField
+// is one field) into Y, Cb and Cr planes of the ten-bit sample rule
+// (yuv10_sample.h); the level shift is off only for noLevelShift 1.
+// Exactly `width` pixels of each row are read; host memory and planes need
+// no alignment.
+//   Split-plane: with two fields (singleField 0) the planes are the call
+//   record's; with one field the scalar twin, and the SSE2 twin when a
+//   record plane is null, takes them from `src`: the 2-bit plane first,
+//   the 8-bit plane lines x P / 4 bytes on (fields interleaved) or
+//   (lines / 2) x P / 4 (field blocks). The scalar twin serves field
+//   orders 1, 4 and 8 and writes 16-bit samples into a fixed layout (Y rows
+//   of `width`, Cb from width x lines, Cr from 1.5 x width x lines samples).
+//   V210: the pitch is rowBytes, or the V210 line when 0.
+//   The other three place the planes by planarSampleCode,
+//   planarFieldSplit, lines and padRows as the 16-bit families do; 16-bit
+//   planes (code 2) of chroma code 1; the SSE2 twins also 8-bit planes
+//   (code 1) of chroma codes 1, 256 and 512 in groups of four rows.
+// Results: 0; -1 not ready; -2 a null source, planes, record or record
+// plane; -3 a field order not served; -6 a plane sample code not served;
+// 12 a chroma code not served by the plane mode; -5 an odd width or a V210
+// pitch shorter than the line (all these before anything is written), and
+// -5 after the groups of four rows of an 8-bit call that leaves one or
+// three rows over.
 #pragma once
 
 #include "transform/dct_input_formatter.h"
@@ -41,6 +66,8 @@ public:
     ~CBaseInputFormatterYUV_10_2_8() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };
 
 class COptInputFormatter_YUV_10Bit_2_8 : public CDCTInputFormatter {
@@ -48,6 +75,8 @@ public:
     ~COptInputFormatter_YUV_10Bit_2_8() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };
 
 class CBaseInputFormatterYUV_V210 : public CDCTInputFormatter {
@@ -55,6 +84,8 @@ public:
     ~CBaseInputFormatterYUV_V210() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 
     // Reads `count` pixels (even, at least 2) of one V210 line from `phase`
     // (0, 10 or 20; any other reads as 0) of the word at `words` into
@@ -73,4 +104,6 @@ public:
     ~COptDCTInputFormatter_YUV_V210() override = default;
     LibraryResult_t FormatBlocks(const void* src, i16* dst, u32 reserved, u32 mcuCount,
                                  DCTInputCall_t* call) override;
+    LibraryResult_t ConvertToPlanar(const void* src, void* planes, u32 firstLine, u32 endLine,
+                                    DCTInputCall_t* call) override;
 };

@@ -51,6 +51,30 @@ inline V210Place PlaceFrom(u32 phase, u32 pixel) {
     return {std::size_t(16) * (x / 6) + 4 * ((x % 6) / 2) - 4 * (s / 2), ((x % 6) / 2) * 10};
 }
 
+// Reads `count` pixels (even) of a V210 line from phase `phase` at
+// `words` (a phase other than 10 or 20 reads as 0), handing each pixel
+// pair's codes in order to emit(pair, cb, y0, cr, y1). Touches only the
+// words that hold the run's fields. Returns the phase of the pair after the
+// run.
+template <class Emit>
+u32 UnpackV210Pairs(const u8* words, u32 phase, u32 count, Emit&& emit) {
+    u32 field = phase == 10 ? 1 : (phase == 20 ? 2 : 0);
+    const u8* w = words;
+    auto next = [&]() {
+        const u32 code = (LoadWord(w) >> (10 * field)) & 0x3FF;
+        if (++field == 3) {
+            field = 0;
+            w += 4;
+        }
+        return code;
+    };
+    for (u32 j = 0; j < count / 2; ++j) {
+        const u32 cb = next(), y0 = next(), cr = next(), y1 = next();
+        emit(j, cb, y0, cr, y1);
+    }
+    return field * 10;
+}
+
 // Packs `count` pixels (even, at least 2) from phase `phase` at `words`:
 // luma[0 .. count-1], cb/cr[0 .. count/2 - 1], each code (sample >> 4) mod
 // 1024 passed through `map`. Words owned wholly by the run are written whole
