@@ -3,33 +3,15 @@
 
 #include "transform/mcu_block_start.h"
 #include "transform/yuv16/yuv16_output_walk.h"
+#include "transform/yuv16/yuv16_rgb_ycc.h"
 
 namespace yuv16 {
 namespace {
 
 constexpr std::size_t kRgbSlot = 768;  // samples per MCU: twelve blocks
 
-struct Ycc {
-    u32 y, cb, cr;
-};
-
-inline u32 Clamp16(i32 v) { return v < 0 ? 0u : (v > 65535 ? 65535u : u32(v)); }
-
-// One pixel of decoded R, G, B samples into 16-bit video Y, Cb, Cr.
-inline Ycc ToYcc(u16 rs, u16 gs, u16 bs, bool rec601) {
-    const i32 r = i32(u16(4u * rs)), g = i32(u16(4u * gs)), b = i32(u16(4u * bs));
-    i32 y, cb, cr;
-    if (rec601) {
-        y = (4899 * r + 9617 * g + 1868 * b + 8192) >> 14;
-        cb = (-2828 * r - 5551 * g + 8379 * b + 536879104) >> 14;
-        cr = (8379 * r - 7016 * g - 1363 * b + 536879104) >> 14;
-    } else {
-        y = (3483 * r + 11718 * g + 1183 * b + 8192) >> 14;
-        cb = (-1920 * r - 6459 * g + 8379 * b + 536879104) >> 14;
-        cr = (8379 * r - 7611 * g - 768 * b + 536879104) >> 14;
-    }
-    return {u32(y), Clamp16(cb), Clamp16(cr)};
-}
+using rgb_coded::Ycc;
+using rgb_coded::ToYcc;
 
 inline u32 Limit(u32 v, u32 lo, u32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
