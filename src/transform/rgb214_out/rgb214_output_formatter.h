@@ -41,6 +41,21 @@ public:
     // Writes no member.
     LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
                                       u32 lineCount, PlanarCall_t* call) override;
+    // A luma plane and an interleaved CbCr plane: chromaSubSampling 1 a
+    // chroma line per line, 256 a band by the call record (a chroma line per
+    // line or per line pair, copied or between two lines); 0 and nothing
+    // written for other codes. In pixel pairs with the Q16 matrix of
+    // matrixIndex (Rgb214MatrixTable), chroma centred as c - 128, each
+    // result rounded to 8 bits and mapped from v << 8; the second pixel of a
+    // pair from the halved sum of its pair's and the next pair's chroma
+    // products, the line's last pair alone. Geometry from rowBytes2: P =
+    // rowBytes2 / 8 pixels per line (whole pairs), luma lines 2P bytes apart,
+    // chroma lines P or 2P, output lines rowBytes2 times the line step. The
+    // edge flags are not read (both edges set); vertical chroma means are
+    // truncated. -2 for a null pointer, 3 for a matrixIndex above 8. Writes
+    // no member, does not need Init.
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     // Two pixels (eight words at dst) from luma[0], luma[1] and the pair's
     // chroma; the second pixel takes the rounded-up mean of the pair's
@@ -99,6 +114,18 @@ public:
     // other than 4 and 8. Writes no member.
     LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
                                       u32 lineCount, PlanarCall_t* call) override;
+    // As the scalar twin's two-plane converter, in groups of 16 pixels
+    // through the SSE2 core with the Q13 pairs of matrixIndex
+    // (Rgb214CoefficientPairs): planes widened to 256 Y and 256 (c - 128),
+    // each result mapped with its lowest bit cleared. Lines of
+    // (width >> 4) groups (the rest of a line untouched; one group is a
+    // whole line), luma lines 32 bytes per group apart, chroma lines 16 or
+    // 32 bytes per group, output lines 16 x (rowBytes2 / 16) bytes (8 x width
+    // without them) times the line step. The edge flags are read; vertical
+    // chroma means round up. 3 also for an order other than 4 and 8. Aligned
+    // lines go out through non-temporal stores, fenced before the return.
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 };
 
 class OptOutputFormatter_RGB_USHORT_2_14_10BitIn : public OptOutputFormatter_RGB_USHORT_2_14 {

@@ -27,6 +27,12 @@ inline i16 Fixed2_14Of(u16 x) {
 }
 inline void ScaleToFixed2_14(u16 x, i16* out) { *out = Fixed2_14Of(x); }
 
+// The coefficient tables of the two-plane converters (ConvertFromPlanar420),
+// indexed by matrixIndex 0..8: the Q16 matrices of the scalar twin and the
+// Q13 pairs of the SSE2 twin. They are the tables every RGB family uses.
+inline constexpr const i32 (&Rgb214MatrixTable)[9][9] = YuvToRgbMatrixTable;
+inline constexpr const RgbCoefficientPair (&Rgb214CoefficientPairs)[9] = RgbCoefficientPairTable;
+
 namespace rgb_out {
 
 // Eight clamped core values (0..65535, unsigned 16-bit lanes) to 2.14 words:

@@ -12,9 +12,8 @@ namespace {
 
 using rgb_out::ClampI;
 using rgb_out::LinePlan;
-// The line kernels with this family's sample.
+// The SSE2 line kernel with this family's sample.
 constexpr auto Line420Sse2 = rgb_out::Line420Sse2<Rgb8Sample>;
-constexpr auto Line420Scalar = rgb_out::Line420Scalar<Rgb8Sample>;
 
 // The plan of a call by the record (chromaSubSampling 1 has its own).
 LinePlan PlanOf(const PlanarCall_t& call, bool& lineRate) {
@@ -32,23 +31,14 @@ LibraryResult_t CBaseDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar420(const vo
                                                                         PlanarCall_t* callIn) {
     if (luma == nullptr || chroma == nullptr || dst == nullptr) return kLibNullBuffer;
     if (chromaSubSampling != 1 && chromaSubSampling != 256) return kLibOk;
-    const PlanarCall_t& call = rgb_out::PlanarCallOrDefault(callIn);
-    bool lineRate = false;
-    LinePlan plan = LinePlan::kOwn;
-    if (chromaSubSampling == 256) plan = PlanOf(call, lineRate);
-    // Whole pixel pairs of the row bytes; the twin reads no edge flag: its
-    // plans end at the bottom and start at the top of the picture.
-    const u32 pairs = rowBytes2 / 8;
-    const std::ptrdiff_t lumaStep = rowBytes2 >> 1, chromaStep = lineRate ? rowBytes2 >> 2 : rowBytes2 >> 1;
-    const std::size_t outStep = std::size_t(call.lineStep) * rowBytes2;
-    const i32* m = YuvToRgbMatrixTable[MatrixRow(matrixIndex)];
-    const u8* Y = static_cast<const u8*>(luma);
-    const u8* C = static_cast<const u8*>(chroma);
-    u8* out = static_cast<u8*>(dst);
-    rgb_out::ForEachPlannedLine(plan, lineCount, true, true, [&](i64 k, i64 a, i64 b) {
-        Line420Scalar(out + outStep * std::size_t(k), Y + lumaStep * k, C + chromaStep * a,
-                      C + chromaStep * b, pairs, m, componentOrder);
-    });
+    // The twin reads no edge flag: its plans end at the bottom and start at
+    // the top of the picture.
+    rgb_out::ConvertPlanar420Pairs<Rgb8Sample>(*this, luma, chroma, dst, lineCount,
+                                               rgb_out::PlanarCallOrDefault(callIn),
+                                               YuvToRgbMatrixTable[MatrixRow(matrixIndex)],
+                                               [](LinePlan plan, u32 n, auto&& line) {
+                                                   rgb_out::ForEachPlannedLine(plan, n, true, true, line);
+                                               });
     return kLibOk;
 }
 

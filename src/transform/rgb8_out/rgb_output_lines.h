@@ -317,4 +317,40 @@ void Line420Scalar(typename Policy::Sample* out, const u8* y, const u8* a, const
     }
 }
 
+
+// The scalar two-plane body (ConvertFromPlanar420 of the scalar twins): a
+// luma plane and an interleaved CbCr plane in pixel pairs with the Q16
+// matrix m, a chroma line per line (chromaSubSampling 1) or a 4:2:0 band by
+// the record (any other code; the caller refuses the codes it does not
+// serve). The geometry comes from rowBytes2: with P = rowBytes2 / (pixel
+// bytes), lines of P / 2 pairs, luma lines 2P bytes apart, chroma lines P
+// (a chroma line per line of a band) or 2P apart, output lines lineStep x
+// rowBytes2 bytes apart. walk(plan, lineCount, line) runs the family's
+// line plan with both edges set (the scalar twins read no edge flag).
+template <class Policy, class Walk>
+void ConvertPlanar420Pairs(const CDCTOutputFormatter& f, const void* luma, const void* chroma, void* dst,
+                           u32 lineCount, const PlanarCall_t& call, const i32* m, Walk&& walk) {
+    constexpr u32 pixelBytes = 4 * Policy::kBytesPerSample;
+    LinePlan plan = LinePlan::kOwn;
+    bool lineRate = false;
+    if (f.chromaSubSampling != 1) {
+        lineRate = call.chromaPerLine == 1;
+        if (lineRate)
+            plan = call.chromaPhase != 0 ? LinePlan::kWithPrevious : LinePlan::kOwn;
+        else
+            plan = call.chromaPhase != 0 ? LinePlan::kOddSited : LinePlan::kEvenSited;
+    }
+    const u32 pairs = f.rowBytes2 / (2 * pixelBytes);
+    const std::ptrdiff_t lumaStep = std::ptrdiff_t(2 * f.rowBytes2 / pixelBytes);
+    const std::ptrdiff_t chromaStep = lineRate ? std::ptrdiff_t(f.rowBytes2 / pixelBytes) : lumaStep;
+    const std::size_t outStep = std::size_t(call.lineStep) * (f.rowBytes2 / Policy::kBytesPerSample);
+    const u8* Y = static_cast<const u8*>(luma);
+    const u8* C = static_cast<const u8*>(chroma);
+    typename Policy::Sample* out = static_cast<typename Policy::Sample*>(dst);
+    walk(plan, lineCount, [&](i64 k, i64 a, i64 b) {
+        Line420Scalar<Policy>(out + outStep * std::size_t(k), Y + lumaStep * k, C + chromaStep * a,
+                              C + chromaStep * b, pairs, m, f.componentOrder);
+    });
+}
+
 }  // namespace rgb_out

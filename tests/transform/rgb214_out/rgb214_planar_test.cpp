@@ -21,17 +21,7 @@ namespace {
 constexpr u16 kUntouched = 0xBEEF;
 
 FormatterInfo_t Info(u16 width, u32 order, u32 code = 1, bool rec601 = true) {
-    FormatterInfo_t info;
-    info.chromaSubSampling = code;
-    info.fieldOrder = 1;
-    info.componentOrder = order;
-    info.resolution = 1;
-    info.lines = 8;
-    info.width = width;
-    info.singleField = 1;
-    info.mcuLayout = 8;
-    info.use601Matrix = rec601 ? 1 : 0;
-    return info;
+    return LineInfo(width, order, code, rec601);
 }
 
 

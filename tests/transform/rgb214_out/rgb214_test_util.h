@@ -1,10 +1,12 @@
 // Shared pieces of the 2.14 RGB output tests: the 2.14 mapping in 64-bit
-// arithmetic, floored and clamped helpers, and a pixel's words by order.
+// arithmetic, floored and clamped helpers, the parameters of planar lines
+// and a pixel's words by order.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/types.h"
+#include "transform/formatter_info.h"
 
 namespace rgb214_test {
 
@@ -13,6 +15,21 @@ inline int Map(long long x) {
     const long long n = x * 1197 - 4900743;
     return int(n >= 0 ? n / 4096 : -((-n + 4095) / 4096));
 }
+// Planar lines of `width` pixels, one field, Rec. 601 unless told.
+inline FormatterInfo_t LineInfo(u16 width, u32 order, u32 code = 1, bool rec601 = true) {
+    FormatterInfo_t info;
+    info.chromaSubSampling = code;
+    info.fieldOrder = 1;
+    info.componentOrder = order;
+    info.resolution = 1;
+    info.lines = 8;
+    info.width = width;
+    info.singleField = 1;
+    info.mcuLayout = 8;
+    info.use601Matrix = rec601 ? 1 : 0;
+    return info;
+}
+
 inline long long FloorHalf(long long s) { return s >= 0 ? s / 2 : -((-s + 1) / 2); }
 inline long long ClampLL(long long v, long long lo, long long hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
