@@ -4,9 +4,9 @@
 // Other spellings of the members met in the formatter families' notes:
 //
 //   member            also called
-//   lastMcuRow        partialRow, partialStrip, partialRows, lastRow
+//   lastMcuRow        partialRow, partialStrip, partialRows, lastRow, applyTopSkip
 //   geometryFlag      fieldSelect, fieldPerBlockRow, fieldSplitMcu, fieldPairMcu
-//   widenChroma       separateHalves, separateChromaHalves, chromaHalves
+//   widenChroma       separateHalves, separateChromaHalves, chromaHalves, splitChromaHalves
 //   halvesSideBySide  lowerHalfRight, blockRowsSideBySide, splitRowQuads
 //   splitPlanes       tenBitPlanes, twoBitPlane, extendedFieldGap, widePitchField
 #pragma once

@@ -15,10 +15,13 @@
 //   lineMultiplier           lineStep, lineSpacing
 //   rowShift                 blockRowShift, reducedRowShift
 //   mcuStep                  mcuBytes
-//   componentPos[0..3]       posY0, posCb, posY1, posCr (YCbCr classes)
-//   skipFirstPart            sideBySide, useLowerBlocks, reducedAltField
-//   firstPartInSecondField   upperFieldSelect, upperToSecondField
-//   secondPartInSecondField  lowerFieldSelect, lowerToSecondField
+//   componentPos[0..3]       posY0, posCb, posY1, posCr (YCbCr classes);
+//                            alphaIndex, redIndex, greenIndex, blueIndex
+//                            (RGB pixels of four samples; threeWordIndex and
+//                            fourWordIndex for the RGB-coded classes)
+//   skipFirstPart            sideBySide, useLowerBlocks, reducedAltField, offsetUpperRows
+//   firstPartInSecondField   upperFieldSelect, upperToSecondField, upperRowsSecondField
+//   secondPartInSecondField  lowerFieldSelect, lowerToSecondField, lowerRowsSecondField
 //   lineBufferY/Cb/Cr        lineStorageY/Cb/Cr
 //   lineY/Cb/Cr              alignedLineY/Cb/Cr
 #pragma once

@@ -9,7 +9,7 @@
 //   componentsPerPixel  pixelBytes, samplesPerPixel
 //   secondFieldOffset   secondFieldStart
 //   linePitch           lineStride (as the line distance)
-//   blockStart          blockOffsets, blockPos, mcuBlockTable
+//   blockStart          blockOffsets, blockPos, mcuBlockTable, mcuBlockOffsets
 //   planarSampleCode    planarLayout, planarSampleSize
 //   planarFieldSplit    planarOneField, planarFieldOnly
 //   planar420Step       planarHalfStep

@@ -1,13 +1,13 @@
-// PlanarCall_t: the record passed with ConvertFromPlanar and
-// ConvertFromPlanar420 (the resamplers fill it; they may pass null when one
-// line of 4:2:2 is written).
+// PlanarCall_t (also called PlanarLinesCall_t): the record passed with
+// ConvertFromPlanar and ConvertFromPlanar420 (the resamplers fill it; they
+// may pass null when one line of 4:2:2 is written).
 //
 // Other spellings of the members met in the formatter families' notes:
 //
 //   member         also called
-//   chromaPhase    interpolateChroma
-//   chromaPerLine  progressive, chromaMode
-//   lineStep       lineSpacing, strideFactor
+//   chromaPhase    interpolateChroma, chromaShiftDown
+//   chromaPerLine  progressive, chromaMode, chromaLinePerLine
+//   lineStep       lineSpacing, strideFactor, destLineStep
 //   topEdge        firstStrip, firstBand
 //   bottomEdge     lastStrip, lastBand
 #pragma once
