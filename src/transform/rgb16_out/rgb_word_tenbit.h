@@ -107,10 +107,11 @@ enum class TenBitKind : u8 {
     kSse2,          // SSE2 groups of 16, the ten-bit vertical mean rounded
     kScalarExact,   // 16-bit precision, exact means
     kScalarTenBit,  // ten-bit arithmetic; P / 8 pixels per 4:2:2 line, quarter-step 4:2:0
+    kScalarTenBitWidth,  // as kScalarTenBit with 4:2:2 lines of `width` pixels
 };
 
 // ConvertFromPlanar of the _10BitIn classes: 4:2:2 lines placed by the field
-// order (a call of at most one line interleaved, fieldOrder unchanged), or a
+// order (a call of at most one line interleaved; no member written), or a
 // 4:2:0 band of line pairs by the call record (a null record reads as the RGB
 // default). Weights by use601Matrix on both paths. A code other than 1 and
 // 256 answers `otherSampling`; the SSE2 operation answers 3 for an order
@@ -120,7 +121,7 @@ LibraryResult_t ConvertPlanar10Words(CDCTOutputFormatter& f, const void* yPlane,
                                      const void* crPlane, void* dst, u32 firstLine, u32 lineCount,
                                      const PlanarCall_t* callIn, TenBitKind kind, LibraryResult_t otherSampling) {
     TenBitPlacement place{};
-    const LibraryResult_t entry = TenBitEntry(f, yPlane, cbPlane, crPlane, dst, firstLine, lineCount, 8, place);
+    const LibraryResult_t entry = TenBitEntry(f, yPlane, cbPlane, crPlane, dst, firstLine, lineCount, 8, place, false);
     if (entry != kLibOk) return entry;
     const bool sse2 = kind == TenBitKind::kSse2;
     if (sse2 && f.componentOrder != 4 && f.componentOrder != 8) return kLibNotSupported;
@@ -146,7 +147,8 @@ LibraryResult_t ConvertPlanar10Words(CDCTOutputFormatter& f, const void* yPlane,
                     ConvertLine10Sse2<Policy, true>(out, Line10{y, cb, cb, cr, cr}, n, cw, f.componentOrder);
                     break;
                 case TenBitKind::kScalarExact: ConvertLine10Exact<Policy>(out, Line10{y, cb, cb, cr, cr}, n, w, pos, true); break;
-                case TenBitKind::kScalarTenBit: ConvertLine10Floored<Policy>(out, y, cb, cr, n, w, pos); break;
+                case TenBitKind::kScalarTenBit:
+                case TenBitKind::kScalarTenBitWidth: ConvertLine10Floored<Policy>(out, y, cb, cr, n, w, pos); break;
             }
         });
         return kLibOk;
@@ -166,7 +168,10 @@ LibraryResult_t ConvertPlanar10Words(CDCTOutputFormatter& f, const void* yPlane,
                                        ConvertLine10Sse2<Policy, true>(o, l, width, cw, f.componentOrder);
                                        break;
                                    case TenBitKind::kScalarExact: ConvertLine10Exact<Policy>(o, l, width, w, pos, false); break;
-                                   case TenBitKind::kScalarTenBit: ConvertLine10Quarter<Policy>(o, l, width, w, pos); break;
+                                   case TenBitKind::kScalarTenBit:
+                                   case TenBitKind::kScalarTenBitWidth:
+                                       ConvertLine10Quarter<Policy>(o, l, width, w, pos);
+                                       break;
                                }
                            });
     return kLibOk;

@@ -73,6 +73,7 @@ public:
     // field order (a call of at most one line as interleaved lines, the
     // field order unchanged) or a 4:2:0 band of line pairs by the call
     // record, in ten-bit arithmetic, weights by use601Matrix on both paths.
+    // Lines of `width` pixels, rowBytes2 (8 x width without them) apart.
     // 0 and nothing written for other sampling codes. Writes no member.
     LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
                                       u32 lineCount, PlanarCall_t* call) override;

@@ -7,7 +7,6 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,16 +52,6 @@ std::unique_ptr<CDCTOutputFormatter> Ready(Twin t, u16 width, u32 code, u32 orde
     EXPECT_EQ(f->Init(Info(width, code, order, idx)), 0);
     f->SetLineStrides(rowBytes2 != 0 ? rowBytes2 : 8u * width);
     return f;
-}
-
-PlanarCall_t Record(u32 perLine, u32 shift, u8 step, u32 first, u32 last) {
-    PlanarCall_t c;
-    c.chromaPerLine = perLine;
-    c.chromaPhase = shift;
-    c.lineStep = step;
-    c.topEdge = first;
-    c.bottomEdge = last;
-    return c;
 }
 
 // The coefficient sets: Q16 R<-Cr, G<-Cb, G<-Cr, B<-Cb and the same in Q13.
@@ -138,71 +127,9 @@ std::vector<Rgb> RefLine(Twin t, const u8* y, const u8* c, int pixels, int idx) 
 // Compares pixels [0, pixels) of a line with the reference, the alpha word
 // 16384, and checks that the words from there to `lineWords` are untouched.
 ::testing::AssertionResult LineIs(const u16* line, const std::vector<Rgb>& ref, u32 order, std::size_t lineWords) {
-    for (std::size_t p = 0; p < ref.size(); ++p) {
-        int px[4];
-        Words(line, p, order, px);
-        if (px[0] != 16384 || px[1] != ref[p][0] || px[2] != ref[p][1] || px[3] != ref[p][2])
-            return ::testing::AssertionFailure()
-                   << "pixel " << p << ": " << px[0] << " " << px[1] << " " << px[2] << " " << px[3]
-                   << ", want 16384 " << ref[p][0] << " " << ref[p][1] << " " << ref[p][2];
-    }
-    for (std::size_t w = 4 * ref.size(); w < lineWords; ++w)
-        if (line[w] != kUntouched) return ::testing::AssertionFailure() << "word " << w << " past the pixels written";
-    return ::testing::AssertionSuccess();
-}
-
-// Which chroma lines (a, b) output line k takes; a == b: line a as stored.
-using Plan = std::map<int, std::pair<int, int>>;
-
-enum class Mode { k422, kOwn, kWithPrevious, kEvenSited, kOddSited };
-const char* Name(Mode m) {
-    switch (m) {
-        case Mode::k422: return "4:2:2";
-        case Mode::kOwn: return "per-line";
-        case Mode::kWithPrevious: return "per-line shifted";
-        case Mode::kEvenSited: return "pair";
-        case Mode::kOddSited: return "pair shifted";
-    }
-    return "?";
-}
-constexpr Mode kModes[] = {Mode::k422, Mode::kOwn, Mode::kWithPrevious, Mode::kEvenSited, Mode::kOddSited};
-u32 CodeOf(Mode m) { return m == Mode::k422 ? 1 : 256; }
-u32 PerLineOf(Mode m) { return m == Mode::kOwn || m == Mode::kWithPrevious ? 1 : 0; }
-u32 ShiftOf(Mode m) { return m == Mode::kWithPrevious || m == Mode::kOddSited ? 1 : 0; }
-bool PerLineSpacing(Mode m) { return m == Mode::kOwn || m == Mode::kWithPrevious; }
-
-// The line schedule of n output lines. The scalar twin behaves as if both
-// edge flags were set. Pair modes convert whole line pairs (an odd count
-// leaves its last line); a one-line shifted pair call at the top edge
-// writes its edge line from chroma line 0.
-Plan ExpectedPlan(Mode mode, int n, bool first, bool last) {
-    Plan p;
-    const int h = n / 2;
-    switch (mode) {
-        case Mode::k422:
-        case Mode::kOwn:
-            for (int k = 0; k < n; ++k) p[k] = {k, k};
-            break;
-        case Mode::kWithPrevious:
-            if (n == 0) break;
-            for (int k = 0; k < (last ? n - 1 : n); ++k) p[k] = {k - 1, k};
-            if (last) p[n - 1] = {n - 2, n - 2};
-            break;
-        case Mode::kEvenSited:
-            if (h == 0) break;
-            for (int j = 0; j < h; ++j) p[2 * j] = {j, j};
-            for (int j = 0; j < (last ? h - 1 : h); ++j) p[2 * j + 1] = {j, j + 1};
-            if (last) p[2 * h - 1] = {h - 1, h - 1};
-            break;
-        case Mode::kOddSited:
-            if (n == 1 && first) p[0] = {0, 0};
-            if (h == 0) break;
-            if (first) p[0] = {0, 0};
-            for (int j = 0; j < h; ++j) p[2 * j + 1] = {j, j};
-            for (int j = first ? 1 : 0; j < h; ++j) p[2 * j] = {j - 1, j};
-            break;
-    }
-    return p;
+    return PixelsMatch(line, ref.size(), order, lineWords, kUntouched, [&](std::size_t p, int rgb[3]) {
+        for (int i = 0; i < 3; ++i) rgb[i] = ref[p][i];
+    });
 }
 
 // The effective chroma line of a plan entry: as stored, or the byte mean of
@@ -367,9 +294,7 @@ TEST(Rgb214Planar420, EveryPlanLineOnExactPlanes) {
                     const bool set = t == Twin::Scalar || edge != 0;
                     const Plan plan = ExpectedPlan(mode, n, set, set);
                     const int cp = PerLineSpacing(mode) ? W : 2 * W;
-                    std::set<int> reads;
-                    for (const auto& e : plan) reads.insert({e.second.first, e.second.second});
-                    const int lo = reads.empty() ? 0 : *reads.begin(), hi = reads.empty() ? 0 : *reads.rbegin();
+                    const auto [lo, hi] = ChromaSpan(plan);
                     // Chroma lines lo .. hi, the last only W bytes long.
                     std::vector<u8> ch(std::size_t(cp) * (hi - lo) + W);
                     for (u8& v : ch) v = u8(rnd.Int(0, 255));
