@@ -212,12 +212,12 @@ u32 CodecSession::SetUp(const OfferedFormat& format, const HostPicture& picture,
     IDataFormat* compressed = offered_[format.index - 1].Get();
     uncompressed_.Reset(host_.NewDataFormat());
     IDataFormat* u = uncompressed_.Get();
-    u->SetTypedProperty(DFA_ColorSpace, DF_ColorSpace_t(4));
+    u->SetTypedProperty(DFA_ColorSpace, DF_ColorSpace_t(picture.colorSpace));
     u->SetTypedProperty(DFA_ColorComponentOrder, DF_ColorComponentOrder_t(picture.componentOrder));
     u->SetTypedProperty(DFA_ChromaSubSampling, DF_ChromaSubSampling_t(1));
     u->SetTypedProperty(DFA_Resolution, DF_Resolution_t(picture.resolution));
     u->SetTypedProperty(DFA_SignalStandard, DF_SignalStandard_t(picture.signalStandard));
-    u->SetTypedProperty(DFA_ComponentType, DF_ComponentType_t(1));
+    u->SetTypedProperty(DFA_ComponentType, DF_ComponentType_t(picture.componentType));
     u->SetTypedProperty(DFA_ComponentRangeType, DF_ComponentRangeType_t(1));
     u->SetTypedProperty(DFA_BufferFieldOrder, DF_BufferFieldOrder_t(picture.fieldOrder));
     u->SetTypedProperty(DFA_BufferLineOrientation, DF_BufferLineOrientation_t(1));
@@ -226,6 +226,8 @@ u32 CodecSession::SetUp(const OfferedFormat& format, const HostPicture& picture,
     u->SetNumericProperty(DFA_57D0A982, tlk_ulong(16));
     u->SetTypedProperty(DFA_53CFF8DB, _tlkBool(kNotRgbFlag));
     u->SetTypedProperty(DFA_IsCompressed, tlkFalse);
+    source_->SetNumericProperty(BDA_RowBytes, tlk_ulong(picture.bufferRowBytes));
+    destination_->SetNumericProperty(BDA_RowBytes, tlk_ulong(picture.bufferRowBytes));
     return encode ? codec_->SetInputOutputDataFormats(u, compressed)
                   : codec_->SetInputOutputDataFormats(compressed, u);
 }

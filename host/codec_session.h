@@ -60,6 +60,12 @@ struct HostPicture {
     u32 rowBytes = 0;
     u32 frameBytes = 0;
     bool valid = false;      // false: no raster has this standard, size and field order
+    // The layout the set-up names (8-bit YCbCr by default; 64 split-plane,
+    // 1024 V210) and its colour space (4 Rec. 601, 8 Rec. 709).
+    u32 componentType = 1;
+    u32 colorSpace = 4;
+    // BDA_RowBytes of the frame buffers: 0 lets the codec take the layout's own.
+    u32 bufferRowBytes = 0;
 };
 
 // The host field order a format is coded from and decoded into by default:

@@ -59,7 +59,9 @@ void CLMTransmogrifier::DescribeWorkBuffer(u32 width, u64 rows) {
     codecData = workBuffer;
     codecRowBytes = ComputeRowBytes(width, hostColorSpace, hostComponentType, hostComponentOrder);
     codecFieldOffset = 0;
-    codecDataSize = u32(u64(codecRowBytes) * rows);
+    // A split-plane picture holds its 2-bit plane before the lines.
+    const u64 plane = hostComponentType == DF_ComponentType_10Bit_2_8 ? rows * ((width & ~1u) / 2) : 0;
+    codecDataSize = u32(u64(codecRowBytes) * rows + plane);
     codecA6D702CF = tlkFalse;
 }
 

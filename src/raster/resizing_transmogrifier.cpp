@@ -358,7 +358,11 @@ void CResizingTransmogrifier::DescribeCodedRaster() {
     codecData = workBuffer;
     codecRowBytes = ComputeRowBytes(codecBufferWidth, hostColorSpace, hostComponentType, hostComponentOrder);
     codecFieldOffset = 0;
-    codecDataSize = u32(u64(codecFieldCount) * codecBufferHeight * codecRowBytes);
+    // A split-plane picture holds its 2-bit plane before the lines.
+    const u64 plane = hostComponentType == DF_ComponentType_10Bit_2_8
+                          ? u64((codecBufferWidth & ~1u) / 2) * codecFieldCount * codecBufferHeight
+                          : 0;
+    codecDataSize = u32(u64(codecFieldCount) * codecBufferHeight * codecRowBytes + plane);
     codecA6D702CF = tlkFalse;
 }
 
