@@ -31,6 +31,7 @@
 #include "transform/yuv10/yuv10_input_formatter.h"
 #include "transform/yuv10/yuv10_output_formatter.h"
 #include "transform/yuv10/yuv10_rgb_coded.h"
+#include "transform/yuv10/yuv10_tenbit_in.h"
 // RGB source formatters (transform/rgb_in):
 #include "transform/rgb_in/rgb_dct_input_formatter.h"
 #include "transform/rgb_in/rgb_input_formatter.h"
@@ -161,6 +162,10 @@ const Creator<CDCTOutputFormatter> kOutputFormatters[] = {
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_YUV_10Bit_2_8),
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTRGBOutputFormatter_YUV_V210),
     ORVU_CREATOR(CDCTOutputFormatter, COptDCTRGBOutputFormatter_YUV_V210),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseOutputFormatter_YUV_10Bit_2_8_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, COptOutputFormatter_YUV_10Bit_2_8_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatterYUV_V210_10BitIn),
+    ORVU_CREATOR(CDCTOutputFormatter, COptDCTOutputFormatterYUV_V210_10BitIn),
     // --- RGB 8-bit output (transform/rgb8_out) ---
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_UCHAR),
     ORVU_CREATOR(CDCTOutputFormatter, CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn),

@@ -35,6 +35,9 @@
 // the call would move to the right of the MCU (halvesSideBySide) are placed
 // below it as the engine's MCUs are.
 //
+// ConvertFromPlanar and ConvertFromPlanar420 (8-bit planar lines) are in
+// yuv10_output_planar.cpp, described there.
+//
 // Init: the scalar twin sets the parameters on itself and its converter and
 // is ready (no line buffers); the SSE2 twin also runs CDCTOutputFormatter::
 // Init and passes its -4 on, not ready.
@@ -50,6 +53,10 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     BaseColorConversion colorConverter;  // set up by Init; the blocks are written unconverted
 };
@@ -61,6 +68,10 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     OptColorConversion colorConverter;
 };
@@ -72,6 +83,10 @@ public:
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 
     OptColorConversion colorConverter;
 };
@@ -82,4 +97,8 @@ public:
     LibraryResult_t Init(const FormatterInfo_t& info) override;
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst,
+                                      u32 firstLine, u32 lineCount, PlanarCall_t* call) override;
+    LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
+                                         u32 lineCount, PlanarCall_t* call) override;
 };

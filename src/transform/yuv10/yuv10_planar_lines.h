@@ -1,0 +1,147 @@
+// The line stores shared by the planar writers of the ten-bit layouts:
+// one line of ten-bit values into the split-plane layout (8-bit plane v >> 2,
+// 2-bit plane v & 3) or into V210 words, span by span, with the 8-bit line
+// sources (means, Rec. 601 / 709 step, byte limits) in front of them.
+//
+// Every store writes exactly `width` pixels (even): the split-plane store
+// 2 x width bytes of the 8-bit plane and width / 2 bytes of the 2-bit plane;
+// the V210 store the ceil(width / 6) x 4 (less one or two for the tail)
+// words that hold the line's pixels, each written whole.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/types.h"
+#include "transform/color_conversion.h"
+#include "transform/yuv10/yuv10_v210.h"
+#include "transform/yuv16/yuv16_planar420.h"
+
+namespace yuv10 {
+
+// Pixels per span of the stores (a multiple of 48, so that each span starts
+// a V210 group).
+constexpr u32 kPlanarSpan = 240;
+
+// Ten-bit values of one span: luma, Cb and Cr.
+struct TenBitSpan {
+    u16 y[kPlanarSpan];
+    u16 cb[kPlanarSpan / 2];
+    u16 cr[kPlanarSpan / 2];
+};
+
+// Component positions of a pixel pair in the 8-bit plane: componentOrder 2
+// Cb Y0 Cr Y1, any other Y0 Cb Y1 Cr.
+struct PairOrder {
+    int y0, cb, y1, cr;
+};
+inline PairOrder OrderOf(u32 componentOrder) {
+    return componentOrder == 2 ? PairOrder{1, 0, 3, 2} : PairOrder{0, 1, 2, 3};
+}
+
+// `pairs` pixel pairs of ten-bit values (their low ten bits; limited to
+// 4..1019 when `limit`) into the two planes.
+inline void StoreSplitPairs(u8* high, u8* low, u32 pairs, const u16* y, const u16* cb, const u16* cr,
+                            PairOrder order, bool limit) {
+    auto code = [limit](u16 s) {
+        u32 v = s & 0x3FFu;
+        if (limit) v = v < 4 ? 4 : (v > 1019 ? 1019 : v);
+        return v;
+    };
+    for (u32 k = 0; k < pairs; ++k) {
+        u32 v[4];
+        v[order.y0] = code(y[2 * k]);
+        v[order.cb] = code(cb[k]);
+        v[order.y1] = code(y[2 * k + 1]);
+        v[order.cr] = code(cr[k]);
+        u8* h = high + 4 * std::size_t(k);
+        for (int i = 0; i < 4; ++i) h[i] = u8(v[i] >> 2);
+        low[k] = u8((v[0] & 3) | (v[1] & 3) << 2 | (v[2] & 3) << 4 | (v[3] & 3) << 6);
+    }
+}
+
+// `count` pixels (even) of ten-bit values (low ten bits) as V210 words from
+// the start of a group at `words`.
+inline void StoreV210Pixels(u8* words, u32 count, const u16* y, const u16* cb, const u16* cr) {
+    if (count == 0) return;
+    PackV210Run(words, 0, y, cb, cr, count, [](u16 s) { return u32(s); });
+}
+
+// An 8-bit line source: luma bytes, chroma sample k at cbA[k * stride] (and
+// crA), or the rounding-up mean (a + b + 1) >> 1 with cbB / crB when those
+// are set.
+struct Bytes8 {
+    const u8* y;
+    const u8* cbA;
+    const u8* crA;
+    const u8* cbB;
+    const u8* crB;
+    u32 stride;
+};
+
+// What is done to the bytes before they become ten-bit values 4b: the
+// Rec. 601 / 709 step (per pair, clamped to 0..255), then the limit to
+// 1..254 of the pixels before `limitPixels`.
+struct Rules8 {
+    bool convert;
+    u32 convertMode;
+    u32 limitPixels;
+};
+
+inline void Prepare8(TenBitSpan& s, const Bytes8& src, u32 start, u32 n, const Rules8& r) {
+    const u32 first = start / 2;
+    auto limit = [](u8 b) { return u8(b < 1 ? 1 : (b > 254 ? 254 : b)); };
+    for (u32 k = 0; k < n / 2; ++k) {
+        const std::size_t at = std::size_t(first + k) * src.stride;
+        u8 y0 = src.y[start + 2 * k], y1 = src.y[start + 2 * k + 1];
+        u8 cb = src.cbA[at], cr = src.crA[at];
+        if (src.cbB != nullptr) {
+            cb = u8((cb + src.cbB[at] + 1) >> 1);
+            cr = u8((cr + src.crB[at] + 1) >> 1);
+        }
+        if (r.convert) ConvertPixelPair8(r.convertMode, y0, y1, cb, cr);
+        const u32 pixel = start + 2 * k;
+        if (pixel < r.limitPixels) {
+            y0 = limit(y0);
+            cb = limit(cb);
+            cr = limit(cr);
+        }
+        if (pixel + 1 < r.limitPixels) y1 = limit(y1);
+        s.y[2 * k] = u16(4 * y0);
+        s.y[2 * k + 1] = u16(4 * y1);
+        s.cb[k] = u16(4 * cb);
+        s.cr[k] = u16(4 * cr);
+    }
+}
+
+// One 8-bit line into the split-plane layout.
+inline void WriteSplitLine8(u8* high, u8* low, u32 width, const Bytes8& src, const Rules8& r, PairOrder order) {
+    TenBitSpan s;
+    for (u32 start = 0; start < width; start += kPlanarSpan) {
+        const u32 n = width - start < kPlanarSpan ? width - start : kPlanarSpan;
+        Prepare8(s, src, start, n, r);
+        StoreSplitPairs(high + 2 * std::size_t(start), low + start / 2, n / 2, s.y, s.cb, s.cr, order, false);
+    }
+}
+
+// One 8-bit line into V210 words.
+inline void WriteV210Line8(u8* out, u32 width, const Bytes8& src, const Rules8& r) {
+    TenBitSpan s;
+    for (u32 start = 0; start < width; start += kPlanarSpan) {
+        const u32 n = width - start < kPlanarSpan ? width - start : kPlanarSpan;
+        Prepare8(s, src, start, n, r);
+        StoreV210Pixels(out + std::size_t(start) / 48 * 128, n, s.y, s.cb, s.cr);
+    }
+}
+
+// The 4:2:0 line sources of yuv16_planar420.h, except that a set top edge
+// never reads the row before the first: a line that would average it with
+// row 0 takes row 0 alone.
+template <class Emit>
+bool Plan420(u32 n, bool perLine, bool phase, bool topEdge, bool bottomEdge, Emit&& emit) {
+    return yuv16::Plan420(n, perLine, phase, topEdge, bottomEdge, [&](i32 i, i32 a, i32 b) {
+        if (a < 0 && topEdge) a = b;
+        emit(i, a, b);
+    });
+}
+
+}  // namespace yuv10
