@@ -10,12 +10,22 @@
 
 namespace {
 
-std::vector<u8> EncodeFrame(u32 id, u32 standard) {
+// One encoded frame of the id's raster, or of a smaller picture (width and
+// height not 0: the encoder's copy of the raster is made that small, so
+// that the frame header describes it). The decoders take a frame smaller
+// than their raster, so small frames reach the same code in a fraction of
+// the work.
+std::vector<u8> EncodeFrame(u32 id, u32 standard, u16 width = 0, u16 height = 0) {
     OrvuJPEGCodec codec;
     if (!codec.CreateEngine()) return {};
     UncompressedFormat_t f = decode_fuzz::FuzzFormat(standard, 2);
     const CompInfo_t* record = FindCompInfoRecord(id, standard);
     if (record == nullptr || codec.Initialize(&f, record, 1) != 0) return {};
+    if (width != 0 && height != 0) {
+        ResolutionRaster_t& raster = standard == 2 ? codec.engine->raster525 : codec.engine->raster625;
+        raster.width = width;
+        raster.height = height;
+    }
     const ResolutionRaster_t& r = *codec.engine->activeRaster;
     const u32 stride = 2u * r.width, lines = (r.height + r.extraLines) * r.fieldCount;
     std::vector<u8> picture(std::size_t(stride) * lines + 16);
@@ -71,6 +81,28 @@ int main(int argc, char** argv) {
             }
         }
         if (!Write(dir + "/seed-" + std::to_string(s.id), seed)) ++failures;
+        if (tqs) continue;  // headerless frames take their size from the raster
+        // Small frames: one shown MCU (the general scan path only), a row too
+        // short for the fast path, and rows of four MCUs (both paths). The
+        // field keeps its extra lines, the lines a whole number of MCU rows
+        // as in every raster.
+        struct Small {
+            u16 width, shownRows;
+        };
+        const ResolutionRaster_t* raster = FindResolutionRaster(s.id);
+        if (raster == nullptr) {
+            ++failures;
+            continue;
+        }
+        const u16 extra = s.standard == 2 ? raster[0].extraLines : raster[1].extraLines;
+        for (const Small& small : {Small{16, 1}, Small{48, 2}, Small{64, 3}}) {
+            const u16 height = static_cast<u16>(8 * (small.shownRows + extra / 8) - extra);
+            const std::vector<u8> f = EncodeFrame(s.id, s.standard, small.width, height);
+            if (f.empty() || !Write(dir + "/seed-" + std::to_string(s.id) + "-" + std::to_string(small.width) +
+                                        "x" + std::to_string(height),
+                                    f))
+                ++failures;
+        }
     }
     return failures == 0 ? 0 : 1;
 }
