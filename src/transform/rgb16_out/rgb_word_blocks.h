@@ -44,14 +44,10 @@ void WriteRgbCodedWordsSse2(u16* out, const mcu_walk::Row& row, const RgbCodedFo
     }
 }
 
-// RGB-coded MCUs: 3 before anything changes when the MCU layout is not 7
-// (only that layout places the twelve blocks), then the shared walks.
+// RGB-coded MCUs through the shared walks (3 for a layout other than 7).
 template <class Policy>
 LibraryResult_t FormatWordRgbCoded(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount, DCTOutputCall_t* call,
                                    bool sse2) {
-    if (f.ready == 0) return kLibNotReady;
-    if (src == nullptr || dst == nullptr) return kLibNullBuffer;
-    if (f.mcuLayout != 7) return kLibNotSupported;
     if (!sse2) return FormatRgbCodedScalar<Policy>(f, src, dst, mcuCount, call, 0);
     return FormatRgbCodedSse2<Policy>(f, src, dst, mcuCount, call, WriteRgbCodedWordsSse2<Policy>);
 }

@@ -52,17 +52,11 @@ void ConvertLine8Words(u16* out, const Line8& l, u32 width, u32 groupsEnd, const
 // (kOwnRow) alone.
 enum class BottomRow : u8 { kRowBefore, kOwnRow };
 
-// The line plan of a 4:2:0 call, with the edge lines of the families with
-// 16-bit words: a lone top line at the top edge is written from row 0 when
-// the chroma sits on odd lines, and the last line at the bottom edge as
-// `bottom` says.
+// The line plan of a 4:2:0 call, with the last line at the bottom edge of
+// the plan with previous-row chroma as `bottom` says.
 template <class LineFn>
 void ForEachWordPlannedLine(LinePlan plan, u32 lineCount, bool topEdge, bool bottomEdge, BottomRow bottom,
                             LineFn&& line) {
-    if (plan == LinePlan::kOddSited && topEdge && lineCount == 1) {
-        line(0, 0, 0);
-        return;
-    }
     if (plan == LinePlan::kWithPrevious && bottomEdge && bottom == BottomRow::kOwnRow) {
         if (lineCount == 0) return;
         ForEachPlannedLine(plan, lineCount - 1, topEdge, false, line);

@@ -111,8 +111,7 @@ enum class TenBitKind : u8 {
 };
 
 // ConvertFromPlanar of the _10BitIn classes: 4:2:2 lines placed by the field
-// order (a call of at most one line interleaved, fieldOrder unchanged;
-// linePitch set to the row pitch in bytes unless `storePitch` is false), or a
+// order (a call of at most one line interleaved; no member written), or a
 // 4:2:0 band of line pairs by the call record (a null record reads as the RGB
 // default). Weights by use601Matrix on both paths. A code other than 1 and
 // 256 answers `otherSampling`; the SSE2 operation answers 3 for an order
@@ -120,11 +119,9 @@ enum class TenBitKind : u8 {
 template <class Policy>
 LibraryResult_t ConvertPlanar10Words(CDCTOutputFormatter& f, const void* yPlane, const void* cbPlane,
                                      const void* crPlane, void* dst, u32 firstLine, u32 lineCount,
-                                     const PlanarCall_t* callIn, TenBitKind kind, LibraryResult_t otherSampling,
-                                     bool storePitch = true) {
+                                     const PlanarCall_t* callIn, TenBitKind kind, LibraryResult_t otherSampling) {
     TenBitPlacement place{};
-    const LibraryResult_t entry =
-        TenBitEntry(f, yPlane, cbPlane, crPlane, dst, firstLine, lineCount, 8, place, storePitch);
+    const LibraryResult_t entry = TenBitEntry(f, yPlane, cbPlane, crPlane, dst, firstLine, lineCount, 8, place);
     if (entry != kLibOk) return entry;
     const bool sse2 = kind == TenBitKind::kSse2;
     if (sse2 && f.componentOrder != 4 && f.componentOrder != 8) return kLibNotSupported;

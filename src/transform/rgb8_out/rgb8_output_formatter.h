@@ -31,7 +31,7 @@ public:
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;
     // 8-bit Y, Cb and Cr lines (4:2:2) that follow each other from the given
-    // pointers; sets linePitch to 4 x width.
+    // pointers, placed the row bytes (or 4 x width) apart.
     LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
                                       u32 lineCount, PlanarCall_t* call) override;
     // A luma plane and an interleaved CbCr plane (chromaSubSampling 1 or
@@ -60,9 +60,10 @@ class CBaseDCTRGBOutputFormatter_RGB_UCHAR : public CDCTOutputFormatter {
 public:
     ~CBaseDCTRGBOutputFormatter_RGB_UCHAR() override = default;
 
-    // RGB-coded MCUs (layout 7, 768 samples). 3 for a componentOrder other
-    // than 4, 8, 64 and 128, and for a chromaSubSampling that does not
-    // match it (4 with the four-byte orders, 2 with the three-byte ones).
+    // RGB-coded MCUs (layout 7, 768 samples). 3 for any other layout, for a
+    // componentOrder other than 4, 8, 64 and 128, and for a
+    // chromaSubSampling that does not match it (4 with the four-byte
+    // orders, 2 with the three-byte ones).
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;  // 3
@@ -103,8 +104,9 @@ class COptDCTRGBOutputFormatter_RGB_UCHAR : public CDCTOutputFormatter {
 public:
     ~COptDCTRGBOutputFormatter_RGB_UCHAR() override = default;
 
-    // RGB-coded MCUs at full size (3 at half and quarter size); an order
-    // other than 4, 8, 64 and 128 stores nothing.
+    // RGB-coded MCUs (layout 7) at full size: 3 for any other layout and at
+    // half and quarter size; an order other than 4, 8, 64 and 128 stores
+    // nothing.
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;  // 3

@@ -50,7 +50,6 @@ LibraryResult_t CBaseDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar(const void*
     if (ready == 0) return kLibNotReady;
     if (yPlane == nullptr || cbPlane == nullptr || crPlane == nullptr || dst == nullptr)
         return kLibNullBuffer;
-    linePitch = 4u * width;
     const std::size_t step = rowBytes2 != 0 ? rowBytes2 : 4u * width;
     const RgbWeights& w = RgbWeightsFor(use601Matrix);
     const PixelPositions pos = rgb_out::PositionsFor(componentOrder);

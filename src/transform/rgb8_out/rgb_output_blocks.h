@@ -110,6 +110,9 @@ void WriteRgbCodedRow(typename Policy::Sample* out, const mcu_walk::Row& row, co
     }
 }
 
+// Both RGB-coded walks answer 3 before any member changes when the MCU
+// layout is not 7: only that layout places the twelve blocks.
+//
 // The scalar RGB-coded walk: 3 for an order other than 4, 8, 64 and 128
 // (before any member changes) and for a chromaSubSampling that does not
 // name the order's pixel size (4 four samples, 2 three samples).
@@ -119,6 +122,7 @@ LibraryResult_t FormatRgbCodedScalar(CDCTOutputFormatter& f, u16* src, void* dst
     using Sample = typename Policy::Sample;
     if (f.ready == 0) return kLibNotReady;
     if (src == nullptr || dst == nullptr) return kLibNullBuffer;
+    if (f.mcuLayout != 7) return kLibNotSupported;
     const RgbCodedForm form = RgbCodedFormOf(f.componentOrder);
     if (form.bytes == 0) return kLibNotSupported;
     const u32 wanted = form.bytes == 4 ? 4 : 2;
@@ -149,6 +153,7 @@ LibraryResult_t FormatRgbCodedSse2(CDCTOutputFormatter& f, u16* src, void* dst, 
     using Sample = typename Policy::Sample;
     if (f.ready == 0) return kLibNotReady;
     if (src == nullptr || dst == nullptr) return kLibNullBuffer;
+    if (f.mcuLayout != 7) return kLibNotSupported;
     const RgbCodedForm form = RgbCodedFormOf(f.componentOrder);
     DCTOutputCall_t local{};
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;

@@ -227,7 +227,8 @@ enum class LinePlan : u8 {
 // Calls line(out, chromaA, chromaB) for each line of the plan, in the order
 // the converters write them; chromaA == chromaB means that line unchanged.
 // The sited plans convert whole line pairs only: an odd count leaves its
-// last line, and a count below 2 writes nothing.
+// last line, and a count below 2 writes nothing, except that the top edge
+// line of the odd-sited plan is written whenever the band has a line.
 template <class LineFn>
 void ForEachPlannedLine(LinePlan plan, u32 lineCount, bool topEdge, bool bottomEdge, LineFn&& line) {
     const i64 n = lineCount;
@@ -253,8 +254,8 @@ void ForEachPlannedLine(LinePlan plan, u32 lineCount, bool topEdge, bool bottomE
         }
         case LinePlan::kOddSited: {
             const i64 h = n / 2;
+            if (topEdge && n > 0) line(0, 0, 0);
             if (h == 0) break;
-            if (topEdge) line(0, 0, 0);
             for (i64 j = 0; j < h; ++j) line(2 * j + 1, j, j);
             for (i64 j = topEdge ? 1 : 0; j < h; ++j) line(2 * j, j - 1, j);
             break;

@@ -9,23 +9,21 @@
 
 namespace rgb_out {
 
-// Checks, linePitch (in bytes, pixelBytes x width or the row bytes; kept
-// as it is without `storePitch`) and the field-order step shared by the
-// ten-bit ConvertFromPlanar operations. Gives the bases of the even and odd
-// lines of the 4:2:2 path and whether their line pairs advance by two
-// pitches (interleaved) or one (fields).
+// Checks and the field-order step shared by the ten-bit ConvertFromPlanar
+// operations; lines lie pixelBytes x width or the row bytes apart. Gives the
+// bases of the even and odd lines of the 4:2:2 path and whether their line
+// pairs advance by two pitches (interleaved) or one (fields). No member of
+// the formatter is written.
 struct TenBitPlacement {
     u8* evenBase;
     u8* oddBase;
     std::size_t pairStep;
 };
 
-inline LibraryResult_t TenBitEntry(CDCTOutputFormatter& f, const void* y, const void* cb, const void* cr, void* dst,
-                                   u32 firstLine, u32 lineCount, u32 pixelBytes, TenBitPlacement& place,
-                                   bool storePitch = true) {
+inline LibraryResult_t TenBitEntry(const CDCTOutputFormatter& f, const void* y, const void* cb, const void* cr,
+                                   void* dst, u32 firstLine, u32 lineCount, u32 pixelBytes, TenBitPlacement& place) {
     if (f.ready == 0) return kLibNotReady;
     if (y == nullptr || cb == nullptr || cr == nullptr || dst == nullptr) return kLibNullBuffer;
-    if (storePitch) f.linePitch = pixelBytes * f.width;
     // A call of one line (or none) is placed as interleaved lines; the
     // formatter's field order stays as it is.
     const i32 order = lineCount <= 1 ? 1 : static_cast<i32>(f.fieldOrder);
@@ -45,7 +43,6 @@ inline LibraryResult_t TenBitEntry(CDCTOutputFormatter& f, const void* y, const 
         default: return kLibBadFieldLayout;
     }
     const std::size_t pitch = f.rowBytes2 != 0 ? f.rowBytes2 : std::size_t(pixelBytes) * f.width;
-    if (storePitch && f.rowBytes2 != 0) f.linePitch = f.rowBytes2;
     u8* d = static_cast<u8*>(dst);
     if (layout == 0) {
         place.evenBase = d + std::size_t(firstLine) * pitch;

@@ -189,7 +189,7 @@ TEST(Rgb10TenBitPlanar, FourTwoTwoLinesAgainstTheReference) {
                         << what;
                     ASSERT_NO_FATAL_FAILURE(ExpectPicture(pic, want, what));
                     EXPECT_EQ(f->fieldOrder, fieldOrder) << what;
-                    EXPECT_EQ(f->linePitch, P) << what;
+                    EXPECT_EQ(f->linePitch, 0u) << what << ": no member is written";
                 }
 }
 

@@ -496,14 +496,14 @@ TEST(Rgb8BlockFormatter, ReducedSizesEveryFieldCode) {
 
 namespace {
 
-std::unique_ptr<CDCTOutputFormatter> MakeRgbCoded(Twin twin, u32 order, u32 sampling, u32 res = 1) {
+std::unique_ptr<CDCTOutputFormatter> MakeRgbCoded(Twin twin, u32 order, u32 sampling, u32 res = 1, u32 layout = 7) {
     std::unique_ptr<CDCTOutputFormatter> f;
     if (twin == Twin::Base)
         f = std::make_unique<CBaseDCTRGBOutputFormatter_RGB_UCHAR>();
     else
         f = std::make_unique<COptDCTRGBOutputFormatter_RGB_UCHAR>();
     auto info = RgbInfo(16, 32, order);
-    info.mcuLayout = 7;
+    info.mcuLayout = layout;
     info.chromaSubSampling = sampling;
     info.resolution = res;
     EXPECT_EQ(f->Init(info), 0);
@@ -559,26 +559,31 @@ TEST(Rgb8BlockFormatter, RgbCodedOrdersAndValues) {
         }
 }
 
-// Orders and sampling codes the RGB-coded classes do not write, reduced sizes
-// in the SSE2 class, and their stub slots.
+// Orders and sampling codes the RGB-coded classes do not write, MCU layouts
+// other than 7 (only that one places the twelve blocks), reduced sizes in the
+// SSE2 class, and their stub slots.
 TEST(Rgb8BlockFormatter, RgbCodedRefusalsAndStubs) {
     std::vector<u16> s(768, u16(100 * 64));
     struct Case {
         Twin twin;
         u32 order, sampling, res;
         LibraryResult_t result;
+        u32 layout = 7;
     };
     const Case cases[] = {
         {Twin::Base, 2, 4, 1, 3},  {Twin::Opt, 2, 4, 1, 0},   // an order neither writes
         {Twin::Base, 4, 2, 1, 3},  {Twin::Base, 8, 2, 1, 3},  // four-byte order, three-byte code
         {Twin::Base, 64, 4, 1, 3}, {Twin::Base, 128, 4, 1, 3}, {Twin::Base, 4, 1, 1, 3},
         {Twin::Opt, 4, 1, 2, 3},   {Twin::Opt, 64, 1, 4, 3},
+        {Twin::Base, 4, 4, 1, 3, 8}, {Twin::Opt, 4, 4, 1, 3, 8},    // the engine's layout
+        {Twin::Base, 64, 2, 1, 3, 3}, {Twin::Opt, 128, 2, 1, 3, 0},  // entries 8 to 19 unset
     };
     for (const Case& c : cases) {
-        auto f = MakeRgbCoded(c.twin, c.order, c.sampling, c.res);
+        auto f = MakeRgbCoded(c.twin, c.order, c.sampling, c.res, c.layout);
         const auto pic = RunBlocks(*f, s, 16 * 64, 1, {}, 0, c.result);
         for (u8 b : pic)
-            ASSERT_EQ(b, kUntouched) << Name(c.twin) << " order " << c.order << " code " << c.sampling;
+            ASSERT_EQ(b, kUntouched) << Name(c.twin) << " order " << c.order << " code " << c.sampling
+                                     << " layout " << c.layout;
         EXPECT_EQ(f->ReservedOperation(), 3);
         EXPECT_EQ(f->ConvertFromPlanar(s.data(), s.data(), s.data(), s.data(), 0, 1, nullptr), 3);
         EXPECT_EQ(f->ConvertFromPlanar420(s.data(), s.data(), s.data(), 0, 1, nullptr), 0);

@@ -142,7 +142,7 @@ TEST(Rgb8Planar10, ChecksAndFieldOrders) {
         EXPECT_EQ(f->linePitch, 0u) << "nothing changes before the checks pass";
         EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 2, nullptr),
                   -3);
-        EXPECT_EQ(f->linePitch, 64u);
+        EXPECT_EQ(f->linePitch, 0u) << "no member is written";
         f->fieldOrder = u32(-1);
         EXPECT_EQ(f->ConvertFromPlanar(plane.data(), plane.data(), plane.data(), out.data(), 0, 2, nullptr),
                   -3);
@@ -201,7 +201,7 @@ TEST(Rgb8Planar10, LinePlacement) {
                                            c.lineCount, nullptr),
                       0);
             ASSERT_TRUE(out.GuardsIntact()) << Name(twin);
-            EXPECT_EQ(f->linePitch, c.rowBytes2 != 0 ? c.rowBytes2 : lineBytes);
+            EXPECT_EQ(f->linePitch, 0u) << "no member is written";
             for (u32 k = 0; k < c.lineCount; ++k) {
                 if (c.rowBytes2 != 0 && c.rowBytes2 < lineBytes && k + 1 < c.lineCount)
                     continue;  // overwritten
@@ -302,11 +302,11 @@ using Plan = std::map<int, std::pair<int, int>>;
 Plan Sited(bool odd, int n, bool edge) {
     Plan p;
     const int h = n / 2;
+    if (odd && edge && n > 0) p[0] = {0, 0};  // the top edge line exists in any band
     if (h == 0) return p;
     if (odd) {
         for (int j = 0; j < h; ++j) p[2 * j + 1] = {j, j};
         for (int j = edge ? 1 : 0; j < h; ++j) p[2 * j] = {j - 1, j};
-        if (edge) p[0] = {0, 0};
     } else {
         for (int j = 0; j < h; ++j) p[2 * j] = {j, j};
         for (int j = 0; j < (edge ? h - 1 : h); ++j) p[2 * j + 1] = {j, j + 1};

@@ -124,7 +124,7 @@ TEST(Rgb8Planar, EntryChecksBothTwins) {
         EXPECT_EQ(f->ConvertFromPlanar(plane, plane, plane, out, 5, 1, nullptr), 0);
         EXPECT_EQ(out[64], kUntouched);
         EXPECT_EQ(f->ConvertFromPlanar(plane, plane, plane, out, 0, 0, nullptr), 0);
-        EXPECT_EQ(f->linePitch, twin == Twin::Base ? 64u : 0u) << "only the scalar twin sets linePitch";
+        EXPECT_EQ(f->linePitch, 0u) << "no member is written";
     }
 }
 
@@ -267,7 +267,7 @@ TEST(Rgb8Planar, LineGeometryOfThe422Lines) {
         Guarded<u8> out(768, kUntouched);
         ASSERT_EQ(f->ConvertFromPlanar(y.data(), c.data(), c.data(), out.data(), 9, 3, nullptr), 0);
         ASSERT_TRUE(out.GuardsIntact());
-        EXPECT_EQ(f->linePitch, 256u);
+        EXPECT_EQ(f->linePitch, 0u) << "the lines are 4 x width apart; no member is written";
         for (int k = 0; k < 3; ++k) EXPECT_EQ(PixelAt(out.data() + 256 * k, 0, 8).g, 8 + 16 * k);
     }
 }
@@ -290,10 +290,11 @@ Plan ExpectedPlan(const std::string& kind, int n, bool top, bool bottom) {
         for (int j = 0; j < h; ++j) p[2 * j] = {j, j};
         for (int j = 0; j < (bottom ? h - 1 : h); ++j) p[2 * j + 1] = {j, j + 1};
         if (bottom) p[2 * h - 1] = {h - 1, h - 1};
-    } else if (kind == "odd" && h > 0) {
+    } else if (kind == "odd") {
+        // The top edge line exists in any band of a line or more.
         for (int j = 0; j < h; ++j) p[2 * j + 1] = {j, j};
         for (int j = top ? 1 : 0; j < h; ++j) p[2 * j] = {j - 1, j};
-        if (top) p[0] = {0, 0};
+        if (top && n > 0) p[0] = {0, 0};
     }
     return p;
 }
