@@ -461,6 +461,40 @@ FormatterInfo_t Info420(u16 width, u32 rowBytes2, u32 sampling, u32 order = 8, u
 
 }  // namespace
 
+// Every entry of the 4:2:0 tables is the matrix of its index, worked out
+// from that matrix's red and blue luma weights: R = Y + 2(1 - Kr) Cr,
+// B = Y + 2(1 - Kb) Cb, G = Y - 2 Kb (1 - Kb) / Kg Cb - 2 Kr (1 - Kr) / Kg Cr,
+// the chroma weights scaled by 255/224 or 219/224. Indices 3, 5 and 6 hold
+// Rec. 601 and 4 the FCC matrix, each whole: no entry takes its green
+// weights from one matrix and its blue and red from another.
+TEST(Rgb8Planar420, EachEntryIsTheMatrixOfItsIndex) {
+    struct Matrix {
+        double kr, kb, scale;
+    };
+    const double wide = 255.0 / 224, studio = 219.0 / 224;
+    const Matrix rec709a{0.2125, 0.0721, wide}, rec709{0.2126, 0.0722, studio}, rec601{0.299, 0.114, wide},
+        fcc{0.30, 0.11, wide}, smpte240{0.212, 0.087, wide}, rec601Studio{0.299, 0.114, studio};
+    const Matrix byIndex[9] = {rec709a, rec709, rec601, rec601, fcc, rec601, rec601, smpte240, rec601Studio};
+    for (int i = 0; i < 9; ++i) {
+        const Matrix& x = byIndex[i];
+        const double kg = 1 - x.kr - x.kb;
+        const double rCr = 2 * (1 - x.kr) * x.scale, bCb = 2 * (1 - x.kb) * x.scale;
+        const double gCb = 2 * x.kb * (1 - x.kb) / kg * x.scale, gCr = 2 * x.kr * (1 - x.kr) / kg * x.scale;
+        const i32* m = YuvToRgbMatrixTable[i];
+        // Q16, within 2 of the exact weight.
+        EXPECT_NEAR(m[2], rCr * 65536, 2.0) << "index " << i << " R<-Cr";
+        EXPECT_NEAR(m[4], gCb * 65536, 2.0) << "index " << i << " G<-Cb";
+        EXPECT_NEAR(m[5], gCr * 65536, 2.0) << "index " << i << " G<-Cr";
+        EXPECT_NEAR(m[7], bCb * 65536, 2.0) << "index " << i << " B<-Cb";
+        // Q13 pairs, within 1 of the exact weight (the Q16 weight / 8, rounded down).
+        const RgbCoefficientPair& e = RgbCoefficientPairTable[i];
+        EXPECT_NEAR(e.green[0], gCb * 8192, 1.0) << "index " << i;
+        EXPECT_NEAR(e.green[1], gCr * 8192, 1.0) << "index " << i;
+        EXPECT_NEAR(e.blueRed[0], bCb * 8192, 1.0) << "index " << i;
+        EXPECT_NEAR(e.blueRed[1], rCr * 8192, 1.0) << "index " << i;
+    }
+}
+
 TEST(Rgb8Planar420, TablesAndEntry) {
     // The pair table is the matrix table divided by 8, rounded down.
     for (int i = 0; i < 9; ++i) {
