@@ -308,6 +308,53 @@ inline Planes DecodeRawPlanes(const u8* data, std::size_t size, std::size_t* use
     return p;
 }
 
+// libjpeg's raw planes of the first `maxFields` fields of a coded frame
+// (fields one after the other, each from its SOI); a field libjpeg refuses
+// ends the list.
+inline std::vector<Planes> DecodeRawFields(const std::vector<u8>& coded, std::size_t maxFields = 2) {
+    std::vector<Planes> fields;
+    for (std::size_t at = 0; at < coded.size() && fields.size() < maxFields;) {
+        std::size_t used = 0;
+        Planes p = DecodeRawPlanes(coded.data() + at, coded.size() - at, &used);
+        if (p.width == 0) break;
+        fields.push_back(std::move(p));
+        at += used;
+        while (at + 1 < coded.size() && !(coded[at] == 0xFF && coded[at + 1] == 0xD8)) ++at;
+    }
+    return fields;
+}
+
+// The field and row of `fields` that a decoded Y0 Cb Y1 Cr line of `width`
+// pixels holds (every sample within 1 of the row's), looked for first in the
+// row after `*at` (a row of ~0u looks everywhere); false when no row holds it.
+struct FieldRow {
+    u32 field = 0, row = ~0u;
+};
+inline bool FindFieldRow(const std::vector<Planes>& fields, const u8* line, u32 width, FieldRow* at) {
+    auto holds = [&](const Planes& f, u32 row) {
+        for (u32 x = 0; x < width; x += 2) {
+            const std::size_t k = std::size_t(row) * (width / 2) + x / 2, y = std::size_t(row) * width + x;
+            const u8* p = line + 2 * x;
+            if (std::abs(p[0] - f.y[y]) > 1 || std::abs(p[2] - f.y[y + 1]) > 1 || std::abs(p[1] - f.cb[k]) > 1 ||
+                std::abs(p[3] - f.cr[k]) > 1)
+                return false;
+        }
+        return true;
+    };
+    if (at->row != ~0u && at->field < fields.size() && at->row + 1 < fields[at->field].lines &&
+        holds(fields[at->field], at->row + 1)) {
+        ++at->row;
+        return true;
+    }
+    for (u32 f = 0; f < fields.size(); ++f)
+        for (u32 r = 0; r < fields[f].lines; ++r)
+            if (fields[f].width == width && holds(fields[f], r)) {
+                *at = {f, r};
+                return true;
+            }
+    return false;
+}
+
 #endif  // ORVU_TEST_HAVE_LIBJPEG
 
 // Two fields of a header-mode frame one after the other.
