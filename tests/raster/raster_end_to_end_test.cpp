@@ -529,124 +529,141 @@ TEST_P(Rgb16OnHost, DecodesMatchTheYCbCrDecodeAndLibjpeg) {
     std::pair<u32, u32> last{0, ~0u};
 #endif
 
+    // Both component orders, each at a stride of whole 16-byte units and at
+    // one 8 bytes longer.
     const u32 aligned = 8 * width, unaligned = 8 * width + 8;
-    for (u32 order : {4u, 8u}) {
-        SCOPED_TRACE(testing::Message() << "component order " << order);
+    const u32 orders[2] = {4, 8};
+    std::vector<u8> pixels[2], shifted[2];
+    for (int o = 0; o < 2; ++o) {
         codec_test::Uncompressed rgb = ycc;
         rgb.colorSpace = 2;
         rgb.componentType = 16;
-        rgb.componentOrder = order;
+        rgb.componentOrder = orders[o];
         rgb.chromaSubSampling = 4;
         rgb.attr6572968B = 1;
         rgb.attr53CFF8DB = 1;
-        std::vector<u8> pixels, shifted;
-        ASSERT_TRUE(DecodeInto(coded, rgb, aligned, 0x5A, pixels)) << host.DebugLog();
-        ASSERT_TRUE(DecodeInto(coded, rgb, unaligned, 0x5A, shifted)) << host.DebugLog();
-        u64 lines = 0, compared = 0, all = 0, blackLines = 0;
-        for (u32 l = 0; l < kLines; ++l) {
-            const u8* yl = packed.data() + std::size_t(l) * 1440;
-            const u8* px = pixels.data() + std::size_t(l) * aligned;
-            const u8* sx = shifted.data() + std::size_t(l) * unaligned;
-            ASSERT_TRUE(std::all_of(sx + aligned, sx + unaligned, [](u8 b) { return b == 0x5A; })) << "line " << l;
+        ASSERT_TRUE(DecodeInto(coded, rgb, aligned, 0x5A, pixels[o])) << host.DebugLog();
+        ASSERT_TRUE(DecodeInto(coded, rgb, unaligned, 0x5A, shifted[o])) << host.DebugLog();
+    }
+    u64 fromFields = 0, compared = 0, all = 0;
+    for (u32 l = 0; l < kLines; ++l) {
+        const u8* yl = packed.data() + std::size_t(l) * 1440;
+        const u8* px[2] = {pixels[0].data() + std::size_t(l) * aligned, pixels[1].data() + std::size_t(l) * aligned};
+        for (int o = 0; o < 2; ++o) {
+            const u8* sx = shifted[o].data() + std::size_t(l) * unaligned;
+            ASSERT_TRUE(std::all_of(sx + aligned, sx + unaligned, [](u8 b) { return b == 0x5A; }))
+                << "order " << orders[o] << " line " << l;
             if (yl[0] == 0) {
                 // Not written in the YCbCr picture: nor in the RGB ones.
-                ASSERT_TRUE(std::all_of(yl, yl + 1440, [](u8 b) { return b == 0; })) << "line " << l;
-                ASSERT_TRUE(std::all_of(px, px + aligned, [](u8 b) { return b == 0x5A; })) << "line " << l;
-                ASSERT_TRUE(std::all_of(sx, sx + aligned, [](u8 b) { return b == 0x5A; })) << "line " << l;
-                continue;
+                ASSERT_TRUE(std::all_of(px[o], px[o] + aligned, [](u8 b) { return b == 0x5A; }))
+                    << "order " << orders[o] << " line " << l;
+                ASSERT_TRUE(std::all_of(sx, sx + aligned, [](u8 b) { return b == 0x5A; }))
+                    << "order " << orders[o] << " line " << l;
+            } else {
+                ASSERT_EQ(std::memcmp(px[o], sx, aligned), 0)
+                    << "order " << orders[o] << " line " << l << " differs with the unaligned stride";
             }
-            ++lines;
-            ASSERT_EQ(std::memcmp(px, sx, aligned), 0) << "line " << l << " differs with the unaligned stride";
-            u8 y[720], cb[360], cr[360];
-            for (u32 x = 0; x < width; x += 2) {
-                y[x] = yl[2 * x];
-                cb[x / 2] = yl[2 * x + 1];
-                y[x + 1] = yl[2 * x + 2];
-                cr[x / 2] = yl[2 * x + 3];
+        }
+        if (yl[0] == 0) {
+            ASSERT_TRUE(std::all_of(yl, yl + 1440, [](u8 b) { return b == 0; })) << "line " << l;
+            continue;
+        }
+        u8 y[720], cb[360], cr[360];
+        for (u32 x = 0; x < width; x += 2) {
+            y[x] = yl[2 * x];
+            cb[x / 2] = yl[2 * x + 1];
+            y[x + 1] = yl[2 * x + 2];
+            cr[x / 2] = yl[2 * x + 3];
+        }
+        // A black line the raster adds holds its blank pattern, R, G and B
+        // 4096 (the SSE2 formatter gives 4112 for Y 16); its YCbCr line is
+        // exact black, as a decoded line of the black extra lines may be.
+        const bool black = std::all_of(y, y + width, [](u8 v) { return v == 16; }) &&
+                           std::all_of(cb, cb + width / 2, [](u8 v) { return v == 128; }) &&
+                           std::all_of(cr, cr + width / 2, [](u8 v) { return v == 128; });
+        bool added[2];
+        for (int o = 0; o < 2; ++o) {
+            const u16* words = reinterpret_cast<const u16*>(px[o]);
+            added[o] = black && rgbw_test::WordsAt(words, 0, orders[o]).r == 4096;
+            if (!added[o]) continue;
+            for (u32 p = 0; p < width; ++p) {
+                const rgbw_test::Words got = rgbw_test::WordsAt(words, int(p), orders[o]);
+                ASSERT_TRUE(got.a == 65535 && got.r == 4096 && got.g == 4096 && got.b == 4096)
+                    << "order " << orders[o] << " line " << l << " pixel " << p;
             }
-            const bool black = std::all_of(y, y + width, [](u8 v) { return v == 16; }) &&
-                               std::all_of(cb, cb + width / 2, [](u8 v) { return v == 128; }) &&
-                               std::all_of(cr, cr + width / 2, [](u8 v) { return v == 128; });
-            // A black line the raster adds holds its blank pattern, R, G and
-            // B 4096 (the formatter gives 4112 for Y 16); its YCbCr line is
-            // exact black, as a decoded line of the black extra lines may be.
-            const bool added = black && rgbw_test::WordsAt(reinterpret_cast<const u16*>(px), 0, order).r == 4096;
-            if (added) {
-                ++blackLines;
-                for (u32 p = 0; p < width; ++p) {
-                    const rgbw_test::Words got = rgbw_test::WordsAt(reinterpret_cast<const u16*>(px), int(p), order);
-                    ASSERT_TRUE(got.a == 65535 && got.r == 4096 && got.g == 4096 && got.b == 4096)
-                        << "line " << l << " pixel " << p;
-                }
-                continue;
-            }
+        }
+        if (added[0] && added[1]) continue;
+        ++fromFields;
 #if ORVU_TEST_HAVE_LIBJPEG
-            const u8* lj[3] = {nullptr, nullptr, nullptr};
-            {
-                std::pair<u32, u32> at{0, 0};
-                bool found = false;
-                if (last.second != ~0u && last.second + 1 < fields[last.first].lines &&
-                    matches(yl, fields[last.first], last.second + 1)) {
-                    at = {last.first, last.second + 1};
-                    found = true;
-                }
-                for (u32 f = 0; f < 2 && !found; ++f)
-                    for (u32 r = 0; r < fields[f].lines && !found; ++r)
-                        if (matches(yl, fields[f], r)) {
-                            at = {f, r};
-                            found = true;
-                        }
-                if (found) {
-                    last = at;
-                    const jpeg_decode_test::Planes& f = fields[at.first];
-                    lj[0] = f.y.data() + std::size_t(at.second) * width;
-                    lj[1] = f.cb.data() + std::size_t(at.second) * (width / 2);
-                    lj[2] = f.cr.data() + std::size_t(at.second) * (width / 2);
-                }
-                ASSERT_TRUE(found) << "line " << l << ": no field row of libjpeg's decode within 1 of it";
+        const u8* lj[3] = {nullptr, nullptr, nullptr};
+        {
+            std::pair<u32, u32> at{0, 0};
+            bool found = false;
+            if (last.second != ~0u && last.second + 1 < fields[last.first].lines &&
+                matches(yl, fields[last.first], last.second + 1)) {
+                at = {last.first, last.second + 1};
+                found = true;
             }
+            for (u32 f = 0; f < 2 && !found; ++f)
+                for (u32 r = 0; r < fields[f].lines && !found; ++r)
+                    if (matches(yl, fields[f], r)) {
+                        at = {f, r};
+                        found = true;
+                    }
+            ASSERT_TRUE(found) << "line " << l << ": no field row of libjpeg's decode within 1 of it";
+            last = at;
+            const jpeg_decode_test::Planes& f = fields[at.first];
+            lj[0] = f.y.data() + std::size_t(at.second) * width;
+            lj[1] = f.cb.data() + std::size_t(at.second) * (width / 2);
+            lj[2] = f.cr.data() + std::size_t(at.second) * (width / 2);
+        }
 #endif
-            for (u32 m = 0; m < width / 16; ++m) {
-                bool inside = true;
-                for (u32 i = 0; i < 16; ++i) inside = inside && y[16 * m + i] > 1 && y[16 * m + i] < 254;
-                for (u32 i = 0; i < 8; ++i)
-                    inside = inside && cb[8 * m + i] > 1 && cb[8 * m + i] < 254 && cr[8 * m + i] > 1 &&
-                             cr[8 * m + i] < 254;
-                all += 16;
-                const u16* words = reinterpret_cast<const u16*>(px) + 64 * m;
-                for (int p = 0; p < 16; ++p)
-                    ASSERT_EQ(rgbw_test::WordsAt(words, p, order).a, 65535) << "line " << l << " mcu " << m;
-                if (!inside) continue;
-                const auto want = ClosedForm(McuRow(y + 16 * m, cb + 8 * m, cr + 8 * m), scalar);
+        for (u32 m = 0; m < width / 16; ++m) {
+            bool inside = true;
+            for (u32 i = 0; i < 16; ++i) inside = inside && y[16 * m + i] > 1 && y[16 * m + i] < 254;
+            for (u32 i = 0; i < 8; ++i)
+                inside = inside && cb[8 * m + i] > 1 && cb[8 * m + i] < 254 && cr[8 * m + i] > 1 && cr[8 * m + i] < 254;
+            all += 16;
+            for (int o = 0; o < 2; ++o)
+                for (int p = 0; p < 16 && !added[o]; ++p)
+                    ASSERT_EQ(rgbw_test::WordsAt(reinterpret_cast<const u16*>(px[o]) + 64 * m, p, orders[o]).a, 65535)
+                        << "order " << orders[o] << " line " << l << " mcu " << m;
+            if (!inside) continue;
+            const auto want = ClosedForm(McuRow(y + 16 * m, cb + 8 * m, cr + 8 * m), scalar);
 #if ORVU_TEST_HAVE_LIBJPEG
-                // Each component rises with Y and falls or rises with Cb and Cr
-                // by the sign of its weight: its bounds are the closed form
-                // at the corners of the one-level box.
-                const u8 *ly = lj[0] + 16 * m, *lb = lj[1] + 8 * m, *lr = lj[2] + 8 * m;
-                const auto lo = ClosedForm(McuRow(ly, lb, lr, -1, -1, -1), scalar);
-                const auto hi = ClosedForm(McuRow(ly, lb, lr, 1, 1, 1), scalar);
-                const auto loG = ClosedForm(McuRow(ly, lb, lr, -1, 1, 1), scalar);
-                const auto hiG = ClosedForm(McuRow(ly, lb, lr, 1, -1, -1), scalar);
+            // Each component rises with Y and falls or rises with Cb and Cr by
+            // the sign of its weight: its bounds are the closed form at the
+            // corners of the one-level box.
+            const u8 *ly = lj[0] + 16 * m, *lb = lj[1] + 8 * m, *lr = lj[2] + 8 * m;
+            const auto lo = ClosedForm(McuRow(ly, lb, lr, -1, -1, -1), scalar);
+            const auto hi = ClosedForm(McuRow(ly, lb, lr, 1, 1, 1), scalar);
+            const auto loG = ClosedForm(McuRow(ly, lb, lr, -1, 1, 1), scalar);
+            const auto hiG = ClosedForm(McuRow(ly, lb, lr, 1, -1, -1), scalar);
 #endif
+            for (int o = 0; o < 2; ++o) {
+                if (added[o]) continue;
+                const u16* words = reinterpret_cast<const u16*>(px[o]) + 64 * m;
                 for (int p = 0; p < 16; ++p) {
-                    const rgbw_test::Words got = rgbw_test::WordsAt(words, p, order);
+                    const rgbw_test::Words got = rgbw_test::WordsAt(words, p, orders[o]);
                     const int g[3] = {got.r, got.g, got.b};
                     for (int k = 0; k < 3; ++k) {
-                        ASSERT_EQ(g[k], want[p][k]) << "line " << l << " mcu " << m << " pixel " << p << " component " << k;
+                        ASSERT_EQ(g[k], want[p][k]) << "order " << orders[o] << " line " << l << " mcu " << m
+                                                    << " pixel " << p << " component " << k;
 #if ORVU_TEST_HAVE_LIBJPEG
                         const int low = k == 1 ? loG[p][1] : lo[p][k], high = k == 1 ? hiG[p][1] : hi[p][k];
                         ASSERT_TRUE(g[k] >= low && g[k] <= high)
-                            << "line " << l << " mcu " << m << " pixel " << p << " component " << k << ": " << g[k]
-                            << " outside " << low << ".." << high << " of libjpeg's samples";
+                            << "order " << orders[o] << " line " << l << " mcu " << m << " pixel " << p
+                            << " component " << k << ": " << g[k] << " outside " << low << ".." << high
+                            << " of libjpeg's samples";
 #endif
                     }
                 }
-                compared += 16;
             }
+            compared += 16;
         }
-        EXPECT_GE(lines - blackLines, 230u) << "lines from the fields";
-        EXPECT_GT(compared, all * 9 / 10) << "most pixels are compared";
     }
+    EXPECT_GE(fromFields, 230u) << "lines from the fields";
+    EXPECT_GT(compared, all * 9 / 10) << "most pixels are compared";
 }
 
 INSTANTIATE_TEST_SUITE_P(AcceptedSetUps, Rgb16OnHost, ::testing::ValuesIn(Rgb16Cases()),

@@ -16,10 +16,13 @@ namespace rgb_out {
 
 // Host words between output lines: the row bytes (8 x width without them)
 // times the record's line step; `round16` keeps whole 16-byte units of the
-// row bytes (the 4:2:0 paths).
+// row bytes (the 4:2:0 paths), unless fewer units than a line's pixels take
+// would make the lines overlap (odd widths), where the row bytes stand.
 inline std::size_t WordLineStep(const CDCTOutputFormatter& f, const PlanarCall_t& call, bool round16) {
     const u32 rowBytes = f.rowBytes2 != 0 ? f.rowBytes2 : 8u * f.width;
-    return std::size_t(call.lineStep) * ((round16 ? rowBytes & ~15u : rowBytes) / 2);
+    const u32 rounded = rowBytes & ~15u, lineBytes = 8u * f.width;
+    const bool keepUnits = round16 && !(rounded < lineBytes && lineBytes <= rowBytes);
+    return std::size_t(call.lineStep) * ((keepUnits ? rounded : rowBytes) / 2);
 }
 
 // The tails of an 8-bit line after its groups. kPairs: pixel pairs with the

@@ -255,3 +255,161 @@ TEST(Rgb10TenBitPlanar, FourTwoZeroBandsAgainstTheReference) {
                         EXPECT_EQ(f->fieldOrder, 4u) << what;
                     }
 }
+
+// --- The SSE2 ten-bit operation of both families -----------------------------------------
+
+namespace {
+
+// One line of the SSE2 ten-bit operation (the 16-bit family's, and the
+// 10-in-16 family's with each word cut to its top ten bits): chroma c'
+// = (64 C mod 65536) - 32768, products kR = cR c'r, kG = cGb c'b + cGr c'r,
+// kB = cB c'b; luma (64 Y mod 65536) x 16384; the odd pixel of a pair takes
+// the floored mean of its pair's and the next pair's products, except pixel
+// 15 of each group of 16 and the line's last pair; each component (luma +-
+// product + 8192) >> 14 clamped to 0..65535. Chroma rows a and b are
+// averaged first, (a + b + 1) >> 1.
+void LineSse2(u16* out, const u16* y, const u16* cbA, const u16* cbB, const u16* crA, const u16* crB, u32 width,
+              const Weights10& w, u32 order, bool tenBitWords) {
+    const u32 pairs = (width + 1) / 2;
+    struct K {
+        i64 r, g, b;
+    };
+    auto products = [&](u32 k) {
+        const i64 cb = i64(u16(((cbA[k] + cbB[k] + 1) >> 1) << 6)) - 32768;
+        const i64 cr = i64(u16(((crA[k] + crB[k] + 1) >> 1) << 6)) - 32768;
+        return K{w.r * cr, w.gb * cb + w.gr * cr, w.b * cb};
+    };
+    auto floorHalf = [](i64 v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
+    auto word = [&](i64 v) {
+        const i64 c = std::max<i64>(0, std::min<i64>(65535, v >= 0 ? v >> 14 : -((-v + 16383) >> 14)));
+        return u16(tenBitWords ? (c & 0xFFC0) : c);
+    };
+    for (u32 p = 0; p < width; ++p) {
+        const u32 k = p / 2;
+        K t = products(k);
+        if (p % 2 == 1 && p % 16 != 15 && k + 1 < pairs) {
+            const K n = products(k + 1);
+            t = {floorHalf(t.r + n.r), floorHalf(t.g + n.g), floorHalf(t.b + n.b)};
+        }
+        const i64 l = i64(u16(y[p] << 6)) * 16384 + 8192;
+        const u16 r = word(l + t.r), g = word(l - t.g), b = word(l + t.b);
+        u16* px = out + 4 * p;
+        if (order == 8) {
+            px[0] = b, px[1] = g, px[2] = r, px[3] = 65535;
+        } else {
+            px[0] = 65535, px[1] = r, px[2] = g, px[3] = b;
+        }
+    }
+}
+
+std::unique_ptr<CDCTOutputFormatter> MakeSse2(bool tenBitWords) {
+    if (tenBitWords) return std::make_unique<COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn>();
+    return std::make_unique<COptDCTOutputFormatter_RGB_SHORT_10BitIn>();
+}
+
+}  // namespace
+
+// Both arrangements on random planes, every width from 16 to 80 (the tail
+// after the last whole group takes the same arithmetic), line counts 0 to 5
+// under every line order and edge flag, both weight sets, unaligned planes
+// and lines in a guarded picture; the 4:2:0 lines are the row bytes rounded
+// down to 16-byte units apart, times the line step, or the row bytes where
+// those units would not hold a line of an odd width.
+TEST(RgbWordTenBitSse2, LinesAndBandsAgainstTheReference) {
+    Random rnd(13107);
+    for (bool tenBitWords : {false, true})
+        for (u32 width = 16; width <= 80; ++width)
+            for (u32 sampling : {1u, 256u})
+                for (u32 phase : {0u, 1u})
+                    for (u32 edge : {0u, 1u, 2u})  // 2: both flags
+                        for (u32 n = 0; n <= 5; ++n) {
+                            if (sampling == 1 && (phase != 0 || edge != 0)) continue;
+                            const u32 top = edge != 0 && edge != 1 ? 1 : (edge == 1 && phase == 1);
+                            const u32 bottom = edge == 2 || (edge == 1 && phase == 0) ? 1 : 0;
+                            const bool rec601 = (width + n + edge) % 2 == 0;
+                            const u32 order = (width / 3) % 2 == 0 ? 4 : 8;
+                            const u8 lineStep = u8(1 + (width + phase) % 2);
+                            const u32 fieldOrder = sampling == 1 ? (width % 3 == 0 ? 1 : width % 3 == 1 ? 4 : 8) : 1;
+                            // Row bytes in whole 16-byte units, or 4 more (their units then
+                            // fall short of an odd width's line, whose lines stay row bytes apart).
+                            const u32 rowBytes2 = width % 4 == 1 ? 8 * width + 4 : ((8 * width + 15) & ~15u) + 16 * (width % 2);
+                            const std::string what = std::string(tenBitWords ? "10-in-16" : "16-bit") + " width " +
+                                                     std::to_string(width) + " sampling " + std::to_string(sampling) +
+                                                     " phase " + std::to_string(phase) + " top " + std::to_string(top) +
+                                                     " bottom " + std::to_string(bottom) + " n " + std::to_string(n);
+                            auto f = MakeSse2(tenBitWords);
+                            FormatterInfo_t info = rgbw_test::WordInfo(u16(width), 12, order);
+                            info.chromaSubSampling = sampling;
+                            info.use601Matrix = rec601 ? 1 : 0;
+                            info.fieldOrder = fieldOrder;
+                            ASSERT_EQ(f->Init(info), 0);
+                            f->SetLineStrides(rowBytes2);
+                            const Weights10 wts = WeightsFor(rec601);
+                            const std::size_t pairs = (width + 1) / 2;
+                            std::vector<u16> y, cb, cr;
+                            const u16* cb0;
+                            const u16* cr0;
+                            std::size_t words;
+                            std::vector<u16> want;
+                            const u32 start = sampling == 1 ? u32(rnd.Int(0, 2)) : 9;
+                            if (sampling == 1) {
+                                y = RandomSamples(rnd, std::size_t(width) * n);
+                                cb = RandomSamples(rnd, pairs * n);
+                                cr = RandomSamples(rnd, pairs * n);
+                                cb0 = cb.data() + 1;
+                                cr0 = cr.data() + 1;
+                                words = std::size_t(12) * rowBytes2 / 2 + 1;
+                                want.assign(words, kUntouched);
+                                const bool fields = n > 1 && fieldOrder != 1;
+                                for (u32 k = 0; k < n; ++k) {
+                                    std::size_t at = std::size_t(start + k) * rowBytes2;
+                                    if (fields) {
+                                        const std::size_t nearField = std::size_t(start / 2) * rowBytes2;
+                                        const std::size_t farField = nearField + std::size_t(6) * rowBytes2;
+                                        at = ((k % 2 == 0) == (fieldOrder == 4) ? nearField : farField) +
+                                             std::size_t(k / 2) * rowBytes2;
+                                    }
+                                    const u16* b = cb0 + pairs * k;
+                                    const u16* r = cr0 + pairs * k;
+                                    LineSse2(want.data() + 1 + at / 2, y.data() + 1 + std::size_t(width) * k, b, b, r, r,
+                                             width, wts, order, tenBitWords);
+                                }
+                            } else {
+                                const auto plan = Plan420(n, phase, top, bottom);
+                                int lastLine = -1, lastRow = -1;
+                                for (u32 k = 0; k < n; ++k)
+                                    if (plan[k].first != -9) {
+                                        lastLine = int(k);
+                                        lastRow = std::max(lastRow, plan[k].second);
+                                    }
+                                y = RandomSamples(rnd, lastLine < 0 ? 0 : std::size_t(2 * width) * lastLine + width);
+                                const std::size_t chroma = lastRow < 0 ? width : std::size_t(width) * (lastRow + 1) + pairs;
+                                cb = RandomSamples(rnd, chroma);
+                                cr = RandomSamples(rnd, chroma);
+                                cb0 = cb.data() + 1 + width;
+                                cr0 = cr.data() + 1 + width;
+                                const u32 units = rowBytes2 & ~15u;
+                                const std::size_t lineWords = std::size_t(lineStep) * (units >= 8 * width ? units : rowBytes2) / 2;
+                                words = lineWords * 6 + 1;
+                                want.assign(words, kUntouched);
+                                for (u32 k = 0; k < n; ++k) {
+                                    if (plan[k].first == -9) continue;
+                                    const std::ptrdiff_t a = std::ptrdiff_t(width) * plan[k].first,
+                                                         b = std::ptrdiff_t(width) * plan[k].second;
+                                    LineSse2(want.data() + 1 + lineWords * k, y.data() + 1 + std::size_t(2 * width) * k,
+                                             cb0 + a, cb0 + b, cr0 + a, cr0 + b, width, wts, order, tenBitWords);
+                                }
+                            }
+                            Guarded<u16> pic(words, kUntouched);
+                            PlanarCall_t call;
+                            call.chromaPerLine = 2;
+                            call.chromaPhase = phase;
+                            call.topEdge = top;
+                            call.bottomEdge = bottom;
+                            call.lineStep = lineStep;
+                            ASSERT_EQ(f->ConvertFromPlanar(y.data() + 1, cb0, cr0, pic.data() + 1, start, n, &call), 0)
+                                << what;
+                            ASSERT_NO_FATAL_FAILURE(ExpectPicture(pic, want, what));
+                            EXPECT_EQ(f->fieldOrder, fieldOrder) << what;
+                        }
+}
