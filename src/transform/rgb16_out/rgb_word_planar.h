@@ -16,11 +16,13 @@ namespace rgb_out {
 
 // Host words between output lines: the row bytes (8 x width without them)
 // times the record's line step; `round16` keeps whole 16-byte units of the
-// row bytes (the 4:2:0 paths), unless fewer units than a line's pixels take
-// would make the lines overlap (odd widths), where the row bytes stand.
-inline std::size_t WordLineStep(const CDCTOutputFormatter& f, const PlanarCall_t& call, bool round16) {
+// row bytes (the 4:2:0 paths), unless they fall short of the `linePixels`
+// the lines are written with (odd widths) while the row bytes hold them,
+// where the row bytes stand, so that no line overwrites the next.
+inline std::size_t WordLineStep(const CDCTOutputFormatter& f, const PlanarCall_t& call, bool round16,
+                                u32 linePixels = 0) {
     const u32 rowBytes = f.rowBytes2 != 0 ? f.rowBytes2 : 8u * f.width;
-    const u32 rounded = rowBytes & ~15u, lineBytes = 8u * f.width;
+    const u32 rounded = rowBytes & ~15u, lineBytes = 8u * linePixels;
     const bool keepUnits = round16 && !(rounded < lineBytes && lineBytes <= rowBytes);
     return std::size_t(call.lineStep) * ((keepUnits ? rounded : rowBytes) / 2);
 }
@@ -109,7 +111,7 @@ LibraryResult_t ConvertPlanar8Words(CDCTOutputFormatter& f, const void* yPlane, 
         plan = call.chromaPhase != 0 ? LinePlan::kOddSited : LinePlan::kEvenSited;
         chromaStep = std::ptrdiff_t(w16);
     }
-    const std::size_t step = WordLineStep(f, call, true);
+    const std::size_t step = WordLineStep(f, call, true, width);
     ForEachWordPlannedLine(plan, lineCount, call.topEdge != 0, call.bottomEdge != 0, bottom,
                            [&](i64 k, i64 a, i64 b) {
                                const Line8 l{Y + std::ptrdiff_t(2 * w16) * k, Cb + chromaStep * a,

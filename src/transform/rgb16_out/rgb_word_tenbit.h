@@ -155,7 +155,7 @@ LibraryResult_t ConvertPlanar10Words(CDCTOutputFormatter& f, const void* yPlane,
     }
     if (f.chromaSubSampling != 256) return otherSampling;
     const PlanarCall_t& call = PlanarCallOrDefault(callIn);
-    const std::size_t step = WordLineStep(f, call, sse2);
+    const std::size_t step = WordLineStep(f, call, sse2, width);
     const std::ptrdiff_t wd = width;
     u16* out = static_cast<u16*>(dst);
     const LinePlan plan = call.chromaPhase != 0 ? LinePlan::kOddSited : LinePlan::kEvenSited;

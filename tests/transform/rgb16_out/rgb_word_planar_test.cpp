@@ -239,7 +239,10 @@ TEST(RgbWordPlanar8, FourTwoZeroPlansAndEdges) {
                             ASSERT_EQ(f->Init(PlanarInfo(u16(width), 256, 8)), 0);
                             const int w16 = width & ~15;
                             const int pc = perLine == 1 ? 16 * (width / 32) : w16;
-                            const u32 pitchWords = (4 * width + 8 + 7) & ~7u;  // whole 16-byte units
+                            // Whole 16-byte units; for the odd width 4 bytes past the line, which
+                            // 16-byte units of the row bytes would not hold: the lines stay the
+                            // row bytes apart.
+                            const u32 pitchWords = width == 79 ? 4 * width + 2 : (4 * width + 8 + 7) & ~7u;
                             f->SetLineStrides(2 * pitchWords);
                             std::vector<u8> y(std::size_t(2 * w16) * 6 + 16);
                             std::vector<u8> c((pc + 0) * 9 + 64);  // rows -1 .. 7
