@@ -143,7 +143,10 @@ LibraryResult_t V210Blocks(CDCTInputFormatter& f, const void* source, i16* dst, 
     if (!SourceLineTable(f.fieldOrder, f.singleField, std::size_t(P),
                          std::size_t(f.lines / 2) * std::size_t(P) + f.fieldOffset, &lines))
         return kLibBadFieldLayout;
-    if (P == 0) return kLibOddWidth;  // a host pitch shorter than the V210 line
+    // A host pitch shorter than the V210 line, when there is a line to read:
+    // the pitch comes with each frame, so the engine's zero-MCU set-up probe
+    // (made with the previous frame's pitch) is not refused for it.
+    if (P == 0 && mcuCount != 0) return kLibOddWidth;
     const u32 depth = DepthOf(f.bitDepth);
     V210Reader rd{static_cast<const u8*>(source),
                   mcuCount == 1 ? call.v210Phase : 0,

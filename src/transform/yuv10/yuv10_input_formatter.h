@@ -30,7 +30,7 @@
 // through UnpackV210Run. The pitch is rowBytes, or the V210 line when 0.
 // Results: 0; -1; -2 null source or blocks; -3 a field order outside the
 // table (also with no MCU); -5 a non-zero rowBytes shorter than the V210
-// line of `width`. Nothing is written unless the result is 0; `width` is
+// line of `width` (with an MCU to read). Nothing is written unless the result is 0; `width` is
 // never changed.
 //
 // ConvertToPlanar (yuv10_input_planar.cpp): host lines firstLine ..
