@@ -144,7 +144,7 @@ LibraryResult_t SplitLinesSse2(CDCTOutputFormatter& f, const OptColorConversion&
     if (code == 1) {
         if (lineCount == 0 || Wraps(firstLine, lineCount)) return kLibOk;
         const Lines422 lines{y, cb, cr, w, firstLine, lineCount, lineCount > 1 ? call->lineStep : 1u};
-        const Rules8 rules{f.colorConvertEnable == 1, conv.colorConvertMode, u32(32 * (w / 32))};
+        const Rules8 rules{f.colorConvertEnable == 1, conv.colorConvertMode, u32(32 * (w / 32)), true};
         for (u32 k = 0; k < lineCount; ++k)
             WriteSplitLine8(call->firstPlane + k * lines.step * P, call->secondPlane + k * lines.step * (P / 4),
                             f.width, lines.Source(k), rules, order);
@@ -153,7 +153,7 @@ LibraryResult_t SplitLinesSse2(CDCTOutputFormatter& f, const OptColorConversion&
     const bool perLine = call->chromaPerLine == 1;
     const std::ptrdiff_t rowBytes = std::ptrdiff_t(perLine ? w / 2 : w);
     const std::size_t step = call->lineStep;
-    const Rules8 rules{f.colorConvertEnable != 0, conv.colorConvertMode, f.width};
+    const Rules8 rules{f.colorConvertEnable != 0, conv.colorConvertMode, f.width, true};
     Run420(y, cb, cr, 1, rowBytes, w, lineCount, perLine, call->chromaPhase != 0, call->topEdge != 0,
            call->bottomEdge != 0, [&](u32 i, const Bytes8& s) {
                WriteSplitLine8(call->firstPlane + i * step * P, call->secondPlane + i * step * (P / 4), f.width,
@@ -202,7 +202,7 @@ LibraryResult_t V210LinesSse2(CDCTOutputFormatter& f, const OptColorConversion& 
     const u8* cb = static_cast<const u8*>(cbIn);
     const u8* cr = static_cast<const u8*>(crIn);
     u8* out = static_cast<u8*>(dst);
-    const Rules8 rules{f.colorConvertEnable != 0, conv.colorConvertMode, 0};
+    const Rules8 rules{f.colorConvertEnable != 0, conv.colorConvertMode, 0, true};
     auto line = [&](u8* at, const Bytes8& s) {
         std::memset(at, 0, pitch);
         WriteV210Line8(at, f.width, s, rules);
@@ -252,7 +252,7 @@ LibraryResult_t SplitPlanes420(CDCTOutputFormatter& f, const OptColorConversion*
     if (f.width % 2 != 0) return kLibOddWidth;
     const bool sse2 = conv != nullptr;
     const std::size_t step = std::size_t(call->lineStep) * SplitPitch(f);
-    const Rules8 rules{sse2 && f.colorConvertEnable != 0, sse2 ? conv->colorConvertMode : 0, sse2 ? f.width : 0u};
+    const Rules8 rules{sse2 && f.colorConvertEnable != 0, sse2 ? conv->colorConvertMode : 0, sse2 ? f.width : 0u, sse2};
     const PairOrder order = OrderOf(f.componentOrder);
     u8* out = static_cast<u8*>(dst);
     Interleaved(f, static_cast<const u8*>(lumaIn), static_cast<const u8*>(chromaIn), lineCount, *call, sse2,
@@ -264,7 +264,7 @@ LibraryResult_t SplitPlanes420(CDCTOutputFormatter& f, const OptColorConversion*
                     for (u32 start = 0; start < f.width; start += kPlanarSpan) {
                         const u32 n = f.width - start < kPlanarSpan ? f.width - start : kPlanarSpan;
                         Prepare8(t, s, start, n, rules);
-                        StoreSplitPairs(high + 2 * std::size_t(start), low, n / 2, t.y, t.cb, t.cr, order, false);
+                        StoreSplitPairs(high + 2 * std::size_t(start), low, n / 2, t.y, t.cb, t.cr, order, false, sse2);
                     }
                 });
     return kLibOk;
@@ -281,7 +281,7 @@ LibraryResult_t V210Planes420(CDCTOutputFormatter& f, const OptColorConversion* 
     if (pitch == 0 || f.width % 2 != 0) return kLibOddWidth;
     const std::size_t step = std::size_t(call->lineStep) * pitch;
     const std::size_t lineBytes = std::size_t(V210LineBytes(f.width));
-    const Rules8 rules{sse2 && f.colorConvertEnable != 0, sse2 ? conv->colorConvertMode : 0, 0};
+    const Rules8 rules{sse2 && f.colorConvertEnable != 0, sse2 ? conv->colorConvertMode : 0, 0, sse2};
     u8* out = static_cast<u8*>(dst);
     Interleaved(f, static_cast<const u8*>(lumaIn), static_cast<const u8*>(chromaIn), lineCount, *call, sse2,
                 [&](u32 i, const Bytes8& s) {

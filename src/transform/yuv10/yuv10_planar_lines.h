@@ -9,6 +9,8 @@
 // words that hold the line's pixels, each written whole.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 
 #include "platform/types.h"
@@ -38,16 +40,72 @@ inline PairOrder OrderOf(u32 componentOrder) {
     return componentOrder == 2 ? PairOrder{1, 0, 3, 2} : PairOrder{0, 1, 2, 3};
 }
 
+// Sixteen pixels of ten-bit values as their components in the 8-bit plane's
+// order: four vectors of eight 16-bit samples (pairs 0-1, 2-3, 4-5, 6-7),
+// Y0 Cb Y1 Cr, or Cb Y0 Cr Y1 when `cbFirst` (which is also the V210 field
+// order). Codes are the low ten bits, limited to 4..1019 when `limit`.
+inline void InterleaveSixteen(const u16* y, const u16* cb, const u16* cr, bool cbFirst, bool limit, __m128i w[4]) {
+    const __m128i mask = _mm_set1_epi16(0x3FF);
+    __m128i y0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)), mask);
+    __m128i y1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 8)), mask);
+    __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb)), mask);
+    __m128i r = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr)), mask);
+    if (limit) {
+        const __m128i lo = _mm_set1_epi16(4), hi = _mm_set1_epi16(1019);
+        y0 = _mm_min_epi16(_mm_max_epi16(y0, lo), hi);
+        y1 = _mm_min_epi16(_mm_max_epi16(y1, lo), hi);
+        b = _mm_min_epi16(_mm_max_epi16(b, lo), hi);
+        r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
+    }
+    const __m128i c01 = _mm_unpacklo_epi16(b, r), c23 = _mm_unpackhi_epi16(b, r);
+    if (cbFirst) {
+        w[0] = _mm_unpacklo_epi16(c01, y0);
+        w[1] = _mm_unpackhi_epi16(c01, y0);
+        w[2] = _mm_unpacklo_epi16(c23, y1);
+        w[3] = _mm_unpackhi_epi16(c23, y1);
+    } else {
+        w[0] = _mm_unpacklo_epi16(y0, c01);
+        w[1] = _mm_unpackhi_epi16(y0, c01);
+        w[2] = _mm_unpacklo_epi16(y1, c23);
+        w[3] = _mm_unpackhi_epi16(y1, c23);
+    }
+}
+
 // `pairs` pixel pairs of ten-bit values (their low ten bits; limited to
-// 4..1019 when `limit`) into the two planes.
+// 4..1019 when `limit`) into the two planes; `sse2` takes eight pairs at a
+// time with unaligned accesses of exactly their bytes.
 inline void StoreSplitPairs(u8* high, u8* low, u32 pairs, const u16* y, const u16* cb, const u16* cr,
-                            PairOrder order, bool limit) {
+                            PairOrder order, bool limit, bool sse2 = false) {
+    u32 k = 0;
+    if (sse2) {
+        const bool cbFirst = order.cb == 0;
+        const __m128i lowBits = _mm_set1_epi16(3), weights = _mm_set_epi16(4, 1, 4, 1, 4, 1, 4, 1);
+        const __m128i byteMask = _mm_set_epi32(0, 0xFF, 0, 0xFF);
+        for (; k + 8 <= pairs; k += 8) {
+            __m128i w[4];
+            InterleaveSixteen(y + 2 * k, cb + k, cr + k, cbFirst, limit, w);
+            u8* h = high + 4 * std::size_t(k);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(h),
+                             _mm_packus_epi16(_mm_srli_epi16(w[0], 2), _mm_srli_epi16(w[1], 2)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 16),
+                             _mm_packus_epi16(_mm_srli_epi16(w[2], 2), _mm_srli_epi16(w[3], 2)));
+            // Each pair's four low parts into one byte: p0 + 4 p1 per 32 bits,
+            // then the two halves of each 64 bits as low and high nibble.
+            __m128i t[4];
+            for (int i = 0; i < 4; ++i) {
+                const __m128i m = _mm_madd_epi16(_mm_and_si128(w[i], lowBits), weights);
+                t[i] = _mm_and_si128(_mm_or_si128(m, _mm_srli_epi64(m, 28)), byteMask);
+            }
+            const __m128i bytes = _mm_packs_epi32(_mm_packs_epi32(t[0], t[1]), _mm_packs_epi32(t[2], t[3]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(low + k), _mm_packus_epi16(bytes, bytes));
+        }
+    }
     auto code = [limit](u16 s) {
         u32 v = s & 0x3FFu;
         if (limit) v = v < 4 ? 4 : (v > 1019 ? 1019 : v);
         return v;
     };
-    for (u32 k = 0; k < pairs; ++k) {
+    for (; k < pairs; ++k) {
         u32 v[4];
         v[order.y0] = code(y[2 * k]);
         v[order.cb] = code(cb[k]);
@@ -60,10 +118,27 @@ inline void StoreSplitPairs(u8* high, u8* low, u32 pairs, const u16* y, const u1
 }
 
 // `count` pixels (even) of ten-bit values (low ten bits) as V210 words from
-// the start of a group at `words`.
-inline void StoreV210Pixels(u8* words, u32 count, const u16* y, const u16* cb, const u16* cr) {
-    if (count == 0) return;
-    PackV210Run(words, 0, y, cb, cr, count, [](u16 s) { return u32(s); });
+// the start of a group at `words`. `sse2`: each whole 48-pixel group's 96
+// fields are interleaved by vectors into a stack stage and packed three a
+// word; the pixels after the groups as the scalar form.
+inline void StoreV210Pixels(u8* words, u32 count, const u16* y, const u16* cb, const u16* cr, bool sse2 = false) {
+    u32 done = 0;
+    if (sse2) {
+        alignas(16) u16 stage[96];
+        for (; done + 48 <= count; done += 48) {
+            for (u32 c = 0; c < 3; ++c) {
+                __m128i w[4];
+                InterleaveSixteen(y + done + 16 * c, cb + done / 2 + 8 * c, cr + done / 2 + 8 * c, true, false, w);
+                for (int i = 0; i < 4; ++i) _mm_store_si128(reinterpret_cast<__m128i*>(stage + 32 * c + 8 * i), w[i]);
+            }
+            u8* out = words + std::size_t(done) / 48 * 128;
+            for (u32 j = 0; j < 32; ++j)
+                StoreWord(out + 4 * j, u32(stage[3 * j]) | u32(stage[3 * j + 1]) << 10 | u32(stage[3 * j + 2]) << 20);
+        }
+    }
+    if (count == done) return;
+    PackV210Run(words + std::size_t(done) / 48 * 128, 0, y + done, cb + done / 2, cr + done / 2, count - done,
+                [](u16 s) { return u32(s); });
 }
 
 // An 8-bit line source: luma bytes, chroma sample k at cbA[k * stride] (and
@@ -85,6 +160,7 @@ struct Rules8 {
     bool convert;
     u32 convertMode;
     u32 limitPixels;
+    bool sse2 = false;  // the stores' vector forms
 };
 
 inline void Prepare8(TenBitSpan& s, const Bytes8& src, u32 start, u32 n, const Rules8& r) {
@@ -119,7 +195,7 @@ inline void WriteSplitLine8(u8* high, u8* low, u32 width, const Bytes8& src, con
     for (u32 start = 0; start < width; start += kPlanarSpan) {
         const u32 n = width - start < kPlanarSpan ? width - start : kPlanarSpan;
         Prepare8(s, src, start, n, r);
-        StoreSplitPairs(high + 2 * std::size_t(start), low + start / 2, n / 2, s.y, s.cb, s.cr, order, false);
+        StoreSplitPairs(high + 2 * std::size_t(start), low + start / 2, n / 2, s.y, s.cb, s.cr, order, false, r.sse2);
     }
 }
 
@@ -129,7 +205,7 @@ inline void WriteV210Line8(u8* out, u32 width, const Bytes8& src, const Rules8& 
     for (u32 start = 0; start < width; start += kPlanarSpan) {
         const u32 n = width - start < kPlanarSpan ? width - start : kPlanarSpan;
         Prepare8(s, src, start, n, r);
-        StoreV210Pixels(out + std::size_t(start) / 48 * 128, n, s.y, s.cb, s.cr);
+        StoreV210Pixels(out + std::size_t(start) / 48 * 128, n, s.y, s.cb, s.cr, r.sse2);
     }
 }
 

@@ -79,6 +79,7 @@ struct Target {
     u8* low;   // 2-bit plane (split-plane)
     bool v210;
     bool limit;          // split-plane SSE2: codes 4..1019
+    bool sse2;           // the stores' vector forms
     PairOrder order;
     std::size_t clearBytes;  // V210: bytes cleared at each line
     void Begin(const Pos& at) const {
@@ -87,11 +88,11 @@ struct Target {
     // n pixels from pixel `start` of the line at `at`.
     void Store(const Pos& at, u32 start, u32 n, const u16* y, const u16* cb, const u16* cr) const {
         if (v210) {
-            StoreV210Pixels(high + at.high + std::size_t(start) / 48 * 128, n, y, cb, cr);
+            StoreV210Pixels(high + at.high + std::size_t(start) / 48 * 128, n, y, cb, cr, sse2);
             return;
         }
         StoreSplitPairs(high + at.high + 2 * std::size_t(start), low + at.low + start / 2, n / 2, y, cb, cr, order,
-                        limit);
+                        limit, sse2);
     }
 };
 
@@ -158,7 +159,7 @@ LibraryResult_t TenBitLines(CDCTOutputFormatter& f, const Args& a, bool sse2, co
     if (code != 1 && code != 256) return kLibOk;
 
     const Target target{kSplit ? a.call->firstPlane : static_cast<u8*>(a.dst), kSplit ? a.call->secondPlane : nullptr,
-                        !kSplit, kSplit && sse2, OrderOf(f.componentOrder), P};
+                        !kSplit, kSplit && sse2, sse2, OrderOf(f.componentOrder), P};
     const Converter* convert = f.colorConvertEnable != 0 ? &conv : nullptr;
     u16* y = const_cast<u16*>(static_cast<const u16*>(a.y));
     u16* cb = const_cast<u16*>(static_cast<const u16*>(a.cb));
