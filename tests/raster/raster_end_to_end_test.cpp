@@ -504,29 +504,12 @@ TEST_P(Rgb16OnHost, DecodesMatchTheYCbCrDecodeAndLibjpeg) {
 
 #if ORVU_TEST_HAVE_LIBJPEG
     // libjpeg's raw samples of each field of the frame.
-    std::vector<jpeg_decode_test::Planes> fields;
-    for (std::size_t at = 0; at < coded.size() && fields.size() < 2;) {
-        std::size_t used = 0;
-        fields.push_back(jpeg_decode_test::DecodeRawPlanes(coded.data() + at, coded.size() - at, &used));
-        ASSERT_EQ(fields.back().width, width);
-        at += used;
-        while (at + 1 < coded.size() && !(coded[at] == 0xFF && coded[at + 1] == 0xD8)) ++at;
-    }
+    const std::vector<jpeg_decode_test::Planes> fields = jpeg_decode_test::DecodeRawFields(coded);
     ASSERT_EQ(fields.size(), 2u);
+    for (const jpeg_decode_test::Planes& f : fields) ASSERT_EQ(f.width, width);
     // The field row each YCbCr line holds: the row after the last line's, or
     // else the first whose samples all lie within 1 of the line's.
-    auto matches = [&](const u8* line, const jpeg_decode_test::Planes& f, u32 row) {
-        for (u32 x = 0; x < width; x += 2) {
-            const u8* p = line + 2 * x;
-            const std::size_t k = std::size_t(row) * (width / 2) + x / 2;
-            if (std::abs(p[0] - f.y[std::size_t(row) * width + x]) > 1 ||
-                std::abs(p[2] - f.y[std::size_t(row) * width + x + 1]) > 1 || std::abs(p[1] - f.cb[k]) > 1 ||
-                std::abs(p[3] - f.cr[k]) > 1)
-                return false;
-        }
-        return true;
-    };
-    std::pair<u32, u32> last{0, ~0u};
+    jpeg_decode_test::FieldRow last;
 #endif
 
     // Both component orders, each at a stride of whole 16-byte units and at
@@ -595,28 +578,12 @@ TEST_P(Rgb16OnHost, DecodesMatchTheYCbCrDecodeAndLibjpeg) {
         if (added[0] && added[1]) continue;
         ++fromFields;
 #if ORVU_TEST_HAVE_LIBJPEG
-        const u8* lj[3] = {nullptr, nullptr, nullptr};
-        {
-            std::pair<u32, u32> at{0, 0};
-            bool found = false;
-            if (last.second != ~0u && last.second + 1 < fields[last.first].lines &&
-                matches(yl, fields[last.first], last.second + 1)) {
-                at = {last.first, last.second + 1};
-                found = true;
-            }
-            for (u32 f = 0; f < 2 && !found; ++f)
-                for (u32 r = 0; r < fields[f].lines && !found; ++r)
-                    if (matches(yl, fields[f], r)) {
-                        at = {f, r};
-                        found = true;
-                    }
-            ASSERT_TRUE(found) << "line " << l << ": no field row of libjpeg's decode within 1 of it";
-            last = at;
-            const jpeg_decode_test::Planes& f = fields[at.first];
-            lj[0] = f.y.data() + std::size_t(at.second) * width;
-            lj[1] = f.cb.data() + std::size_t(at.second) * (width / 2);
-            lj[2] = f.cr.data() + std::size_t(at.second) * (width / 2);
-        }
+        ASSERT_TRUE(jpeg_decode_test::FindFieldRow(fields, yl, width, &last))
+            << "line " << l << ": no field row of libjpeg's decode within 1 of it";
+        const jpeg_decode_test::Planes& field = fields[last.field];
+        const u8* lj[3] = {field.y.data() + std::size_t(last.row) * width,
+                           field.cb.data() + std::size_t(last.row) * (width / 2),
+                           field.cr.data() + std::size_t(last.row) * (width / 2)};
 #endif
         for (u32 m = 0; m < width / 16; ++m) {
             bool inside = true;

@@ -119,6 +119,40 @@ std::vector<u16> RandomSamples(Random& rnd, std::size_t count) {
     return v;
 }
 
+// Random planes of a 4:2:0 call of n lines by its plan: luma lines 2 x width
+// samples apart up to the last line written, chroma rows width samples apart
+// from row -1 up to the last one read (that one only its pairs long);
+// `cb0` and `cr0` point at row 0.
+struct Band420 {
+    std::vector<std::pair<int, int>> plan;
+    std::vector<u16> y, cb, cr;
+    const u16* cb0;
+    const u16* cr0;
+    Band420(Random& rnd, u32 width, u32 n, u32 phase, u32 top, u32 bottom) : plan(Plan420(n, phase, top, bottom)) {
+        int lastLine = -1, lastRow = -1;
+        for (u32 k = 0; k < n; ++k)
+            if (plan[k].first != -9) {
+                lastLine = int(k);
+                lastRow = std::max(lastRow, plan[k].second);
+            }
+        y = RandomSamples(rnd, lastLine < 0 ? 0 : std::size_t(2 * width) * lastLine + width);
+        const std::size_t chroma = lastRow < 0 ? width : std::size_t(width) * (lastRow + 1) + (width + 1) / 2;
+        cb = RandomSamples(rnd, chroma);
+        cr = RandomSamples(rnd, chroma);
+        cb0 = cb.data() + 1 + width;
+        cr0 = cr.data() + 1 + width;
+    }
+    // Writes line k of the plan with `line`(luma, cbA, cbB, crA, crB).
+    template <class LineFn>
+    void ForEachLine(u32 width, LineFn&& line) const {
+        for (std::size_t k = 0; k < plan.size(); ++k) {
+            if (plan[k].first == -9) continue;
+            const std::ptrdiff_t a = std::ptrdiff_t(width) * plan[k].first, b = std::ptrdiff_t(width) * plan[k].second;
+            line(k, y.data() + 1 + std::size_t(2 * width) * k, cb0 + a, cb0 + b, cr0 + a, cr0 + b);
+        }
+    }
+};
+
 std::unique_ptr<CDCTOutputFormatter> Make(u16 width, u32 sampling, u32 order, bool rec601, u32 fieldOrder) {
     auto f = std::make_unique<CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn>();
     FormatterInfo_t info = rgbw_test::WordInfo(width, 12, order);
@@ -214,34 +248,16 @@ TEST(Rgb10TenBitPlanar, FourTwoZeroBandsAgainstTheReference) {
                                                  " step " + std::to_string(lineStep);
                         auto f = Make(u16(width), 256, order, rec601, 4);
                         f->SetLineStrides(rowBytes2);
-                        const auto plan = Plan420(n, phase, top, bottom);
-                        int lastLine = -1, lastRow = -1;
-                        for (u32 k = 0; k < n; ++k)
-                            if (plan[k].first != -9) {
-                                lastLine = int(k);
-                                lastRow = std::max(lastRow, plan[k].second);
-                            }
-                        // Luma lines up to the last written one; chroma rows -1 up to
-                        // the last one read, the last of them only its pairs long.
-                        const std::size_t pairs = (width + 1) / 2;
-                        const std::vector<u16> y =
-                            RandomSamples(rnd, lastLine < 0 ? 0 : std::size_t(2 * width) * lastLine + width);
-                        const std::size_t chroma =
-                            lastRow < 0 ? width : std::size_t(width) * (lastRow + 1) + pairs;
-                        const std::vector<u16> cb = RandomSamples(rnd, chroma), cr = RandomSamples(rnd, chroma);
+                        const Band420 band(rnd, width, n, phase, top, bottom);
                         const std::size_t lineWords = std::size_t(lineStep) * rowBytes2 / 2;
                         const std::size_t words = lineWords * 6 + 1;
                         Guarded<u16> pic(words, kUntouched);
                         std::vector<u16> want(words, kUntouched);
-                        const u16* cb0 = cb.data() + 1 + width;  // row 0
-                        const u16* cr0 = cr.data() + 1 + width;
-                        for (u32 k = 0; k < n; ++k) {
-                            if (plan[k].first == -9) continue;
-                            const std::ptrdiff_t a = std::ptrdiff_t(width) * plan[k].first,
-                                                 b = std::ptrdiff_t(width) * plan[k].second;
-                            Line420(want.data() + 1 + lineWords * k, y.data() + 1 + std::size_t(2 * width) * k,
-                                    cb0 + a, cb0 + b, cr0 + a, cr0 + b, width, WeightsFor(rec601), order);
-                        }
+                        band.ForEachLine(width, [&](std::size_t k, const u16* y, const u16* cbA, const u16* cbB,
+                                                    const u16* crA, const u16* crB) {
+                            Line420(want.data() + 1 + lineWords * k, y, cbA, cbB, crA, crB, width, WeightsFor(rec601),
+                                    order);
+                        });
                         PlanarCall_t call;
                         call.chromaPerLine = 2;
                         call.chromaPhase = phase;
@@ -249,7 +265,8 @@ TEST(Rgb10TenBitPlanar, FourTwoZeroBandsAgainstTheReference) {
                         call.bottomEdge = bottom;
                         call.lineStep = lineStep;
                         // Pointers into planes that may hold no sample: the call reads none.
-                        ASSERT_EQ(f->ConvertFromPlanar(y.data() + 1, cb0, cr0, pic.data() + 1, 7, n, &call), 0)
+                        ASSERT_EQ(f->ConvertFromPlanar(band.y.data() + 1, band.cb0, band.cr0, pic.data() + 1, 7, n, &call),
+                                  0)
                             << what;
                         ASSERT_NO_FATAL_FAILURE(ExpectPicture(pic, want, what));
                         EXPECT_EQ(f->fieldOrder, 4u) << what;
@@ -347,6 +364,8 @@ TEST(RgbWordTenBitSse2, LinesAndBandsAgainstTheReference) {
                             const Weights10 wts = WeightsFor(rec601);
                             const std::size_t pairs = (width + 1) / 2;
                             std::vector<u16> y, cb, cr;
+                            std::unique_ptr<Band420> band;
+                            const u16* yp;
                             const u16* cb0;
                             const u16* cr0;
                             std::size_t words;
@@ -356,6 +375,7 @@ TEST(RgbWordTenBitSse2, LinesAndBandsAgainstTheReference) {
                                 y = RandomSamples(rnd, std::size_t(width) * n);
                                 cb = RandomSamples(rnd, pairs * n);
                                 cr = RandomSamples(rnd, pairs * n);
+                                yp = y.data() + 1;
                                 cb0 = cb.data() + 1;
                                 cr0 = cr.data() + 1;
                                 words = std::size_t(12) * rowBytes2 / 2 + 1;
@@ -375,30 +395,20 @@ TEST(RgbWordTenBitSse2, LinesAndBandsAgainstTheReference) {
                                              width, wts, order, tenBitWords);
                                 }
                             } else {
-                                const auto plan = Plan420(n, phase, top, bottom);
-                                int lastLine = -1, lastRow = -1;
-                                for (u32 k = 0; k < n; ++k)
-                                    if (plan[k].first != -9) {
-                                        lastLine = int(k);
-                                        lastRow = std::max(lastRow, plan[k].second);
-                                    }
-                                y = RandomSamples(rnd, lastLine < 0 ? 0 : std::size_t(2 * width) * lastLine + width);
-                                const std::size_t chroma = lastRow < 0 ? width : std::size_t(width) * (lastRow + 1) + pairs;
-                                cb = RandomSamples(rnd, chroma);
-                                cr = RandomSamples(rnd, chroma);
-                                cb0 = cb.data() + 1 + width;
-                                cr0 = cr.data() + 1 + width;
+                                band = std::make_unique<Band420>(rnd, width, n, phase, top, bottom);
+                                yp = band->y.data() + 1;
+                                cb0 = band->cb0;
+                                cr0 = band->cr0;
                                 const u32 units = rowBytes2 & ~15u;
-                                const std::size_t lineWords = std::size_t(lineStep) * (units >= 8 * width ? units : rowBytes2) / 2;
+                                const std::size_t lineWords =
+                                    std::size_t(lineStep) * (units >= 8 * width ? units : rowBytes2) / 2;
                                 words = lineWords * 6 + 1;
                                 want.assign(words, kUntouched);
-                                for (u32 k = 0; k < n; ++k) {
-                                    if (plan[k].first == -9) continue;
-                                    const std::ptrdiff_t a = std::ptrdiff_t(width) * plan[k].first,
-                                                         b = std::ptrdiff_t(width) * plan[k].second;
-                                    LineSse2(want.data() + 1 + lineWords * k, y.data() + 1 + std::size_t(2 * width) * k,
-                                             cb0 + a, cb0 + b, cr0 + a, cr0 + b, width, wts, order, tenBitWords);
-                                }
+                                band->ForEachLine(width, [&](std::size_t k, const u16* y, const u16* cbA,
+                                                             const u16* cbB, const u16* crA, const u16* crB) {
+                                    LineSse2(want.data() + 1 + lineWords * k, y, cbA, cbB, crA, crB, width, wts, order,
+                                             tenBitWords);
+                                });
                             }
                             Guarded<u16> pic(words, kUntouched);
                             PlanarCall_t call;
@@ -407,7 +417,7 @@ TEST(RgbWordTenBitSse2, LinesAndBandsAgainstTheReference) {
                             call.topEdge = top;
                             call.bottomEdge = bottom;
                             call.lineStep = lineStep;
-                            ASSERT_EQ(f->ConvertFromPlanar(y.data() + 1, cb0, cr0, pic.data() + 1, start, n, &call), 0)
+                            ASSERT_EQ(f->ConvertFromPlanar(yp, cb0, cr0, pic.data() + 1, start, n, &call), 0)
                                 << what;
                             ASSERT_NO_FATAL_FAILURE(ExpectPicture(pic, want, what));
                             EXPECT_EQ(f->fieldOrder, fieldOrder) << what;
