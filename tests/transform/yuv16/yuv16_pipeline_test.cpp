@@ -18,6 +18,7 @@
 
 #include "transform/dct/dct_tables.h"
 #include "transform/dct/dct_test_util.h"
+#include "transform/dct/idct_mcu_pipeline.h"
 #include "transform/dct/libjpeg_coefficients.h"
 #include "transform/dct/fdct_8bit.h"
 #include "transform/dct/idct_8bit_full.h"
@@ -38,50 +39,18 @@ namespace {
 // Decodes MCUs of natural-order quantised coefficients (Y0, Y1, Cb, Cr)
 // into a 2.14 picture, as the engine does (SIMD path: the SSE2 classes and
 // bit-reversed coefficients; scalar path: the scalar classes, one block a call).
-[[maybe_unused]] std::vector<i16> Decode2_14(Twin twin, const std::vector<i16>& natural, u32 cols, u32 rows, const u16* qLuma,
-                            const u16* qChroma) {
-    const bool simd = twin == Twin::Opt;
-    const u32 width = cols * 16, lines = rows * 8;
-    std::unique_ptr<CInverseDCT> idct;
-    if (simd) idct = std::make_unique<COptIDCT_8Bit_FullRes_IEEE>();
-    else idct = std::make_unique<CBaseIDCT_8Bit_FullRes_IEEE>();
+[[maybe_unused]] std::vector<i16> Decode2_14(Twin twin, const idct_pipeline::Coefficients& c) {
+    const u32 width = c.cols * 16, lines = c.rows * 8;
     auto out = MakeOutput(Layout::L2_14, twin);
     FormatterInfo_t info = EngineInfo(u16(width), u16(lines));
     info.mcuColumns = u16(width);
     EXPECT_EQ(out->Init(info), 0);
     std::vector<i16> pic(std::size_t(2) * width * lines, 0x7EEE);
-    DCTInfo_t d;
-    d.fieldOrder = 1;
-    d.resolution = 1;
-    d.singleField = 1;
-    d.blocksPerMcu = 4;
-    d.clampCoefficients = 1;
-    d.quantByComponent = 1;
-    const std::vector<u16> lumaRev = dcttest::ToBitReversed(qLuma), chromaRev = dcttest::ToBitReversed(qChroma);
-    if (simd) {
-        d.quantTable[0] = lumaRev.data();
-        d.quantTable[1] = chromaRev.data();
-    }
-    idct->SetParameters(d);
-    alignas(16) u16 mcu[512];
-    InverseDCTCall_t call;
     DCTOutputCall_t outCall{};
-    for (u32 r = 0; r < rows; ++r)
-        for (u32 c = 0; c < cols; ++c) {
-            const i16* blocks = natural.data() + (std::size_t(r) * cols + c) * 256;
-            if (simd) {
-                const std::vector<i16> rev = dcttest::ToBitReversed(blocks, 4);
-                EXPECT_EQ(idct->Transform(rev.data(), mcu, 4, kIds, &call), 0);
-            } else {
-                for (int b = 0; b < 4; ++b) {
-                    d.quantTable[0] = d.quantTable[1] = b < 2 ? qLuma : qChroma;
-                    idct->SetParameters(d);
-                    EXPECT_EQ(idct->Transform(blocks + 64 * b, mcu + 64 * b, 1, kIds, &call), 0);
-                }
-            }
-            i16* dst = pic.data() + std::size_t(r) * 8 * 2 * width + 32 * c;
-            EXPECT_EQ(out->FormatBlocks(mcu, dst, 0, 1, &outCall), 0);
-        }
+    idct_pipeline::DecodeMcus(twin == Twin::Opt, c, [&](u16* mcu, u32 r, u32 m) {
+        i16* dst = pic.data() + std::size_t(r) * 8 * 2 * width + 32 * m;
+        EXPECT_EQ(out->FormatBlocks(mcu, dst, 0, 1, &outCall), 0);
+    });
     return pic;
 }
 
@@ -172,39 +141,13 @@ TEST(Yuv16Pipeline, DecodesACjpegStreamAsLibjpegDoes) {
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::ifstream file(jpg, std::ios::binary);
         const std::vector<unsigned char> stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::vector<i16> mcus;
-        u16 qLuma[64], qChroma[64];
-        {
-            jpeg_decompress_struct cinfo;
-            jpeg_error_mgr err;
-            cinfo.err = jpeg_std_error(&err);
-            jpeg_create_decompress(&cinfo);
-            jpeg_mem_src(&cinfo, stream.data(), static_cast<unsigned long>(stream.size()));
-            jpeg_read_header(&cinfo, TRUE);
-            ASSERT_EQ(cinfo.comp_info[0].h_samp_factor, 2);
-            jvirt_barray_ptr* coef = jpeg_read_coefficients(&cinfo);
-            for (int n = 0; n < 64; ++n) {
-                qLuma[n] = cinfo.comp_info[0].quant_table->quantval[n];
-                qChroma[n] = cinfo.comp_info[1].quant_table->quantval[n];
-            }
-            for (u32 r = 0; r < h / 8; ++r) {
-                auto rowOf = [&](int comp) {
-                    return (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), coef[comp], r, 1, FALSE);
-                };
-                JBLOCKARRAY y = rowOf(0), cb = rowOf(1), cr = rowOf(2);
-                for (u32 c = 0; c < w / 16; ++c) {
-                    const JCOEF* blocks[4] = {y[0][2 * c], y[0][2 * c + 1], cb[0][c], cr[0][c]};
-                    for (const JCOEF* b : blocks)
-                        for (int n = 0; n < 64; ++n) mcus.push_back(static_cast<i16>(b[n]));
-                }
-            }
-            jpeg_finish_decompress(&cinfo);
-            jpeg_destroy_decompress(&cinfo);
-        }
+        const idct_pipeline::Coefficients coefficients = idct_pipeline::ReadCoefficients(
+            std::vector<u8>(stream.begin(), stream.end()));
+        ASSERT_EQ(coefficients.cols, w / 16) << "a 4:2:2 stream";
         const std::vector<u8> ref =
             DecodeWithLibjpeg(stream.data(), static_cast<unsigned long>(stream.size()), w, h);
         for (Twin t : kTwins) {
-            const std::vector<i16> pic = Decode2_14(t, mcus, w / 16, h / 8, qLuma, qChroma);
+            const std::vector<i16> pic = Decode2_14(t, coefficients);
             // Within one level of libjpeg's bytes (the SSE2 twin writes
             // levels 0 and 1 as 2): one level is 1197 / 16 luma and
             // 37449 / 512 chroma steps of 2.14.
