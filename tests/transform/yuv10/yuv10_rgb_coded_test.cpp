@@ -407,6 +407,64 @@ TEST(Yuv10RgbCodedOutput, SplitPlaneReducedSizes) {
         }
 }
 
+// The last MCU row of a picture: 16 - padRows lines written (the rows
+// below the picture none), for the 16 x 16 MCU of either layout.
+TEST(Yuv10RgbCodedOutput, LastMcuRowWritesOnlyThePicturesLines) {
+    const std::vector<u16> s = Mcu([](int x, int y) { return Rgb{x * 15, y * 15, 128}; });
+    for (u32 pad : {0u, 4u, 10u, 16u, 40u}) {
+        const u32 lines = pad >= 16 ? 0 : 16 - pad;
+        for (const Twin& t : kV210) {
+            FormatterInfo_t info = RgbInfo(48, 16);
+            info.padRows = u16(pad);
+            auto f = t.make(info);
+            Guarded<u8> pic(128 * 16, kUntouched);
+            std::vector<u16> in = s;
+            DCTOutputCall_t call;
+            call.lastMcuRow = 1;
+            ASSERT_EQ(f->FormatBlocks(in.data(), pic.data(), 0, 1, &call), 0) << t.name;
+            for (u32 line = 0; line < 16; ++line)
+                EXPECT_EQ(pic[128 * line] != kUntouched, line < lines) << t.name << " pad " << pad << " line " << line;
+            EXPECT_TRUE(pic.GuardsIntact());
+        }
+        for (const Twin& t : kSplit) {
+            FormatterInfo_t info = RgbInfo(16, 16);
+            info.padRows = u16(pad);
+            auto f = t.make(info);
+            SplitPicture pic(16, 16);
+            std::vector<u16> in = s;
+            DCTOutputCall_t call = pic.Call();
+            call.lastMcuRow = 1;
+            ASSERT_EQ(f->FormatBlocks(in.data(), pic.high.data(), 0, 1, &call), 0) << t.name;
+            for (u32 line = 0; line < 16; ++line) {
+                EXPECT_EQ(pic.high[32 * line] != kUntouched, line < lines) << t.name << " pad " << pad << " line " << line;
+                EXPECT_EQ(pic.low[8 * line + 7] != kUntouched, line < lines) << t.name << " pad " << pad;
+            }
+            EXPECT_TRUE(pic.Intact());
+        }
+    }
+}
+
+void* FailingRealloc(void*, std::size_t) { return nullptr; }
+
+// Init is the base's: -4 and not ready when a line buffer cannot be had.
+// Slots 3 to 5 are the base's: 0, nothing written.
+TEST(Yuv10RgbCodedOutput, InitAndTheBaseSlots) {
+    for (const Twin* set : {kSplit, kV210})
+        for (int i = 0; i < 2; ++i) {
+            auto f = set[i].make(RgbInfo(48, 16));
+            std::vector<u8> line(96 * 4, kUntouched), plane(1024, kUntouched);
+            EXPECT_EQ(f->ReservedOperation(), 0) << set[i].name;
+            EXPECT_EQ(f->ConvertFromPlanar(line.data(), line.data(), line.data(), plane.data(), 0, 1, nullptr), 0);
+            EXPECT_EQ(f->ConvertFromPlanar420(line.data(), line.data(), plane.data(), 0, 2, nullptr), 0);
+            for (u8 b : plane) ASSERT_EQ(b, kUntouched) << set[i].name;
+            CDCTOutputFormatter::SetLineBufferReallocForTest(FailingRealloc);
+            const LibraryResult_t r = f->Init(RgbInfo(48, 16));
+            CDCTOutputFormatter::SetLineBufferReallocForTest(nullptr);
+            EXPECT_EQ(r, -4) << set[i].name;
+            EXPECT_EQ(f->ready, 0u) << set[i].name;
+        }
+}
+
 TEST(Yuv10RgbCodedOutput, TheFactoryCreatesThemInItsRgbCodedMode) {
     for (u32 useBase : {0u, 1u}) {
         CTransformFactory factory(1);
