@@ -165,6 +165,43 @@ TEST(Yuv10TenBitIn, InitPassesAFailedAllocationOn) {
     CDCTOutputFormatter::SetLineBufferReallocForTest(nullptr);
 }
 
+// Worked placements: V210 width 1920 with rowBytes2 0 takes the 5120-byte
+// line; field order 8 at 486 lines puts a pair's first line 243 lines in and
+// its second at the start; a field offset moves the second field block on.
+TEST(Yuv10TenBitIn, WorkedPlacements) {
+    for (Cls c : {Cls::V210Scalar, Cls::V210Sse2}) {
+        auto wide = MakeCls(c);
+        ASSERT_EQ(wide->Init(Info(1920, 2, 1, 1)), 0);
+        std::vector<u16> y(1920, 100), cb(960, 200), cr(960, 300);
+        std::vector<u8> pic(5120 + 64, 0xEE);
+        ASSERT_EQ(wide->ConvertFromPlanar(y.data(), cb.data(), cr.data(), pic.data(), 0, 1, nullptr), 0);
+        EXPECT_EQ(wide->linePitch, 5120u);
+        EXPECT_EQ(yuv10test::LumaAt(pic.data(), 1919), 100u);
+        EXPECT_EQ(pic[5120], 0xEE);
+
+        struct Case {
+            u32 fieldOrder, fieldOffset;
+            std::size_t first, second;
+        };
+        const Case cases[] = {{8, 0, 243 * 128, 0}, {4, 4096, 0, 243 * 128 + 4096}, {1, 0, 0, 128}};
+        for (const Case& k : cases) {
+            auto f = MakeCls(c);
+            FormatterInfo_t info = Info(48, 486, 1, 1);
+            info.fieldOrder = k.fieldOrder;
+            info.fieldOffset = k.fieldOffset;
+            ASSERT_EQ(f->Init(info), 0);
+            std::vector<u16> ly(96), lcb(48), lcr(48);
+            for (int i = 0; i < 96; ++i) ly[std::size_t(i)] = u16(i < 48 ? 11 : 22);
+            for (int i = 0; i < 48; ++i) lcb[std::size_t(i)] = lcr[std::size_t(i)] = u16(i < 24 ? 33 : 44);
+            std::vector<u8> out(244 * 128 + 4096 + 256, 0xEE);
+            ASSERT_EQ(f->ConvertFromPlanar(ly.data(), lcb.data(), lcr.data(), out.data(), 0, 2, nullptr), 0);
+            EXPECT_EQ(yuv10test::LumaAt(out.data() + k.first, 0), 11u) << k.fieldOrder;
+            EXPECT_EQ(yuv10test::LumaAt(out.data() + k.second, 0), 22u) << k.fieldOrder;
+            EXPECT_EQ(yuv10test::CbAt(out.data() + k.second, 47), 44u) << k.fieldOrder;
+        }
+    }
+}
+
 // --- random lines against the references -------------------------------------------
 
 struct Setup {
@@ -367,8 +404,11 @@ INSTANTIATE_TEST_SUITE_P(Classes, Yuv10TenBitInRandom,
 // formatter one line at a time (first line 0, one line, its own record):
 // split-plane rows land at the record's planes, V210 rows at the host row;
 // each row holds the work line's values, nothing outside the picture moves.
+// Field order 4 alternates the fields: row l / 2, the second field F =
+// lines x R / 2 on, the SSE2 resampler's split-plane positions 5F / 4 on.
 TEST(Yuv10TenBitIn, DrivenByAQualityResampler) {
     const i32 W = 48, V = 64, H = 4;
+    for (u32 fieldOrder : {1u, 4u})
     for (int opt = 0; opt < 2; ++opt)
         for (Cls c : {Cls::SplitScalar, Cls::SplitSse2, Cls::V210Scalar, Cls::V210Sse2}) {
             std::unique_ptr<CBaseQualityPolyLine> r;
@@ -386,7 +426,7 @@ TEST(Yuv10TenBitIn, DrivenByAQualityResampler) {
             p.ratioMode = 1;
             p.dstWidth = V;
             p.interleaveFields = 1;
-            p.fieldOrder = 1;
+            p.fieldOrder = i32(fieldOrder);
             p.inputOffset = 1;
             p.rowBytes = R;
             ASSERT_EQ(r->SetParameters(p), 0);
@@ -411,14 +451,19 @@ TEST(Yuv10TenBitIn, DrivenByAQualityResampler) {
                 (void)n;
                 return out[0];
             };
-            Picture pic(std::size_t(R * H), 0), twoBit(std::size_t(R * H / 4), 0);
+            Picture pic(std::size_t(2 * R * H), 0), twoBit(std::size_t(R * H), 0);
             ResampleCall_t call;
             call.lineCount = H;
             call.outputBase = pic.data();
             if (split) call.secondPlane = twoBit.data();
             ASSERT_EQ(r->Resample(src.data(), nullptr, f.get(), &call), 0);
-            Picture exp(std::size_t(R * H), 0), expTwo(std::size_t(R * H / 4), 0);
+            Picture exp(std::size_t(2 * R * H), 0), expTwo(std::size_t(R * H), 0);
+            const std::size_t F = fieldOrder == 4 ? std::size_t(H * R / 2) : 0, F54 = opt ? 5 * F / 4 : F;
             for (i32 l = 0; l < H; ++l) {
+                const std::size_t row = fieldOrder == 4 ? std::size_t(l / 2) : std::size_t(l);
+                const std::size_t field = fieldOrder == 4 ? std::size_t(l % 2) : 0;
+                const std::size_t at = row * std::size_t(R) + field * (split && opt ? F54 : F);
+                const std::size_t lowAt = row * std::size_t(R) / 4 + field * F54;
                 const u16 yv = filtered(i16(512 + 64 * l), 1, V);
                 const u16 bv = filtered(i16(512 - 32 * l), 3, V / 2);
                 const u16 rv = filtered(i16(512 + 32 * l), 2, V / 2);
@@ -426,13 +471,13 @@ TEST(Yuv10TenBitIn, DrivenByAQualityResampler) {
                 TenLine line{std::vector<u16>(std::size_t(V), yv), std::vector<u16>(std::size_t(V / 2), bv),
                              std::vector<u16>(std::size_t(V / 2), rv)};
                 if (split) {
-                    RenderSplit(exp.data() + l * R, expTwo.data() + l * R / 4, line, 1, IsSse2(c));
+                    RenderSplit(exp.data() + at, expTwo.data() + lowAt, line, 1, IsSse2(c));
                 } else {
-                    RenderV210(exp.data() + l * R, line, std::size_t(R), false);
+                    RenderV210(exp.data() + at, line, std::size_t(R), false);
                 }
             }
-            EXPECT_EQ(pic.FirstDifference(exp), pic.all().size()) << opt << " " << int(c);
-            EXPECT_EQ(twoBit.FirstDifference(expTwo), twoBit.all().size()) << opt << " " << int(c);
+            EXPECT_EQ(pic.FirstDifference(exp), pic.all().size()) << fieldOrder << " " << opt << " " << int(c);
+            EXPECT_EQ(twoBit.FirstDifference(expTwo), twoBit.all().size()) << fieldOrder << " " << opt << " " << int(c);
         }
 }
 
