@@ -468,6 +468,27 @@ TEST(RgbWordPlanar10, FourTwoZeroBands) {
 
 namespace {
 
+// The chroma rows (a, b) each line of a ConvertFromPlanar420 band of n lines
+// takes, by lines per chroma row, phase and edge flag (both flags `edge`);
+// -9 marks a line the band does not write.
+std::vector<std::pair<int, int>> Plan420Rows(u32 perLine, u32 phase, u32 edge, u32 n) {
+    const int N = int(n), H = N / 2;
+    std::vector<std::pair<int, int>> plan(n, {-9, -9});
+    if (perLine == 1 && phase == 0) {
+        for (int k = 0; k < N; ++k) plan[k] = {k, k};
+    } else if (perLine == 1) {
+        for (int k = 0; k < N; ++k) plan[k] = {k - 1, k};
+        if (edge && N > 0) plan[N - 1] = {N - 2, N - 2};
+    } else if (phase == 0) {
+        for (int k = 0; k < H; ++k) plan[2 * k] = {k, k}, plan[2 * k + 1] = {k, k + 1};
+        if (edge && H > 0) plan[2 * H - 1] = {H - 1, H - 1};
+    } else {
+        for (int k = 0; k < H; ++k) plan[2 * k + 1] = {k, k}, plan[2 * k] = {k - 1, k};
+        if (edge && N > 0) plan[0] = {0, 0};
+    }
+    return plan;
+}
+
 // R of an even pixel of ConvertFromPlanar420 with matrixIndex 2 (Q13 red
 // weight 13074), chroma centred at the luma's scale.
 int Red420(Family fam, int y, int cr) {
@@ -552,20 +573,8 @@ TEST(RgbWordPlanar420, BandRowsAndEdges) {
                         std::vector<u16> out(4 * width * 6, kUntouched);
                         PlanarCall_t call = Record(perLine, phase, edge, edge);
                         ASSERT_EQ(f->ConvertFromPlanar420(y.data(), ch.data() + pc, out.data(), 0, n, &call), 0);
-                        const int N = int(n), H = N / 2;
-                        std::vector<std::pair<int, int>> plan(n, {-9, -9});
-                        if (perLine == 1 && phase == 0) {
-                            for (int k = 0; k < N; ++k) plan[k] = {k, k};
-                        } else if (perLine == 1) {
-                            for (int k = 0; k < N; ++k) plan[k] = {k - 1, k};
-                            if (edge && N > 0) plan[N - 1] = {N - 2, N - 2};
-                        } else if (phase == 0) {
-                            for (int k = 0; k < H; ++k) plan[2 * k] = {k, k}, plan[2 * k + 1] = {k, k + 1};
-                            if (edge && H > 0) plan[2 * H - 1] = {H - 1, H - 1};
-                        } else {
-                            for (int k = 0; k < H; ++k) plan[2 * k + 1] = {k, k}, plan[2 * k] = {k - 1, k};
-                            if (edge && N > 0) plan[0] = {0, 0};
-                        }
+                        const int N = int(n);
+                        const std::vector<std::pair<int, int>> plan = Plan420Rows(perLine, phase, edge, n);
                         for (int line = 0; line < 6; ++line) {
                             const int got = out[4 * width * line + 1];
                             const std::string what = std::string(Name(fam)) + " perLine " + std::to_string(perLine) +
@@ -580,6 +589,122 @@ TEST(RgbWordPlanar420, BandRowsAndEdges) {
                             EXPECT_EQ(got, Red420(fam, 100, cr)) << what;
                         }
                     }
+}
+
+namespace {
+
+// The Q13 weights (gCb, gCr, bCb, rCr) of matrix entries 0, 1, 2, 7 and 8.
+struct Q13 {
+    u16 index;
+    int gCb, gCr, bCb, rCr;
+};
+constexpr Q13 kQ13[] = {{0, 1744, 4362, 17306, 14688},
+                        {1, 1500, 3749, 14862, 12613},
+                        {2, 3209, 6659, 16525, 13074},
+                        {7, 2113, 4444, 17028, 14697},
+                        {8, 2756, 5719, 14192, 11229}};
+
+// One line of ConvertFromPlanar420: W = width rounded down to whole groups
+// of 16 pixels; chroma rows a and b averaged byte by byte, (a + b + 1) >> 1,
+// then centred at the luma's scale (257 (c - 128), held at -32768, or
+// 256 (c - 128)); products with the Q13 weights; the odd pixel takes the
+// rounded-up mean of its sample's and the next sample's products, also
+// across groups, the line's last pixel its own; (s Y 8192 +- product +
+// 4096) >> 13 clamped to 0..65535, s 257 or 256 (and the word cut to ten
+// bits in the 10-in-16 family).
+std::vector<Words> RefLine420(Family fam, const u8* y, const u8* a, const u8* b, u32 width, const Q13& m) {
+    const bool f16 = fam == Family::Rgb16;
+    const int s = f16 ? 257 : 256;
+    const u32 W = width & ~15u;
+    struct P {
+        long long r, g, b;
+    };
+    auto products = [&](u32 j) {
+        auto centre = [&](int c) { return std::max(-32768, s * (c - 128)); };
+        const int cb = centre((a[2 * j] + b[2 * j] + 1) >> 1), cr = centre((a[2 * j + 1] + b[2 * j + 1] + 1) >> 1);
+        return P{(long long)m.rCr * cr, (long long)m.gCb * cb + (long long)m.gCr * cr, (long long)m.bCb * cb};
+    };
+    auto word = [&](long long v) {
+        const int c = Clamp16(v >= 0 ? v >> 13 : -((-v + 8191) >> 13));
+        return f16 ? c : c & 0xFFC0;
+    };
+    std::vector<Words> out;
+    for (u32 x = 0; x < W; ++x) {
+        const u32 j = x / 2;
+        P p = products(j);
+        if (x % 2 == 1 && x + 1 < W) {
+            const P q = products(j + 1);
+            auto up = [](long long u, long long v) { return (u + v + 1) >= 0 ? (u + v + 1) / 2 : -((-(u + v + 1) + 1) / 2); };
+            p = {up(p.r, q.r), up(p.g, q.g), up(p.b, q.b)};
+        }
+        const long long l = (long long)s * y[x] * 8192 + 4096;
+        out.push_back({65535, word(l + p.r), word(l - p.g), word(l + p.b)});
+    }
+    return out;
+}
+
+}  // namespace
+
+// Random planes through ConvertFromPlanar420 of both families: every path
+// (a chroma line per line, and the four band plans), edge flag and line
+// count 0 to 5, widths 32 to 80, five matrix entries, unaligned planes and
+// lines in a guarded picture: each line is the reference of its rows, and
+// nothing else changes.
+TEST(RgbWordPlanar420, RandomPlanesAgainstTheReference) {
+    Random rnd(13105);
+    int caseNo = 0;
+    for (Family fam : kFamilies)
+        for (u32 width = 32; width <= 80; width += 3)
+            for (u32 sampling : {1u, 256u})
+                for (u32 perLine : {1u, 2u})
+                    for (u32 phase : {0u, 1u})
+                        for (u32 edge : {0u, 1u})
+                            for (u32 n = 0; n <= 5; ++n) {
+                                if (sampling == 1 && (perLine == 2 || phase == 1 || edge == 1)) continue;
+                                const Q13& m = kQ13[caseNo++ % 5];
+                                const u32 order = (width + n) % 2 == 0 ? 4 : 8;
+                                const u8 lineStep = u8(1 + (width + edge) % 2);
+                                const u32 W = width & ~15u;
+                                auto f = MakeOpt(fam);
+                                FormatterInfo_t info = PlanarInfo(u16(width), sampling, order);
+                                info.matrixIndex = m.index;
+                                ASSERT_EQ(f->Init(info), 0);
+                                const u32 rowBytes2 = 8 * width + 16 + 4 * (width % 3);
+                                f->SetLineStrides(rowBytes2);
+                                const std::vector<std::pair<int, int>> plan =
+                                    sampling == 1 ? Plan420Rows(1, 0, 0, n) : Plan420Rows(perLine, phase, edge, n);
+                                // Chroma rows W (one line per row) or 2W apart, rows -1 .. n.
+                                const std::size_t pc = sampling == 256 && perLine == 1 ? W : 2 * W;
+                                std::vector<u8> y(std::size_t(2 * W) * 6 + 1), c(pc * (n + 2) + 1);
+                                for (u8& v : y) v = u8(rnd.Int(0, 255));
+                                for (u8& v : c) v = u8(rnd.Int(0, 255));
+                                const u8* c0 = c.data() + 1 + pc;  // row 0; row -1 before it
+                                const std::size_t lineWords = std::size_t(lineStep) * (rowBytes2 & ~15u) / 2;
+                                Guarded<u16> out(lineWords * 6 + 1, kUntouched);
+                                std::vector<u16> want(lineWords * 6 + 1, kUntouched);
+                                for (u32 k = 0; k < n; ++k) {
+                                    if (plan[k].first == -9) continue;
+                                    const std::vector<Words> ref =
+                                        RefLine420(fam, y.data() + 1 + std::size_t(2 * W) * k, c0 + std::ptrdiff_t(pc) * plan[k].first,
+                                                   c0 + std::ptrdiff_t(pc) * plan[k].second, width, m);
+                                    for (u32 x = 0; x < W; ++x) {
+                                        u16* px = want.data() + 1 + lineWords * k + 4 * x;
+                                        const Words& r = ref[x];
+                                        if (order == 8) px[0] = u16(r.b), px[1] = u16(r.g), px[2] = u16(r.r), px[3] = 65535;
+                                        else px[0] = 65535, px[1] = u16(r.r), px[2] = u16(r.g), px[3] = u16(r.b);
+                                    }
+                                }
+                                PlanarCall_t call = Record(perLine, phase, edge, edge, lineStep);
+                                ASSERT_EQ(f->ConvertFromPlanar420(y.data() + 1, c0, out.data() + 1, 0, n, &call), 0);
+                                const std::string what = std::string(Name(fam)) + " width " + std::to_string(width) +
+                                                         " sampling " + std::to_string(sampling) + " perLine " +
+                                                         std::to_string(perLine) + " phase " + std::to_string(phase) +
+                                                         " edge " + std::to_string(edge) + " n " + std::to_string(n) +
+                                                         " matrix " + std::to_string(m.index);
+                                ASSERT_TRUE(out.GuardsIntact()) << what;
+                                for (std::size_t i = 0; i < want.size(); ++i)
+                                    ASSERT_EQ(out[i], want[i]) << what << " word " << i;
+                            }
 }
 
 // Every ten-bit operation on planes that hold only the rows it names and on
