@@ -3,6 +3,7 @@
 // placement of the rows, and the RGB-coded classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@
 #include "transform/formatter_info.h"
 #include "transform/processor_features.h"
 #include "transform/rgb214_out/rgb214_output_formatter.h"
+#include "transform/rgb10_out/rgb10_output_formatter.h"
+#include "transform/rgb16_out/rgb16_output_formatter.h"
 #include "transform/rgb214_out/rgb214_sample.h"
+#include "transform/rgb8_out/rgb8_output_formatter.h"
 #include "transform/transform_factory.h"
 
 using dcttest::Guarded;
@@ -472,5 +476,79 @@ TEST(Rgb214RgbCoded, WorkedValuesAndTwinsAgree) {
         EXPECT_EQ(f->ReservedOperation(), 3);
         EXPECT_EQ(f->ConvertFromPlanar(line, line, line, line, 0, 1, nullptr), 3);
         EXPECT_EQ(f->ConvertFromPlanar420(line, line, line, 0, 1, nullptr), 3);
+    }
+}
+
+// The SSE2 block formatters of the 8-bit, 16-bit, 10-in-16 and 2.14 RGB
+// families map one clamped 8.8 intermediate c: on random MCUs (clamps
+// included) every component of every pixel has a c whose 8-bit byte
+// ((min(c, 65407) + 128) >> 8), 16-bit word (min(c + (c >> 8), 65535)),
+// 10-in-16 word (c & 0xFFC0) and 2.14 word (of c with its lowest bit
+// cleared) are the four families' words.
+TEST(Rgb214BlockFormatter, OneIntermediateAcrossTheRgbFamilies) {
+    Random rnd(1101);
+    for (int trial = 0; trial < 24; ++trial) {
+        const u32 order = trial % 2 == 0 ? 4 : 8;
+        FormatterInfo_t info = Info(16, 8, order);
+        info.use601Matrix = trial % 4 < 2 ? 1 : 0;
+        std::vector<u16> mcu(512);
+        for (u16& v : mcu) v = u16(64 * rnd.Int(0, 255));
+        COptDCTOutputFormatter_RGB_UCHAR f8;
+        COptDCTOutputFormatter_RGB_SHORT f16;
+        COptDCTOutputFormatter_RGB_USHORT_10_6 f10;
+        OptOutputFormatter_RGB_USHORT_2_14 f214;
+        for (CDCTOutputFormatter* f : std::initializer_list<CDCTOutputFormatter*>{&f8, &f16, &f10, &f214})
+            ASSERT_EQ(f->Init(info), 0);
+        Guarded<u8> pic8(16 * 8 * 4);
+        std::vector<u16> s8 = mcu;
+        DCTOutputCall_t call{};
+        ASSERT_EQ(f8.FormatBlocks(s8.data(), pic8.data(), 0, 1, &call), 0);
+        const std::vector<u16> w16 = RunBlocks(f16, mcu, 16 * 8 * 4), w10 = RunBlocks(f10, mcu, 16 * 8 * 4),
+                               w214 = RunBlocks(f214, mcu, 16 * 8 * 4);
+        // Colour words of a pixel sit at 1..3 (order 4) or 0..2 (order 8).
+        const int first = order == 4 ? 1 : 0;
+        for (int i = 0; i < 16 * 8; ++i)
+            for (int k = first; k < first + 3; ++k) {
+                const std::size_t at = 4 * std::size_t(i) + k;
+                const long long a = w16[at];
+                bool found = false;
+                const long long lo = a == 65535 ? 65279 : std::max(0LL, a * 256 / 257 - 2);
+                const long long hi = a == 65535 ? 65535 : std::min(65535LL, a * 256 / 257 + 2);
+                for (long long c = lo; c <= hi && !found; ++c)
+                    found = std::min(c + (c >> 8), 65535LL) == a && (c & 0xFFC0) == w10[at] &&
+                            ((std::min(c, 65407LL) + 128) >> 8) == pic8[at] && Map(c & ~1LL) == i16(w214[at]);
+                ASSERT_TRUE(found) << "trial " << trial << " pixel " << i << " word " << k << ": 16-bit " << a
+                                   << ", 10-in-16 " << w10[at] << ", 8-bit " << int(pic8[at]) << ", 2.14 "
+                                   << i16(w214[at]);
+            }
+    }
+}
+
+// RGB-coded MCUs: the 2.14 classes put their words where the 10-in-16 SSE2
+// class puts its own, each colour word the 2.14 word of the 10-in-16 word
+// and alpha 16384 where that class writes 65535, for every order.
+TEST(Rgb214RgbCoded, WordsLandWhereThe10In16ClassPutsThem) {
+    Random rnd(202);
+    std::vector<u16> s(768);
+    for (u16& v : s) v = u16(rnd.Int(0, 16320));
+    for (u32 order : {4u, 8u, 64u, 128u}) {
+        FormatterInfo_t info = Info(16, 16, order);
+        info.mcuLayout = 7;
+        info.chromaSubSampling = order < 64 ? 4 : 2;
+        const std::size_t words = 16 * 16 * (order < 64 ? 4 : 3);
+        COptDCTRGBOutputFormatter_RGB_USHORT_10_6 ten;
+        ASSERT_EQ(ten.Init(info), 0);
+        const std::vector<u16> ref = RunBlocks(ten, s, words);
+        for (Twin twin : kTwins) {
+            std::unique_ptr<CDCTOutputFormatter> f;
+            if (twin == Twin::Base) f = std::make_unique<CBaseDCTRGBOutputFormatter_RGB_USHORT_2_14>();
+            else f = std::make_unique<COptDCTRGBOutputFormatter_RGB_USHORT_2_14>();
+            ASSERT_EQ(f->Init(info), 0);
+            const std::vector<u16> got = RunBlocks(*f, s, words);
+            for (std::size_t i = 0; i < words; ++i) {
+                const int want = ref[i] == 65535 ? 16384 : Map(ref[i]);
+                ASSERT_EQ(i16(got[i]), want) << Name(twin) << " order " << order << " word " << i;
+            }
+        }
     }
 }
