@@ -186,6 +186,7 @@ TEST_P(Rgb214OnHost, DecodesMatchTheYCbCrDecodeAndLibjpeg) {
     ASSERT_EQ(fields.size(), 2u);
     ASSERT_EQ(fields[0].width, kWidth);
     jpeg_decode_test::FieldRow last;
+    u64 bounded = 0;
 #endif
 
     const u32 aligned = 8 * kWidth, unaligned = 8 * kWidth + 8;
@@ -195,7 +196,7 @@ TEST_P(Rgb214OnHost, DecodesMatchTheYCbCrDecodeAndLibjpeg) {
         ASSERT_TRUE(Decode(coded, 8, orders[o], aligned, 0x5A, pictures[o])) << host.DebugLog();
         ASSERT_TRUE(Decode(coded, 8, orders[o], unaligned, 0x5A, shifted[o])) << host.DebugLog();
     }
-    u64 written = 0, compared = 0, mcus = 0, bounded = 0;
+    u64 written = 0, compared = 0, mcus = 0;
     for (u32 l = 0; l < kLines; ++l) {
         const u8* yl = packed.data() + std::size_t(l) * 2 * kWidth;
         const bool unwritten = std::all_of(yl, yl + 2 * kWidth, [](u8 b) { return b == 0; });
