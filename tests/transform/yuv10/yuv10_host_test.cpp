@@ -1,13 +1,16 @@
 // Ten-bit frames through the built plug-in on the stand-in host, reached
 // only through its exports and interfaces: at every ratio-named
-// resolution and both standards a V210 frame and a split-plane frame of
-// the test picture encode, through Process, into the frame that the 8-bit
-// picture gives, whose fields libjpeg-turbo decodes at the stored geometry.
+// resolution and both standards, as the coded raster itself (raster
+// geometry 4) and as the active lines (geometry 1), a V210 frame and a
+// split-plane frame of the test picture encode, through Process, into the
+// frame that the 8-bit picture gives, whose fields libjpeg-turbo decodes
+// at the stored geometry.
 #include <gtest/gtest.h>
 
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec_session.h"
@@ -86,7 +89,7 @@ IDataFormat* Offered(ICodec* codec, u32 vcId, u32 standard) {
 // One frame of `componentType` through a fresh set-up of the session's
 // component; the compressed bytes (empty on failure, with the reason).
 std::vector<u8> EncodeFrame(standin::CodecSession& s, const standin::OfferedFormat& f, u32 componentType,
-                            u32 fieldOrder, std::vector<u8>& frame, u32 rowBytes, std::string* why) {
+                            u32 fieldOrder, u32 geometry, std::vector<u8>& frame, u32 rowBytes, std::string* why) {
     Ref<IDataFormat> compressed(Offered(s.Codec(), f.vcId, f.signalStandard));
     if (!compressed) {
         *why = "no offered format";
@@ -97,7 +100,7 @@ std::vector<u8> EncodeFrame(standin::CodecSession& s, const standin::OfferedForm
     u.componentOrder = 2;
     u.signalStandard = f.signalStandard;
     u.fieldOrder = fieldOrder;
-    u.rasterGeometry = 4;  // the host frame is the coded raster
+    u.rasterGeometry = geometry;
     Ref<IDataFormat> uncompressed(codec_test::NewUncompressedFormat(s.Host(), u));
     s.ClearDebug();
     const u32 setUp = s.Codec()->SetInputOutputDataFormats(uncompressed.Get(), compressed.Get());
@@ -122,21 +125,32 @@ std::vector<u8> EncodeFrame(standin::CodecSession& s, const standin::OfferedForm
 
 }  // namespace
 
-TEST(Yuv10OnHost, TenBitFramesAtEveryRatioNamedResolutionDecodeInLibjpeg) {
+// Raster geometry 4 (the host frame is the coded raster) and 1 (the active
+// lines, placed on the coded raster by the transmogrifier), each standard.
+class Yuv10OnHost : public ::testing::TestWithParam<std::pair<u32, u32>> {};
+
+TEST_P(Yuv10OnHost, TenBitFramesAtEveryRatioNamedResolutionDecodeInLibjpeg) {
+    const u32 geometry = GetParam().first, standard = GetParam().second;
     standin::CodecSession session;
     ASSERT_TRUE(session.Start(standin::TestPluginPath())) << session.Error();
     u32 formats = 0;
     for (const standin::OfferedFormat& f : session.Formats()) {
-        if (standin::IsHeaderlessFormat(f)) continue;  // decoded only
+        // The TQS-named resolutions are decoded only.
+        if (standin::IsHeaderlessFormat(f) || f.signalStandard != standard) continue;
         SCOPED_TRACE(f.name + "/" + std::to_string(standin::StandardLines(f.signalStandard)) + " id " +
                      std::to_string(f.vcId));
         const u32 order = standin::DefaultFieldOrder(f, 1);
-        // The coded raster: the stored lines of every field, interleaved.
         standin::HostPicture p;
-        p.width = f.storedWidth;
-        p.lines = f.storedHeight * f.fieldCount;
-        p.rowBytes = 2 * p.width;
-        p.frameBytes = p.rowBytes * p.lines;
+        if (geometry == 4) {
+            // The coded raster: the stored lines of every field, interleaved.
+            p.width = f.storedWidth;
+            p.lines = f.storedHeight * f.fieldCount;
+            p.rowBytes = 2 * p.width;
+            p.frameBytes = p.rowBytes * p.lines;
+        } else {
+            p = standin::MakeHostPicture(f.signalStandard, 2, order, 1);
+            ASSERT_TRUE(p.valid);
+        }
         std::vector<u8> eight(p.frameBytes);
         standin::FillTestPicture(eight.data(), p.width, p.lines, p.rowBytes, 2, f.vcId);
         // V210: each level b as the code 4b, at the V210 pitch.
@@ -159,12 +173,12 @@ TEST(Yuv10OnHost, TenBitFramesAtEveryRatioNamedResolutionDecodeInLibjpeg) {
         split.insert(split.end(), eight.begin(), eight.end());
 
         std::string why;
-        const std::vector<u8> want = EncodeFrame(session, f, 1, order, eight, p.rowBytes, &why);
+        const std::vector<u8> want = EncodeFrame(session, f, 1, order, geometry, eight, p.rowBytes, &why);
         ASSERT_FALSE(want.empty()) << why;
         for (u32 type : {1024u, 64u}) {
             SCOPED_TRACE(type == 1024 ? "V210" : "split-plane");
             std::vector<u8>& frame = type == 1024 ? v210 : split;
-            const std::vector<u8> got = EncodeFrame(session, f, type, order, frame, type == 1024 ? v210Pitch : p.rowBytes,
+            const std::vector<u8> got = EncodeFrame(session, f, type, order, geometry, frame, type == 1024 ? v210Pitch : p.rowBytes,
                                                     &why);
             ASSERT_FALSE(got.empty()) << why;
             EXPECT_EQ(got, want);
@@ -189,3 +203,7 @@ TEST(Yuv10OnHost, TenBitFramesAtEveryRatioNamedResolutionDecodeInLibjpeg) {
     GTEST_SKIP() << "libjpeg is not available in this build: the frames were encoded but not decoded";
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(GeometryAndStandard, Yuv10OnHost,
+                         ::testing::Values(std::make_pair(4u, 2u), std::make_pair(4u, 8u), std::make_pair(1u, 2u),
+                                           std::make_pair(1u, 8u)));
