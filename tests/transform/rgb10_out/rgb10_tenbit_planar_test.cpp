@@ -319,22 +319,66 @@ void LineSse2(u16* out, const u16* y, const u16* cbA, const u16* cbB, const u16*
     }
 }
 
-std::unique_ptr<CDCTOutputFormatter> MakeSse2(bool tenBitWords) {
-    if (tenBitWords) return std::make_unique<COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn>();
-    return std::make_unique<COptDCTOutputFormatter_RGB_SHORT_10BitIn>();
+// One line of the 16-bit family's scalar ten-bit operation: samples widened
+// to (64 s) mod 65536; the vertical mean of two rows and the odd pixel's mean
+// of two samples exact (half the sums of the widened values), then centred on
+// 32768; (16384 Y + weighted chroma + 8192) >> 14 clamped to 0..65535.
+// Pixel 15 of each group of 16 takes its own sample on 4:2:2 lines
+// (`groups`), and the line's last pair always does.
+void LineExact(u16* out, const u16* y, const u16* cbA, const u16* cbB, const u16* crA, const u16* crB, u32 width,
+               const Weights10& w, u32 order, bool groups) {
+    const u32 pairs = (width + 1) / 2;
+    auto wide = [](u16 s) { return i64(u16(s << 6)); };
+    for (u32 p = 0; p < width; ++p) {
+        const u32 k = p / 2;
+        const bool alone = p % 2 == 0 || k + 1 >= pairs || (groups && p % 16 == 15);
+        const u32 kn = alone ? k : k + 1;
+        // Four widened samples (two rows, two positions) over 4: exact.
+        const i64 cb = (wide(cbA[k]) + wide(cbB[k]) + wide(cbA[kn]) + wide(cbB[kn])) / 4 - 32768;
+        const i64 cr = (wide(crA[k]) + wide(crB[k]) + wide(crA[kn]) + wide(crB[kn])) / 4 - 32768;
+        const i64 l = 16384 * wide(y[p]) + 8192;
+        auto word = [](i64 v) { return u16(std::max<i64>(0, std::min<i64>(65535, v >= 0 ? v >> 14 : -((-v + 16383) >> 14)))); };
+        const u16 r = word(l + w.r * cr), g = word(l - w.gb * cb - w.gr * cr), b = word(l + w.b * cb);
+        u16* px = out + 4 * p;
+        if (order == 8) {
+            px[0] = b, px[1] = g, px[2] = r, px[3] = 65535;
+        } else {
+            px[0] = 65535, px[1] = r, px[2] = g, px[3] = b;
+        }
+    }
+}
+
+// The classes of the test: the SSE2 twins of the 16-bit and 10-in-16
+// families and the 16-bit family's scalar twin.
+enum class TenBitClass { kSse2Words16, kSse2Words10, kScalarWords16 };
+std::unique_ptr<CDCTOutputFormatter> MakeTenBitClass(TenBitClass c) {
+    if (c == TenBitClass::kSse2Words10) return std::make_unique<COptDCTOutputFormatter_RGB_USHORT_10_6_10BitIn>();
+    if (c == TenBitClass::kSse2Words16) return std::make_unique<COptDCTOutputFormatter_RGB_SHORT_10BitIn>();
+    return std::make_unique<CBaseDCTOutputFormatter_RGB_SHORT_10BitIn>();
+}
+const char* Name(TenBitClass c) {
+    return c == TenBitClass::kSse2Words16 ? "16-bit sse2" : c == TenBitClass::kSse2Words10 ? "10-in-16 sse2" : "16-bit scalar";
+}
+// A line of the class's reference.
+void RefLine(TenBitClass c, u16* out, const u16* y, const u16* cbA, const u16* cbB, const u16* crA, const u16* crB,
+             u32 width, const Weights10& w, u32 order, bool fourTwoTwo) {
+    if (c == TenBitClass::kScalarWords16) LineExact(out, y, cbA, cbB, crA, crB, width, w, order, fourTwoTwo);
+    else LineSse2(out, y, cbA, cbB, crA, crB, width, w, order, c == TenBitClass::kSse2Words10);
 }
 
 }  // namespace
 
-// Both arrangements on random planes, every width from 16 to 80 (the tail
-// after the last whole group takes the same arithmetic), line counts 0 to 5
-// under every line order and edge flag, both weight sets, unaligned planes
-// and lines in a guarded picture; the 4:2:0 lines are the row bytes rounded
+// The SSE2 twins of both families and the 16-bit scalar twin, both
+// arrangements on random planes, every width from 16 to 80 (the tail after
+// the last whole group takes the same arithmetic), line counts 0 to 5 under
+// every line order and edge flag, both weight sets, unaligned planes and
+// lines in a guarded picture; the SSE2 4:2:0 lines are the row bytes rounded
 // down to 16-byte units apart, times the line step, or the row bytes where
-// those units would not hold a line of an odd width.
-TEST(RgbWordTenBitSse2, LinesAndBandsAgainstTheReference) {
+// those units would not hold a line of an odd width; the scalar lines are
+// the row bytes apart.
+TEST(RgbWordTenBitLines, SseAndScalarTwinsAgainstTheReference) {
     Random rnd(13107);
-    for (bool tenBitWords : {false, true})
+    for (TenBitClass kind : {TenBitClass::kSse2Words16, TenBitClass::kSse2Words10, TenBitClass::kScalarWords16})
         for (u32 width = 16; width <= 80; ++width)
             for (u32 sampling : {1u, 256u})
                 for (u32 phase : {0u, 1u})
@@ -350,11 +394,11 @@ TEST(RgbWordTenBitSse2, LinesAndBandsAgainstTheReference) {
                             // Row bytes in whole 16-byte units, or 4 more (their units then
                             // fall short of an odd width's line, whose lines stay row bytes apart).
                             const u32 rowBytes2 = width % 4 == 1 ? 8 * width + 4 : ((8 * width + 15) & ~15u) + 16 * (width % 2);
-                            const std::string what = std::string(tenBitWords ? "10-in-16" : "16-bit") + " width " +
+                            const std::string what = std::string(Name(kind)) + " width " +
                                                      std::to_string(width) + " sampling " + std::to_string(sampling) +
                                                      " phase " + std::to_string(phase) + " top " + std::to_string(top) +
                                                      " bottom " + std::to_string(bottom) + " n " + std::to_string(n);
-                            auto f = MakeSse2(tenBitWords);
+                            auto f = MakeTenBitClass(kind);
                             FormatterInfo_t info = rgbw_test::WordInfo(u16(width), 12, order);
                             info.chromaSubSampling = sampling;
                             info.use601Matrix = rec601 ? 1 : 0;
@@ -391,8 +435,8 @@ TEST(RgbWordTenBitSse2, LinesAndBandsAgainstTheReference) {
                                     }
                                     const u16* b = cb0 + pairs * k;
                                     const u16* r = cr0 + pairs * k;
-                                    LineSse2(want.data() + 1 + at / 2, y.data() + 1 + std::size_t(width) * k, b, b, r, r,
-                                             width, wts, order, tenBitWords);
+                                    RefLine(kind, want.data() + 1 + at / 2, y.data() + 1 + std::size_t(width) * k, b, b, r,
+                                            r, width, wts, order, true);
                                 }
                             } else {
                                 band = std::make_unique<Band420>(rnd, width, n, phase, top, bottom);
@@ -400,14 +444,15 @@ TEST(RgbWordTenBitSse2, LinesAndBandsAgainstTheReference) {
                                 cb0 = band->cb0;
                                 cr0 = band->cr0;
                                 const u32 units = rowBytes2 & ~15u;
+                                const bool sse2 = kind != TenBitClass::kScalarWords16;
                                 const std::size_t lineWords =
-                                    std::size_t(lineStep) * (units >= 8 * width ? units : rowBytes2) / 2;
+                                    std::size_t(lineStep) * (sse2 && units >= 8 * width ? units : rowBytes2) / 2;
                                 words = lineWords * 6 + 1;
                                 want.assign(words, kUntouched);
                                 band->ForEachLine(width, [&](std::size_t k, const u16* y, const u16* cbA,
                                                              const u16* cbB, const u16* crA, const u16* crB) {
-                                    LineSse2(want.data() + 1 + lineWords * k, y, cbA, cbB, crA, crB, width, wts, order,
-                                             tenBitWords);
+                                    RefLine(kind, want.data() + 1 + lineWords * k, y, cbA, cbB, crA, crB, width, wts, order,
+                                            false);
                                 });
                             }
                             Guarded<u16> pic(words, kUntouched);

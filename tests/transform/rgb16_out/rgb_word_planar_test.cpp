@@ -46,6 +46,28 @@ PlanarCall_t Record(u32 perLine, u32 phase, u32 top, u32 bottom, u8 step = 1) {
     return c;
 }
 
+// The chroma rows (a, b) each line of a 4:2:0 band of n lines takes, by
+// lines per chroma row, phase and edge flag (both flags `edge`); -9 marks a
+// line the band does not write. With one line per row and the bottom edge
+// the last line takes row n - `edgeBack` alone.
+std::vector<std::pair<int, int>> Plan420Rows(u32 perLine, u32 phase, u32 edge, u32 n, int edgeBack = 2) {
+    const int N = int(n), H = N / 2;
+    std::vector<std::pair<int, int>> plan(n, {-9, -9});
+    if (perLine == 1 && phase == 0) {
+        for (int k = 0; k < N; ++k) plan[k] = {k, k};
+    } else if (perLine == 1) {
+        for (int k = 0; k < N; ++k) plan[k] = {k - 1, k};
+        if (edge && N > 0) plan[N - 1] = {N - edgeBack, N - edgeBack};
+    } else if (phase == 0) {
+        for (int k = 0; k < H; ++k) plan[2 * k] = {k, k}, plan[2 * k + 1] = {k, k + 1};
+        if (edge && H > 0) plan[2 * H - 1] = {H - 1, H - 1};
+    } else {
+        for (int k = 0; k < H; ++k) plan[2 * k + 1] = {k, k}, plan[2 * k] = {k - 1, k};
+        if (edge && N > 0) plan[0] = {0, 0};
+    }
+    return plan;
+}
+
 // --- References written from the conversions -----------------------------------
 
 long long FloorHalf(long long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
@@ -217,24 +239,11 @@ TEST(RgbWordPlanar8, FourTwoZeroPlansAndEdges) {
                 for (u32 phase : {0u, 1u})
                     for (u32 edge : {0u, 1u})
                         for (u32 n = 0; n <= 5; ++n) {
-                            // The plan of the paths, written out: line -> rows (a, b).
-                            std::vector<std::pair<int, int>> plan(n, {-9, -9});
-                            const int N = int(n), H = N / 2;
-                            if (perLine == 1 && phase == 0) {
-                                for (int k = 0; k < N; ++k) plan[k] = {k, k};
-                            } else if (perLine == 1) {
-                                for (int k = 0; k < N; ++k) plan[k] = {k - 1, k};
-                                if (edge && N > 0) {
-                                    const int r = fam == Family::Rgb16 ? N - 2 : N - 1;
-                                    plan[N - 1] = {r, r};
-                                }
-                            } else if (phase == 0) {
-                                for (int k = 0; k < H; ++k) plan[2 * k] = {k, k}, plan[2 * k + 1] = {k, k + 1};
-                                if (edge && H > 0) plan[2 * H - 1] = {H - 1, H - 1};
-                            } else {
-                                for (int k = 0; k < H; ++k) plan[2 * k + 1] = {k, k}, plan[2 * k] = {k - 1, k};
-                                if (edge && N > 0) plan[0] = {0, 0};
-                            }
+                            // The plan of the paths, written out: line -> rows (a, b); the
+                            // one-line-per-row bottom edge takes row n - 2 (16-bit) or n - 1.
+                            const int N = int(n);
+                            const std::vector<std::pair<int, int>> plan =
+                                Plan420Rows(perLine, phase, edge, n, fam == Family::Rgb16 ? 2 : 1);
                             auto f = MakeOpt(fam);
                             ASSERT_EQ(f->Init(PlanarInfo(u16(width), 256, 8)), 0);
                             const int w16 = width & ~15;
@@ -467,27 +476,6 @@ TEST(RgbWordPlanar10, FourTwoZeroBands) {
 // --- A luma plane and an interleaved chroma plane ---------------------------------------
 
 namespace {
-
-// The chroma rows (a, b) each line of a ConvertFromPlanar420 band of n lines
-// takes, by lines per chroma row, phase and edge flag (both flags `edge`);
-// -9 marks a line the band does not write.
-std::vector<std::pair<int, int>> Plan420Rows(u32 perLine, u32 phase, u32 edge, u32 n) {
-    const int N = int(n), H = N / 2;
-    std::vector<std::pair<int, int>> plan(n, {-9, -9});
-    if (perLine == 1 && phase == 0) {
-        for (int k = 0; k < N; ++k) plan[k] = {k, k};
-    } else if (perLine == 1) {
-        for (int k = 0; k < N; ++k) plan[k] = {k - 1, k};
-        if (edge && N > 0) plan[N - 1] = {N - 2, N - 2};
-    } else if (phase == 0) {
-        for (int k = 0; k < H; ++k) plan[2 * k] = {k, k}, plan[2 * k + 1] = {k, k + 1};
-        if (edge && H > 0) plan[2 * H - 1] = {H - 1, H - 1};
-    } else {
-        for (int k = 0; k < H; ++k) plan[2 * k + 1] = {k, k}, plan[2 * k] = {k - 1, k};
-        if (edge && N > 0) plan[0] = {0, 0};
-    }
-    return plan;
-}
 
 // R of an even pixel of ConvertFromPlanar420 with matrixIndex 2 (Q13 red
 // weight 13074), chroma centred at the luma's scale.
