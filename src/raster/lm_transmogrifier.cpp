@@ -25,6 +25,28 @@ i32 CLMTransmogrifier::Top2() const {
                codecFirstStoredLine2);
 }
 
+i32 CLMTransmogrifier::ReducedFieldTop() const {
+    if (hostFieldOrder == 16) return Top1();
+    if (hostFieldOrder == 32) return Top2();
+    const RasterInfo_t* field = FindRasterInfo(hostSignalStandard, hostResolution, 16);
+    if (field == nullptr) return hostFieldOrder == 512 ? Top1() : Top2();
+    if (hostFieldOrder == 512) return i32(field->firstActiveLine1 + codecLineAdjust1 - codecFirstStoredLine1);
+    return i32(field->firstActiveLine2 + codecLineAdjust1 + codecLineAdjust2 - codecFirstStoredLine2);
+}
+
+i32 CLMTransmogrifier::ReducedFrameTop1() const {
+    if (hostFieldOrder != 16 && hostFieldOrder != 32) return Top1();
+    const RasterInfo_t* frame = FindRasterInfo(hostSignalStandard, hostResolution, 512);
+    if (frame == nullptr) return Top1();
+    return i32(frame->firstActiveLine1 + codecLineAdjust1 - codecFirstStoredLine1);
+}
+
+u32 CLMTransmogrifier::ReducedFrameOrder() const {
+    if (hostFieldOrder == 16) return 512;
+    if (hostFieldOrder == 32) return 1024;
+    return hostFieldOrder;
+}
+
 u32 CLMTransmogrifier::HostLineBytes() const {
     return ComputeRowBytes(hostRaster.width, hostColorSpace, hostComponentType, hostComponentOrder);
 }
@@ -335,7 +357,7 @@ void CLMTransmogrifier::SetQuarterSizeFrameCodecBuffer() {
 }
 
 void CLMTransmogrifier::CopyHalfSizeFromCodec() {
-    const i32 top = hostFieldOrder == 16 ? Top1() : Top2();
+    const i32 top = ReducedFieldTop();
     const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines), H = i32(codecBufferHeight);
     const Run host{hostData, hostData, hostRowBytes, 0};
     const Run coded{codecData, codecData, codecRowBytes, 0};
@@ -343,7 +365,7 @@ void CLMTransmogrifier::CopyHalfSizeFromCodec() {
 }
 
 void CLMTransmogrifier::CopyHalfSizeFrameFromCodec() {
-    const SingleField f = SingleFieldPlace(hostFieldOrder, Top1(), Top2(), i32(codecBufferHeight), 1);
+    const SingleField f = SingleFieldPlace(ReducedFrameOrder(), ReducedFrameTop1(), Top2(), i32(codecBufferHeight), 1);
     const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
     const Run host{hostData, hostData, hostRowBytes, 0};
     const Run coded{codecData, codecData, codecRowBytes, 0};
@@ -351,7 +373,7 @@ void CLMTransmogrifier::CopyHalfSizeFrameFromCodec() {
 }
 
 void CLMTransmogrifier::CopyQuarterSizeFromCodec() {
-    const i32 top = DivUp(hostFieldOrder == 16 ? Top1() : Top2(), 2);
+    const i32 top = DivUp(ReducedFieldTop(), 2);
     const i32 rows = i32(codecBufferHeight / 2);
     const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
     const Run host{hostData, hostData, hostRowBytes, 0};
@@ -360,7 +382,7 @@ void CLMTransmogrifier::CopyQuarterSizeFromCodec() {
 }
 
 void CLMTransmogrifier::CopyQuarterSizeFrameFromCodec() {
-    const SingleField f = SingleFieldPlace(hostFieldOrder, Top1(), Top2(), i32(codecBufferHeight), 2);
+    const SingleField f = SingleFieldPlace(ReducedFrameOrder(), ReducedFrameTop1(), Top2(), i32(codecBufferHeight), 2);
     const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
     const Run host{hostData, hostData, hostRowBytes, 0};
     const Run coded{codecData, codecData, codecRowBytes, 0};

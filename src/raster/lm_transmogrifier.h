@@ -73,6 +73,18 @@ protected:
     // The lines of the coded raster above the host's first active line.
     i32 Top1() const;
     i32 Top2() const;
+    // A reduced-size decode gives one field of a two-coded-field raster
+    // (field 1 for the codes 16 and 512, field 2 for 32 and 1024) and the
+    // whole picture of a one-picture raster at reduced height, whichever
+    // code names the host picture. The frame codes' rasters number their
+    // lines in the frame, the one-field codes' in the field: these give the
+    // top in the numbering of what the decode gave, from the raster of the
+    // same size that uses it.
+    i32 ReducedFieldTop() const;
+    i32 ReducedFrameTop1() const;
+    // The frame code whose rounding a one-picture raster's reduced top takes:
+    // 512 for 16, 1024 for 32, the code itself otherwise.
+    u32 ReducedFrameOrder() const;
     // Bytes of one host line's picture, and of one row of its 2-bit plane
     // (0 unless the host's samples are split planes).
     u32 HostLineBytes() const;

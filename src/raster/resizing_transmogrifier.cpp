@@ -73,15 +73,23 @@ const PairRow kFullSize[] = {
     {kFrameField, 0, 0, TopSign::Any, 0, &R::SetSingleFieldCodecBuffer, &R::CopySingleFieldFromCodec, false, false},
 };
 
+// Half and quarter size. The engine decodes a two-coded-field frame into
+// one field (for the frame codes too), a one-picture frame (frame layout 1)
+// into the whole picture at reduced height (for the one-field codes too),
+// and a one-field 720-pixel frame (frame layout 4) at full size (for every
+// code): those pairings take the pair of the picture the decode gives.
 const PairRow kHalfSize[] = {
     {kOneField, 352, 1, TopSign::Negative, 0, &R::ComputeLineSizes, &R::Resample352To360, false, false},
     {kOneField, 352, 1, TopSign::NotNegative, 0, &R::ComputeLineSizes, &R::Resample352To360Alt, false, false},
     {kOneField, 288, 1, TopSign::Any, 0, &R::ComputeLineSizes, &R::Resample288To360, false, false},
+    {kOneField, 720, 1, TopSign::Any, DF_FrameLayout_FullFrame, &R::SetHalfSizeFrameCodecBuffer, &R::CopyHalfSizeFrameFromCodec, false, false},
     {kOneField, 720, 1, TopSign::Any, 0, &R::ComputeLineSizes, &R::Decimate720To360, false, false},
     {kOneField, 0, 0, TopSign::Any, 0, &R::SetHalfSizeCodecBuffer, &R::CopyHalfSizeFromCodec, false, false},
     {kFrameField, 352, 1, TopSign::Negative, 0, nullptr, nullptr, false, true},
     {kFrameField, 352, 1, TopSign::NotNegative, 0, &R::ComputeLineSizes, &R::Resample352To360Alt, false, false},
     {kFrameField, 288, 1, TopSign::Any, 0, &R::ComputeLineSizes, &R::Resample288To360, false, false},
+    {kFrameField, 720, 1, TopSign::Any, DF_FrameLayout_SingleField, &R::ComputeLineSizes, &R::Decimate720To360, false, false},
+    {kFrameField, 720, 2, TopSign::Any, 0, &R::SetHalfSizeCodecBuffer, &R::CopyHalfSizeFromCodec, false, false},
     {kFrameField, 0, 0, TopSign::Any, 0, &R::SetHalfSizeFrameCodecBuffer, &R::CopyHalfSizeFrameFromCodec, false, false},
 };
 
@@ -89,11 +97,14 @@ const PairRow kQuarterSize[] = {
     {kOneField, 352, 1, TopSign::Negative, 0, &R::ComputeLineSizes, &R::Resample352To180, false, false},
     {kOneField, 352, 1, TopSign::NotNegative, 0, &R::ComputeLineSizes, &R::Resample352To180Alt, false, false},
     {kOneField, 288, 1, TopSign::Any, 0, &R::ComputeLineSizes, &R::Resample288To180, false, false},
+    {kOneField, 720, 1, TopSign::Any, DF_FrameLayout_FullFrame, &R::SetQuarterSizeFrameCodecBuffer, &R::CopyQuarterSizeFrameFromCodec, false, false},
     {kOneField, 720, 1, TopSign::Any, 0, &R::ComputeLineSizes, &R::Resample720To180, false, false},
     {kOneField, 0, 0, TopSign::Any, 0, &R::SetQuarterSizeCodecBuffer, &R::CopyQuarterSizeFromCodec, false, false},
     {kFrameField, 352, 1, TopSign::Negative, 0, nullptr, nullptr, false, true},
     {kFrameField, 352, 1, TopSign::NotNegative, 0, &R::ComputeLineSizes, &R::Resample352To180Alt, false, false},
     {kFrameField, 288, 1, TopSign::Any, 0, &R::ComputeLineSizes, &R::Resample288To180, false, false},
+    {kFrameField, 720, 1, TopSign::Any, DF_FrameLayout_SingleField, &R::ComputeLineSizes, &R::Resample720To180, false, false},
+    {kFrameField, 720, 2, TopSign::Any, 0, &R::SetQuarterSizeCodecBuffer, &R::CopyQuarterSizeFromCodec, false, false},
     {kFrameField, 0, 0, TopSign::Any, 0, &R::SetQuarterSizeFrameCodecBuffer, &R::CopyQuarterSizeFrameFromCodec, false, false},
 };
 
