@@ -3,6 +3,7 @@
 // from the walk's definition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "transform/dct/dct_test_util.h"
 #include "transform/yuv10/yuv10_input_formatter.h"
 #include "transform/yuv10/yuv10_test_util.h"
+#include "transform/yuv8/yuv8_input_formatter.h"
 
 namespace {
 
@@ -215,6 +217,50 @@ TEST(Yuv10InputSampling, DepthOutsideOneToTenTakesTheNearest) {
                     ASSERT_EQ(blocks[192 + 8 * r + x], expect(pic.Cr(r, x)));
                 }
         }
+}
+
+// An 8-bit picture as V210 (each level b as the code 4b) gives the 8-bit
+// YCbCr formatter's blocks exactly, MCU by MCU at its phase, in both twins.
+TEST(Yuv10InputSampling, EightBitPictureAsV210GivesTheEightBitBlocks) {
+    Random rnd(601);
+    const u32 width = 96, lines = 8, P = 256;
+    std::vector<u8> eight(std::size_t(2) * width * lines);  // Cb Y0 Cr Y1
+    for (u8& b : eight) b = u8(rnd.Int(0, 255));
+    std::vector<u8> v210(std::size_t(P) * lines, 0);
+    for (u32 line = 0; line < lines; ++line) {
+        std::vector<u16> y(width), cb(width / 2), cr(width / 2);
+        const u8* s = eight.data() + std::size_t(line) * 2 * width;
+        for (u32 j = 0; j < width / 2; ++j) {
+            cb[j] = u16(4 * s[4 * j]);
+            y[2 * j] = u16(4 * s[4 * j + 1]);
+            cr[j] = u16(4 * s[4 * j + 2]);
+            y[2 * j + 1] = u16(4 * s[4 * j + 3]);
+        }
+        const std::vector<u8> packed = yuv10test::PackLine(y, cb, cr, width);
+        std::copy(packed.begin(), packed.end(), v210.begin() + std::size_t(line) * P);
+    }
+    FormatterInfo_t info = EngineInfo(u16(width), u16(lines));
+    info.componentOrder = 2;
+    for (bool sse2 : {false, true}) {
+        const Member& m = kMembers[sse2 ? 3 : 2];
+        auto f = m.Make(info);
+        f->SetLineStrides(P);
+        std::unique_ptr<CDCTInputFormatter> e;
+        if (sse2) e = std::make_unique<COptDCTInputFormatter_YUV_UCHAR>();
+        else e = std::make_unique<CBaseDCTInputFormatter_YUV_UCHAR>();
+        e->SetParameters(info);
+        for (u32 k = 0; k < width / 16; ++k) {
+            Guarded<i16> a(256, kUntouched), b(256, kUntouched);
+            DCTInputCall_t call;
+            call.v210Phase = (2 * k) % 3 * 10;
+            const std::size_t at = 128 * (k / 3) + (k % 3 == 0 ? 0 : (k % 3 == 1 ? 40 : 84));
+            ASSERT_EQ(f->FormatBlocks(v210.data() + at, a.data(), 0, 1, &call), 0);
+            DCTInputCall_t call8;
+            ASSERT_EQ(e->FormatBlocks(eight.data() + 32 * k, b.data(), 0, 1, &call8), 0);
+            for (int i = 0; i < 256; ++i) ASSERT_EQ(a[i], b[i]) << m.name << " mcu " << k << " sample " << i;
+            EXPECT_TRUE(a.GuardsIntact());
+        }
+    }
 }
 
 }  // namespace
