@@ -114,38 +114,80 @@ void CJpegEngine::StartFastReader() {
     while (bitCount < 16 && readerAtEnd == 0) RefillWindow();
 }
 
+namespace {
+
+// The fast reader's window in locals for one block: the members are read
+// once and written back only around a refill and at the end, so that the
+// coefficient stores cannot make the compiler reload them.
+struct LocalWindow {
+    u64 window;
+    u64 next;
+    i32 count;
+};
+
+}  // namespace
+
 bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
                                   const HuffmanDecodeTable_t& ac, i16& predictor) {
-    const u32 e = dc.window[bitWindow >> 53];
+    LocalWindow w{bitWindow, bitWindowNext, bitCount};
+    const u16* const order = idctOrder;
+    // As ConsumeWindowBits, on the locals.
+    auto consume = [&](u32 n) {
+        if (n == 0) return;
+        w.window = (w.window << n) | (w.next >> (64 - n));
+        w.next <<= n;
+        i32 count = w.count - static_cast<i32>(n);
+        if (count < -4096) count = -4096;
+        w.count = count;
+        if (count < 16) {
+            bitWindow = w.window;
+            bitWindowNext = w.next;
+            bitCount = static_cast<i16>(count);
+            RefillWindow();
+            w = LocalWindow{bitWindow, bitWindowNext, bitCount};
+        }
+    };
+    auto store = [&]() {
+        bitWindow = w.window;
+        bitWindowNext = w.next;
+        bitCount = static_cast<i16>(w.count);
+    };
+    const u32 e = dc.window[w.window >> 53];
     if (e == 0) return false;
-    ConsumeWindowBits(e >> 8);
+    consume(e >> 8);
     const u32 s = e & 0xFF;
     i32 diff = 0;
     if (s != 0) {
-        const u32 b = static_cast<u32>(bitWindow >> (64 - s));
-        ConsumeWindowBits(s);
+        const u32 b = static_cast<u32>(w.window >> (64 - s));
+        consume(s);
         diff = Extend(b, s);
     }
     for (u32 k = 1; k < 64;) {
-        const u32 w = static_cast<u32>(bitWindow >> 48);
+        const u32 bits = static_cast<u32>(w.window >> 48);
         u32 v, size, extra;
-        if (w < ac.level1End) {
-            const u32 l = ac.level1Length[w >> 8];
-            if (l == 0) return false;
-            v = ac.level1Value[w >> 8];
+        if (bits < ac.level1End) {
+            const u32 l = ac.level1Length[bits >> 8];
+            if (l == 0) {
+                store();
+                return false;
+            }
+            v = ac.level1Value[bits >> 8];
             size = v & 15;
-            extra = size != 0 ? (w >> (16 - l - size)) & ((1u << size) - 1) : 0;
-            ConsumeWindowBits(l + size);
+            extra = size != 0 ? (bits >> (16 - l - size)) & ((1u << size) - 1) : 0;
+            consume(l + size);
         } else {
             u32 entry;
-            if (w < ac.level2End) entry = (w >> 12) == 0xF ? ac.level2[(w >> 4) & 0xFF] : 0;
-            else entry = (w >> 8) == 0xFF ? ac.level3[w & 0xFF] : 0;
-            if (entry == 0) return false;
-            ConsumeWindowBits(entry >> 8);
+            if (bits < ac.level2End) entry = (bits >> 12) == 0xF ? ac.level2[(bits >> 4) & 0xFF] : 0;
+            else entry = (bits >> 8) == 0xFF ? ac.level3[bits & 0xFF] : 0;
+            if (entry == 0) {
+                store();
+                return false;
+            }
+            consume(entry >> 8);
             v = entry & 0xFF;
             size = v & 15;
-            extra = size != 0 ? static_cast<u32>(bitWindow >> (64 - size)) : 0;
-            ConsumeWindowBits(size);
+            extra = size != 0 ? static_cast<u32>(w.window >> (64 - size)) : 0;
+            consume(size);
         }
         const u32 run = v >> 4;
         if (size == 0) {
@@ -154,11 +196,15 @@ bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
             continue;
         }
         k += run;
-        if (k > 63) return false;  // a run past the block's last coefficient
-        block[idctOrder[k]] = static_cast<i16>(size <= 10 ? magnitudeTable[(1u << size) - 2 + extra]
-                                                           : Extend(extra, size));
+        if (k > 63) {  // a run past the block's last coefficient
+            store();
+            return false;
+        }
+        block[order[k]] = static_cast<i16>(size <= 10 ? magnitudeTable[(1u << size) - 2 + extra]
+                                                       : Extend(extra, size));
         ++k;
     }
+    store();
     predictor = static_cast<i16>(predictor + diff);
     block[0] = predictor;
     return readerMarkerFault == 0 || bitCount >= 0;

@@ -112,10 +112,30 @@ LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u
             r[a] = _mm_srai_epi16(t, 1);
         }
 
-        __m128i y[8];
-        Network(k, r, y);  // pass 1: lane b, output k in register k
-        Transpose8x8(y);
-        Network(k, y, r);  // pass 2: register m is spatial row m
+        // With zero inputs every product of the network is 0 (each rounding
+        // term is below its shift), so a pass over inputs whose rows 1..7
+        // are zero gives row 0 in all eight outputs; such blocks skip pass 1,
+        // and those whose only coefficient is the first skip pass 2 too.
+        __m128i high = r[1];
+        for (int a = 2; a < 8; ++a) high = _mm_or_si128(high, r[a]);
+        const __m128i zero16 = _mm_setzero_si128();
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero16)) == 0xFFFF) {
+            const __m128i rest = _mm_srli_si128(r[0], 2);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(rest, zero16)) == 0xFFFF) {
+                const __m128i dc = _mm_shuffle_epi32(_mm_shufflelo_epi16(r[0], 0), 0);
+                for (int a = 0; a < 8; ++a) r[a] = dc;
+            } else {
+                __m128i y[8];
+                for (int a = 0; a < 8; ++a) y[a] = r[0];
+                Transpose8x8(y);
+                Network(k, y, r);
+            }
+        } else {
+            __m128i y[8];
+            Network(k, r, y);  // pass 1: lane b, output k in register k
+            Transpose8x8(y);
+            Network(k, y, r);  // pass 2: register m is spatial row m
+        }
 
         if (direct) {
             const u32 n = i % 8;

@@ -18,7 +18,7 @@ enum Constant { K4, K2, K6, K1, K3, K5, K7 };
 // Inputs r[0..7] in bit-reversed frequency order (X0, X4, X2, X6, X1, X5,
 // X3, X7), outputs y[0..7] in spatial order.
 template <class P>
-void Network(const P& p, const typename P::V* r, typename P::Out* y) {
+[[gnu::always_inline]] inline void Network(const P& p, const typename P::V* r, typename P::Out* y) {
     using V = typename P::V;
     const V a = p.MulSum(K4, r[2], r[3]);
     const V k2 = p.MulSum(K2, r[2], a);

@@ -59,15 +59,31 @@ void WriteRowBySample(const CDCTOutputFormatter& f, const Row& row) {
 void WriteRowSse2(const CDCTOutputFormatter& f, const Row& row) {
     const u32 step = f.columnStep;
     const u32 n = 8 / step;  // pairs, and chroma samples
-    alignas(16) u16 L[16] = {}, Cb[8] = {}, Cr[8] = {};
-    std::memcpy(L, row.luma0, n * sizeof(u16));
-    std::memcpy(L + n, row.luma1, n * sizeof(u16));
-    std::memcpy(Cb, row.cb, n * sizeof(u16));
-    std::memcpy(Cr, row.cr, n * sizeof(u16));
-    const __m128i l0 = _mm_load_si128(reinterpret_cast<const __m128i*>(L));
-    const __m128i l1 = _mm_load_si128(reinterpret_cast<const __m128i*>(L + 8));
-    const __m128i cb = _mm_load_si128(reinterpret_cast<const __m128i*>(Cb));
-    const __m128i cr = _mm_load_si128(reinterpret_cast<const __m128i*>(Cr));
+    // Each pointer reads exactly its n samples; lanes past them are zero
+    // and only reach bytes that are not stored.
+    __m128i l0, l1, cb, cr;
+    if (n == 8) {
+        l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.luma0));
+        l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.luma1));
+        cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.cb));
+        cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.cr));
+    } else if (n == 4) {
+        l0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.luma0)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.luma1)));
+        l1 = _mm_setzero_si128();
+        cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.cb));
+        cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.cr));
+    } else {
+        auto load2 = [](const u16* p) {
+            i32 v;
+            std::memcpy(&v, p, sizeof v);
+            return _mm_cvtsi32_si128(v);
+        };
+        l0 = _mm_unpacklo_epi32(load2(row.luma0), load2(row.luma1));
+        l1 = _mm_setzero_si128();
+        cb = load2(row.cb);
+        cr = load2(row.cr);
+    }
     const __m128i cLo = _mm_unpacklo_epi16(cb, cr), cHi = _mm_unpackhi_epi16(cb, cr);
     const bool cbFirst = f.componentPos[1] == 0;
     __m128i w[4];
