@@ -6,6 +6,8 @@
 //
 // Every byte goes through the output guard: a byte that would land at or
 // past writeEnd is not written, and writerOverflow is set.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "jpeg/jpeg_engine.h"
@@ -122,14 +124,65 @@ void CJpegEngine::AppendBitsBytes(u32 bits, u32 count) {
     bitsPending = static_cast<i32>(total);
 }
 
-void CJpegEngine::EncodeLumaBlock(const i16* block) {
-    CodeBlock(*this, block, lumaCodes, &dcPredictors[0], nullptr,
-              [this](u32 bits, u32 count) { AppendBitsWords(bits, count); });
+void CJpegEngine::CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t& set, i16* predictor) {
+    // Bit k of `nonzero` is set when coefficient k is not zero.
+    const __m128i zero = _mm_setzero_si128();
+    u64 nonzero = 0;
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k + 8));
+        const u32 zeros = static_cast<u32>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero))));
+        nonzero |= static_cast<u64>(~zeros & 0xFFFFu) << k;
+    }
+    nonzero >>= 1;  // the AC coefficients 1..63 in bits 0..62
+
+    // AppendBitsWords on locals.
+    u32 buffer = bitBuffer;
+    u32 pending = static_cast<u32>(bitsPending);
+    auto append = [&](u32 bits, u32 count) {
+        const u32 total = pending + count;
+        if (total < 32) {
+            if (count != 0) buffer |= bits << (32 - total);
+            pending = total;
+            return;
+        }
+        const u64 t = (static_cast<u64>(buffer) << 32) | (static_cast<u64>(bits) << (64 - total));
+        EmitWordOrBytes(static_cast<u32>(t >> 32));
+        buffer = static_cast<u32>(t);
+        pending = total - 32;
+    };
+
+    const i32 dc = block[0];
+    const i32 d = ClampTo(dc - *predictor, 2047);
+    *predictor = static_cast<i16>(dc);
+    const u32 dcCode = set.dc[d + 2047];
+    append(CodeBits(dcCode), CodeLength(dcCode));
+    u32 next = 1;  // the coefficient after the last one coded
+    while (nonzero != 0) {
+        const u32 k = static_cast<u32>(__builtin_ctzll(nonzero)) + 1;
+        nonzero &= nonzero - 1;
+        u32 run = k - next;
+        while (run >= 16) {
+            append(CodeBits(set.zrl), CodeLength(set.zrl));
+            run -= 16;
+        }
+        const i32 v = ClampTo(block[k], 1023);
+        const u32 m = acMagnitude[v + 1023];
+        const u32 size = CodeLength(m);
+        const u32 code = set.ac[run][size];
+        append((CodeBits(code) << size) | CodeBits(m), CodeLength(code) + size);
+        next = k + 1;
+    }
+    if (next < 64) append(CodeBits(set.eob), CodeLength(set.eob));
+    bitBuffer = buffer;
+    bitsPending = static_cast<i32>(pending);
 }
 
+void CJpegEngine::EncodeLumaBlock(const i16* block) { CodeQuantisedBlock(block, lumaCodes, &dcPredictors[0]); }
+
 void CJpegEngine::EncodeChromaBlock(const i16* block, u32 component) {
-    CodeBlock(*this, block, chromaCodes, &dcPredictors[component == 2 ? 2 : 1], nullptr,
-              [this](u32 bits, u32 count) { AppendBitsWords(bits, count); });
+    CodeQuantisedBlock(block, chromaCodes, &dcPredictors[component == 2 ? 2 : 1]);
 }
 
 void CJpegEngine::QuantizeAndEncodeBlock(const i16* block, u32 component) {

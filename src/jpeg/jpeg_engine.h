@@ -474,5 +474,7 @@ private:
     void FillFormatterInfo(FormatterInfo_t* info) const;
     void FillDctInfo(u32 singleField);
     void EmitWordOrBytes(u32 word);
+    // The SSE2 path's coder of one quantised block.
+    void CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t& set, i16* predictor);
     void PutByteChecked(u8 byte);
 };

@@ -45,67 +45,111 @@ void LeeFirstPass(const __m128i* x, __m128i* X) {
     X[7] = z;
 }
 
-inline __m128i MulC(__m128i a, i32 c) { return MulLo32(a, Set32(c)); }
+inline __m128i MulC(__m128i a, i32 c) { return MulLo32ByU16(a, Set32(c)); }
 inline __m128i Round(__m128i a, i32 r, int s) { return _mm_srai_epi32(_mm_add_epi32(a, Set32(r)), s); }
 
-// Lee second pass on four columns at once (32-bit lanes): t[i] holds row i.
-void LeeSecondPass(const __m128i* t, __m128i* G) {
-    const __m128i one = Set32(1);
-    const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(t[0], t[7]), one), 1);
-    const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(t[1], t[6]), one), 1);
-    const __m128i a2 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(t[2], t[5]), one), 1);
-    const __m128i a3 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(t[3], t[4]), one), 1);
-    const __m128i b0 = _mm_add_epi32(a0, a3), b1 = _mm_add_epi32(a1, a2);
-    G[0] = _mm_add_epi32(b0, b1);
-    G[4] = _mm_sub_epi32(b0, b1);
-    const __m128i c0 = Round(MulC(_mm_sub_epi32(a0, a3), 8867), 8192, 14);
-    const __m128i c1 = Round(MulC(_mm_sub_epi32(a1, a2), 21407), 8192, 14);
+// (x + y + 1) >> 1 of 16-bit lanes, exact: the unsigned average of the
+// values moved into the unsigned range, moved back.
+inline __m128i HalfSumRounded(__m128i x, __m128i y) {
+    const __m128i bias = Set16(-32768);
+    return _mm_xor_si128(_mm_avg_epu16(_mm_xor_si128(x, bias), _mm_xor_si128(y, bias)), bias);
+}
+
+// The low (columns 0..3) or high (columns 4..7) half of the pairs (a, b).
+template <int H>
+inline __m128i Pairs(__m128i a, __m128i b) {
+    return H == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b);
+}
+
+// c (a - b) for the pairs (a, b): the multiply-add with (c, -c).
+inline __m128i MulDiff(__m128i pairs, i32 c) { return _mm_madd_epi16(pairs, Pair(c, -c)); }
+
+// Lee second pass and output scaling of four columns (H 0: columns 0..3,
+// H 1: 4..7) from the first-pass rows X[0..7] (16-bit): the scaled
+// coefficients G[v] of rows v = 0..7 before the final shift, 32-bit. Every
+// value is the one of the 32-bit column pass: the pairwise halved sums fit
+// 16 bits, and each product of a difference of two 16-bit values is the
+// multiply-add of the pair.
+template <int H>
+void LeeSecondPassScaled(const __m128i* X, __m128i* G) {
+    const __m128i a0 = HalfSumRounded(X[0], X[7]), a1 = HalfSumRounded(X[1], X[6]);
+    const __m128i a2 = HalfSumRounded(X[2], X[5]), a3 = HalfSumRounded(X[3], X[4]);
+    const __m128i p03 = Pairs<H>(a0, a3), p12 = Pairs<H>(a1, a2);
+    // Output scale by (u, v): 8191 both edge frequencies (0 or 4), 11585 one
+    // of them, 16384 neither; the lanes of columns 0 and 4 are the edge ones.
+    const __m128i sEdge = _mm_setr_epi32(8191, 11585, 11585, 11585);
+    const __m128i sInner = _mm_setr_epi32(11585, 16384, 16384, 16384);
+    // Rows 0 and 4: (a0 + a3 +- (a1 + a2)) s as two multiply-adds.
+    const __m128i sEdgePairs = _mm_or_si128(sEdge, _mm_slli_epi32(sEdge, 16));
+    const __m128i e03 = _mm_madd_epi16(p03, sEdgePairs), e12 = _mm_madd_epi16(p12, sEdgePairs);
+    G[0] = _mm_add_epi32(e03, e12);
+    G[4] = _mm_sub_epi32(e03, e12);
+    const __m128i c0 = Round(MulDiff(p03, 8867), 8192, 14);
+    const __m128i c1 = Round(MulDiff(p12, 21407), 8192, 14);
     const __m128i c2 = Round(MulC(_mm_sub_epi32(c0, c1), 11585), 8192, 14);
-    G[2] = _mm_add_epi32(_mm_add_epi32(c0, c1), c2);
-    G[6] = c2;
-    const __m128i d0 = Round(MulC(_mm_sub_epi32(t[0], t[7]), 8352), 16384, 15);
-    const __m128i d1 = Round(MulC(_mm_sub_epi32(t[1], t[6]), 9852), 16384, 15);
-    const __m128i d2 = Round(MulC(_mm_sub_epi32(t[2], t[5]), 14745), 16384, 15);
-    const __m128i d3 = Round(MulC(_mm_sub_epi32(t[3], t[4]), 20995), 8192, 14);
+    G[2] = MulLo32ByU16(_mm_add_epi32(_mm_add_epi32(c0, c1), c2), sInner);
+    G[6] = MulLo32ByU16(c2, sInner);
+    const __m128i d0 = Round(MulDiff(Pairs<H>(X[0], X[7]), 8352), 16384, 15);
+    const __m128i d1 = Round(MulDiff(Pairs<H>(X[1], X[6]), 9852), 16384, 15);
+    const __m128i d2 = Round(MulDiff(Pairs<H>(X[2], X[5]), 14745), 16384, 15);
+    const __m128i d3 = Round(MulDiff(Pairs<H>(X[3], X[4]), 20995), 8192, 14);
     const __m128i q = _mm_add_epi32(d0, d3), p = _mm_add_epi32(d1, d2);
     const __m128i r = Round(MulC(_mm_sub_epi32(q, p), 11585), 8192, 14);
     const __m128i u = Round(MulC(_mm_sub_epi32(d0, d3), 8867), 8192, 14);
     const __m128i w = Round(MulC(_mm_sub_epi32(d1, d2), 21407), 8192, 14);
     const __m128i z = Round(MulC(_mm_sub_epi32(u, w), 11585), 8192, 14);
     const __m128i tt = _mm_add_epi32(_mm_add_epi32(u, w), z);
-    G[1] = _mm_add_epi32(_mm_add_epi32(q, p), tt);
-    G[3] = _mm_add_epi32(tt, r);
-    G[5] = _mm_add_epi32(r, z);
-    G[7] = z;
+    G[1] = MulLo32ByU16(_mm_add_epi32(_mm_add_epi32(q, p), tt), sInner);
+    G[3] = MulLo32ByU16(_mm_add_epi32(tt, r), sInner);
+    G[5] = MulLo32ByU16(_mm_add_epi32(r, z), sInner);
+    G[7] = MulLo32ByU16(z, sInner);
 }
 
-// Natural-order coefficients of one block by the Lee kernel.
-void LeeBlock(const i16* in, i16* F) {
+// Natural-order coefficients of one block by the Lee kernel: Fv[v] holds
+// coefficient row v.
+void LeeBlockRows(const i16* in, __m128i* Fv) {
     __m128i x[8], X[8];
     for (int y = 0; y < 8; ++y) x[y] = Load(in + 8 * y);
     Transpose8x8(x);  // x[i]: sample i of rows 0..7
     LeeFirstPass(x, X);
     Transpose8x8(X);  // X[y]: first-pass values of row y
-    __m128i tLo[8], tHi[8], gLo[8], gHi[8];
-    for (int y = 0; y < 8; ++y) {
-        tLo[y] = Widen16Lo(X[y]);
-        tHi[y] = Widen16Hi(X[y]);
-    }
-    LeeSecondPass(tLo, gLo);  // columns 0..3
-    LeeSecondPass(tHi, gHi);  // columns 4..7
-    // Output scale by (u, v): 8191 both edge frequencies (0 or 4), 11585 one
-    // of them, 16384 neither.
-    const __m128i sEdgeLo = _mm_setr_epi32(8191, 11585, 11585, 11585);
-    const __m128i sEdgeHi = _mm_setr_epi32(8191, 11585, 11585, 11585);
-    const __m128i sInnerLo = _mm_setr_epi32(11585, 16384, 16384, 16384);
-    const __m128i sInnerHi = _mm_setr_epi32(11585, 16384, 16384, 16384);
+    __m128i gLo[8], gHi[8];
+    LeeSecondPassScaled<0>(X, gLo);
+    LeeSecondPassScaled<1>(X, gHi);
     for (int v = 0; v < 8; ++v) {
-        const bool edge = v == 0 || v == 4;
         const __m128i r = Set32((v & 1) != 0 ? 0x7FFFF : 0x80000);
-        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(MulLo32(gLo[v], edge ? sEdgeLo : sInnerLo), r), 20);
-        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(MulLo32(gHi[v], edge ? sEdgeHi : sInnerHi), r), 20);
-        Store(F + 8 * v, _mm_packs_epi32(lo, hi));
+        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(gLo[v], r), 20);
+        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(gHi[v], r), 20);
+        Fv[v] = _mm_packs_epi32(lo, hi);
     }
+}
+
+// Eight zigzag-ordered coefficients from J * 8 on, gathered lane by lane
+// from the natural-order rows.
+template <int J>
+inline __m128i ZigzagGroup(const __m128i* F) {
+    constexpr const u8* z = kZigzagToNatural + 8 * J;
+    __m128i g = _mm_cvtsi32_si128(_mm_extract_epi16(F[z[0] >> 3], z[0] & 7));
+    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[1] >> 3], z[1] & 7), 1);
+    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[2] >> 3], z[2] & 7), 2);
+    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[3] >> 3], z[3] & 7), 3);
+    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[4] >> 3], z[4] & 7), 4);
+    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[5] >> 3], z[5] & 7), 5);
+    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[6] >> 3], z[6] & 7), 6);
+    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[7] >> 3], z[7] & 7), 7);
+    return g;
+}
+
+// The 64 coefficients of one block in zigzag order, eight per register.
+inline void ZigzagRows(const __m128i* F, __m128i* Z) {
+    Z[0] = ZigzagGroup<0>(F);
+    Z[1] = ZigzagGroup<1>(F);
+    Z[2] = ZigzagGroup<2>(F);
+    Z[3] = ZigzagGroup<3>(F);
+    Z[4] = ZigzagGroup<4>(F);
+    Z[5] = ZigzagGroup<5>(F);
+    Z[6] = ZigzagGroup<6>(F);
+    Z[7] = ZigzagGroup<7>(F);
 }
 
 // Rotation kernel -----------------------------------------------------------
@@ -239,14 +283,14 @@ void StoreZigzag(const i16* F, i16* out) {
 // precision and rounds to nearest, ties to even, saturating to 16 bits. The
 // quotients are limited to the 16-bit range before the conversion, so that
 // one beyond the 32-bit range (a quantiser close to 0) saturates as well.
-void Quantise(i16* z, const float* table) {
+void Quantise(__m128i* Z, const float* table) {
     const __m128 top = _mm_set1_ps(32767.0f), bottom = _mm_set1_ps(-32768.0f);
     auto limit = [&](__m128 q) { return _mm_max_ps(_mm_min_ps(q, top), bottom); };
-    for (int k = 0; k < 64; k += 8) {
-        const __m128i c = Load(z + k);
-        const __m128 lo = _mm_div_ps(_mm_cvtepi32_ps(Widen16Lo(c)), _mm_loadu_ps(table + k));
-        const __m128 hi = _mm_div_ps(_mm_cvtepi32_ps(Widen16Hi(c)), _mm_loadu_ps(table + k + 4));
-        Store(z + k, _mm_packs_epi32(_mm_cvtps_epi32(limit(lo)), _mm_cvtps_epi32(limit(hi))));
+    for (int j = 0; j < 8; ++j) {
+        const __m128i c = Z[j];
+        const __m128 lo = _mm_div_ps(_mm_cvtepi32_ps(Widen16Lo(c)), _mm_loadu_ps(table + 8 * j));
+        const __m128 hi = _mm_div_ps(_mm_cvtepi32_ps(Widen16Hi(c)), _mm_loadu_ps(table + 8 * j + 4));
+        Z[j] = _mm_packs_epi32(_mm_cvtps_epi32(limit(lo)), _mm_cvtps_epi32(limit(hi)));
     }
 }
 
@@ -282,16 +326,15 @@ LibraryResult_t COptFDCT_8Bit_FullRes_IEEE::ForwardLee(const i16* in, i16* out, 
     const bool quantise = flagA != 1;
     NearestRounding rounding;
     return fdct_detail::ForEachBlock(*this, in, out, mcuCount, [&](const i16* block, i16* dst, u32 b) {
-        alignas(16) i16 F[64];
-        alignas(16) i16 z[64];
-        LeeBlock(block, F);  // reads the whole block before anything is written
-        StoreZigzag(F, z);
+        __m128i F[8], Z[8];
+        LeeBlockRows(block, F);  // reads the whole block before anything is written
+        ZigzagRows(F, Z);
         if (quantise && quantTables != nullptr) {
             const bool luma = componentIds == nullptr || componentIds[b] == 1;
             const float* table = quantTables[luma ? 0 : 1];
-            if (table != nullptr) Quantise(z, table);
+            if (table != nullptr) Quantise(Z, table);
         }
-        std::memcpy(dst, z, sizeof z);
+        for (int j = 0; j < 8; ++j) Store(dst + 8 * j, Z[j]);
     });
 }
 

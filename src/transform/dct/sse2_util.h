@@ -70,6 +70,17 @@ inline __m128i MulLo32(__m128i a, __m128i b) {
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
+// Low 32 bits of the lane products a c, for factors c in 0 .. 65535 (one
+// per 32-bit lane): the product of the low half, whose high 16 bits come
+// from the unsigned high multiply, plus the low 16 bits of the high half's
+// product moved up.
+inline __m128i MulLo32ByU16(__m128i a, __m128i c) {
+    const __m128i c16 = _mm_or_si128(c, _mm_slli_epi32(c, 16));
+    const __m128i lo = _mm_mullo_epi16(a, c16);
+    const __m128i carry = _mm_slli_epi32(_mm_mulhi_epu16(a, c16), 16);
+    return _mm_add_epi32(lo, carry);
+}
+
 // Each 32-bit lane reduced to its low 16 bits, sign-extended again.
 inline __m128i Trunc16In32(__m128i x) { return _mm_srai_epi32(_mm_slli_epi32(x, 16), 16); }
 // Two vectors of 32-bit lanes to eight 16-bit lanes, keeping the low 16 bits.
