@@ -126,17 +126,22 @@ void LeeBlockRows(const i16* in, __m128i* Fv) {
 
 // Eight zigzag-ordered coefficients from J * 8 on, gathered lane by lane
 // from the natural-order rows.
+template <int N>
+inline int Coefficient(const __m128i* F) {
+    return _mm_extract_epi16(F[N >> 3], N & 7);
+}
+
 template <int J>
 inline __m128i ZigzagGroup(const __m128i* F) {
-    constexpr const u8* z = kZigzagToNatural + 8 * J;
-    __m128i g = _mm_cvtsi32_si128(_mm_extract_epi16(F[z[0] >> 3], z[0] & 7));
-    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[1] >> 3], z[1] & 7), 1);
-    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[2] >> 3], z[2] & 7), 2);
-    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[3] >> 3], z[3] & 7), 3);
-    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[4] >> 3], z[4] & 7), 4);
-    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[5] >> 3], z[5] & 7), 5);
-    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[6] >> 3], z[6] & 7), 6);
-    g = _mm_insert_epi16(g, _mm_extract_epi16(F[z[7] >> 3], z[7] & 7), 7);
+    constexpr int k = 8 * J;
+    __m128i g = _mm_cvtsi32_si128(Coefficient<kZigzagToNatural[k]>(F));
+    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 1]>(F), 1);
+    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 2]>(F), 2);
+    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 3]>(F), 3);
+    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 4]>(F), 4);
+    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 5]>(F), 5);
+    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 6]>(F), 6);
+    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 7]>(F), 7);
     return g;
 }
 
