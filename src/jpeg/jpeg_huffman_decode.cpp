@@ -92,6 +92,24 @@ void CJpegEngine::BuildHuffmanDecodeTables(u32 id, u32 tableClass) {
         t.level1End = static_cast<u16>(end8 > 0xFFFF ? 0xFFFF : end8);
         t.level2End = static_cast<u16>(end12 > 0xFFFF ? 0xFFFF : end12);
         acFastForm[id] = fast ? 1 : 0;
+        // The combined entries repeat what the level-1 path derives from
+        // the same bits.
+        for (u32 p = 0; p < 1024; ++p) {
+            u32 entry = 0;
+            const u32 w = p << 6;
+            if ((w | 63) < t.level1End) {
+                const u32 l = t.level1Length[w >> 8];
+                const u32 v = t.level1Value[w >> 8];
+                const u32 size = v & 15;
+                if (l != 0 && l + size <= 10) {
+                    const u32 extra = size != 0 ? (w >> (16 - l - size)) & ((1u << size) - 1) : 0;
+                    const i32 value = size != 0 ? magnitudeTable[(1u << size) - 2 + extra] : 0;
+                    entry = (l + size) | ((v >> 4) << 4) | (size == 0 ? 0x100u : 0u) |
+                            (static_cast<u32>(static_cast<u16>(value)) << 16);
+                }
+            }
+            t.combined[p] = entry;
+        }
     } else {
         dcFastForm[id] = fast ? 1 : 0;
     }

@@ -164,6 +164,23 @@ bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
     }
     for (u32 k = 1; k < 64;) {
         const u32 bits = static_cast<u32>(w.window >> 48);
+        if (const u32 c = ac.combined[bits >> 6]; c != 0) {
+            consume(c & 15);
+            const u32 run = (c >> 4) & 15;
+            if ((c & 0x100) != 0) {
+                if (run != 15) break;  // end of block
+                k += 16;
+                continue;
+            }
+            k += run;
+            if (k > 63) {  // a run past the block's last coefficient
+                store();
+                return false;
+            }
+            block[order[k]] = static_cast<i16>(c >> 16);
+            ++k;
+            continue;
+        }
         u32 v, size, extra;
         if (bits < ac.level1End) {
             const u32 l = ac.level1Length[bits >> 8];

@@ -38,7 +38,7 @@ struct Lanes16 : idct_network::PlainSums<Lanes16> {
     __m128i Sub(__m128i a, __m128i b) const { return _mm_sub_epi16(a, b); }
 };
 
-inline void Network(const Constants& k, const __m128i* r, __m128i* y) {
+[[gnu::always_inline]] inline void Network(const Constants& k, const __m128i* r, __m128i* y) {
     idct_network::Network(Lanes16{{}, k}, r, y);
 }
 
@@ -60,10 +60,12 @@ LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u
     if (in == nullptr || out == nullptr) return kLibNullBuffer;
     const InverseDCTCall_t record = call != nullptr ? *call : InverseDCTCall_t{};
     const bool direct = directMode == 1;
-    idct_detail::DirectTarget target{};
-    if (direct)
+    idct_detail::DirectTarget target;  // read only in direct mode
+    if (direct) {
+        target = idct_detail::DirectTarget{};
         idct_detail::PrepareDirectTargets(*this, out, componentIds, blockCount, record, {true, false},
                                           target);
+    }
     if (blockCount == 0) return kLibOk;
 
     const Constants k;
