@@ -124,37 +124,66 @@ void LeeBlockRows(const i16* in, __m128i* Fv) {
     }
 }
 
-// Eight zigzag-ordered coefficients from J * 8 on, gathered lane by lane
-// from the natural-order rows.
-template <int N>
-inline int Coefficient(const __m128i* F) {
-    return _mm_extract_epi16(F[N >> 3], N & 7);
+// Lanes (bit i: lane i) of coefficient row R, the others zero.
+template <int R, int Lanes>
+inline __m128i Pick(const __m128i* F) {
+    constexpr auto m = [](int i) { return static_cast<short>((Lanes >> i) & 1 ? -1 : 0); };
+    return _mm_and_si128(F[R], _mm_setr_epi16(m(0), m(1), m(2), m(3), m(4), m(5), m(6), m(7)));
 }
 
-template <int J>
-inline __m128i ZigzagGroup(const __m128i* F) {
-    constexpr int k = 8 * J;
-    __m128i g = _mm_cvtsi32_si128(Coefficient<kZigzagToNatural[k]>(F));
-    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 1]>(F), 1);
-    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 2]>(F), 2);
-    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 3]>(F), 3);
-    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 4]>(F), 4);
-    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 5]>(F), 5);
-    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 6]>(F), 6);
-    g = _mm_insert_epi16(g, Coefficient<kZigzagToNatural[k + 7]>(F), 7);
-    return g;
+// Every lane moved D lanes up (D > 0) or down (D < 0).
+template <int D>
+inline __m128i Move(__m128i x) {
+    if constexpr (D > 0) return _mm_slli_si128(x, 2 * D);
+    else return _mm_srli_si128(x, -2 * D);
 }
 
-// The 64 coefficients of one block in zigzag order, eight per register.
+inline __m128i Or(__m128i a) { return a; }
+template <class... Rest>
+inline __m128i Or(__m128i a, Rest... rest) {
+    return _mm_or_si128(a, Or(rest...));
+}
+
+// The 64 coefficients of one block in zigzag order, eight per register, from
+// the natural-order rows F. Group j takes zigzag positions 8j .. 8j + 7; the
+// lanes of the rows that move the same distance into it are joined and
+// moved together (from the zigzag table: position 8j + b holds row n / 8,
+// lane n % 8 of n = kZigzagToNatural[8j + b], moved b - n % 8 lanes).
 inline void ZigzagRows(const __m128i* F, __m128i* Z) {
-    Z[0] = ZigzagGroup<0>(F);
-    Z[1] = ZigzagGroup<1>(F);
-    Z[2] = ZigzagGroup<2>(F);
-    Z[3] = ZigzagGroup<3>(F);
-    Z[4] = ZigzagGroup<4>(F);
-    Z[5] = ZigzagGroup<5>(F);
-    Z[6] = ZigzagGroup<6>(F);
-    Z[7] = ZigzagGroup<7>(F);
+    Z[0] = Or(Pick<0, 0x03>(F),
+               Move<2>(Pick<1, 0x01>(F)),
+               Move<3>(Or(Pick<0, 0x0C>(F), Pick<1, 0x02>(F), Pick<2, 0x01>(F))),
+               Move<5>(Pick<1, 0x04>(F)));
+    Z[1] = Or(Move<-1>(Pick<2, 0x02>(F)),
+               Move<1>(Pick<3, 0x01>(F)),
+               Move<2>(Or(Pick<0, 0x30>(F), Pick<1, 0x08>(F), Pick<2, 0x04>(F), Pick<3, 0x02>(F), Pick<4, 0x01>(F))));
+    Z[2] = Or(Move<-4>(Pick<1, 0x10>(F)),
+               Move<-2>(Pick<2, 0x08>(F)),
+               Pick<3, 0x04>(F),
+               Move<2>(Pick<4, 0x02>(F)),
+               Move<4>(Pick<5, 0x01>(F)),
+               Move<5>(Or(Pick<4, 0x04>(F), Pick<5, 0x02>(F), Pick<6, 0x01>(F))));
+    Z[3] = Or(Move<-3>(Or(Pick<0, 0xC0>(F), Pick<1, 0x20>(F), Pick<2, 0x10>(F), Pick<3, 0x08>(F))),
+               Move<-1>(Pick<1, 0x40>(F)),
+               Move<1>(Pick<2, 0x20>(F)),
+               Move<3>(Pick<3, 0x10>(F)));
+    Z[4] = Or(Move<-3>(Pick<4, 0x08>(F)),
+               Move<-1>(Pick<5, 0x04>(F)),
+               Move<1>(Pick<6, 0x02>(F)),
+               Move<3>(Or(Pick<4, 0x10>(F), Pick<5, 0x08>(F), Pick<6, 0x04>(F), Pick<7, 0x03>(F))));
+    Z[5] = Or(Move<-5>(Or(Pick<1, 0x80>(F), Pick<2, 0x40>(F), Pick<3, 0x20>(F))),
+               Move<-4>(Pick<2, 0x80>(F)),
+               Move<-2>(Pick<3, 0x40>(F)),
+               Pick<4, 0x20>(F),
+               Move<2>(Pick<5, 0x10>(F)),
+               Move<4>(Pick<6, 0x08>(F)));
+    Z[6] = Or(Move<-2>(Or(Pick<3, 0x80>(F), Pick<4, 0x40>(F), Pick<5, 0x20>(F), Pick<6, 0x10>(F), Pick<7, 0x0C>(F))),
+               Move<-1>(Pick<4, 0x80>(F)),
+               Move<1>(Pick<5, 0x40>(F)));
+    Z[7] = Or(Move<-5>(Pick<6, 0x20>(F)),
+               Move<-3>(Or(Pick<5, 0x80>(F), Pick<6, 0x40>(F), Pick<7, 0x30>(F))),
+               Move<-2>(Pick<6, 0x80>(F)),
+               Pick<7, 0xC0>(F));
 }
 
 // Rotation kernel -----------------------------------------------------------
