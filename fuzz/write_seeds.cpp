@@ -52,6 +52,21 @@ bool Write(const std::string& path, const std::vector<u8>& bytes) {
 
 u32 Big32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]); }
 
+// Whether the set-up decodes the frame without an error on both scan paths
+// (a seed it refuses would reach little).
+bool Decodes(const decode_fuzz::SetUp& s, std::vector<u8> frame) {
+    decode_fuzz::Decoder d(s);
+    if (!d.ready) return false;
+    for (u8 path : {u8(1), u8(2)}) {
+        d.codec.SetOutputRowBytes(d.rowBytes);
+        d.codec.SetOutputFieldOffset(0);
+        d.codec.engine->scanPathForTest = path;
+        if (d.codec.DecodeFrame(frame.data(), d.Output(), static_cast<u32>(frame.size()), d.outputBytes) != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,10 +113,9 @@ int main(int argc, char** argv) {
         for (const Small& small : {Small{16, 1}, Small{48, 2}, Small{64, 3}}) {
             const u16 height = static_cast<u16>(8 * (small.shownRows + extra / 8) - extra);
             const std::vector<u8> f = EncodeFrame(s.id, s.standard, small.width, height);
-            if (f.empty() || !Write(dir + "/seed-" + std::to_string(s.id) + "-" + std::to_string(small.width) +
-                                        "x" + std::to_string(height),
-                                    f))
-                ++failures;
+            const std::string name = "seed-" + std::to_string(s.id) + "-" + std::to_string(small.width) + "x" +
+                                     std::to_string(height);
+            if (f.empty() || !Decodes(s, f) || !Write(dir + "/" + name, f)) ++failures;
         }
     }
     return failures == 0 ? 0 : 1;
