@@ -131,6 +131,36 @@ TEST(Yuv10PlanarOut, ChromaMeanRoundsUp) {
     EXPECT_EQ(out[4], 60);
 }
 
+// More than 255 groups of 48 pixels on a line: every pixel is written
+// (the group count does not wrap), both V210 slots of the SSE2 twin.
+TEST(Yuv10PlanarOut, V210LinesBeyond255Groups) {
+    const u32 w = 48 * 257 + 4;
+    auto f = Made<COptDCTOutputFormatterYUV_V210>(Info(u16(w), 1, 1, 0));
+    std::vector<u8> y(w), cb(w / 2), cr(w / 2), c(w);
+    for (u32 i = 0; i < w; ++i) {
+        y[i] = u8(i * 7);
+        c[i] = u8(i * 3);
+    }
+    for (u32 i = 0; i < w / 2; ++i) {
+        cb[i] = c[2 * i];
+        cr[i] = c[2 * i + 1];
+    }
+    const u32 line = V210Line(w);
+    PlanarCall_t call;
+    call.lineStep = 1;
+    for (int slot = 4; slot <= 5; ++slot) {
+        std::vector<u8> out(line + 64, 0xEE);
+        if (slot == 4) ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data(), 0, 1, &call), 0);
+        else ASSERT_EQ(f->ConvertFromPlanar420(y.data(), c.data(), out.data(), 0, 1, &call), 0);
+        for (u32 x = 0; x < w; ++x) {
+            ASSERT_EQ(yuv10test::LumaAt(out.data(), x), 4u * y[x]) << slot << " " << x;
+            ASSERT_EQ(yuv10test::CbAt(out.data(), x), 4u * cb[x / 2]) << slot << " " << x;
+            ASSERT_EQ(yuv10test::CrAt(out.data(), x), 4u * cr[x / 2]) << slot << " " << x;
+        }
+        for (u32 i = line; i < line + 64; ++i) ASSERT_EQ(out[i], 0xEE) << slot;
+    }
+}
+
 // --- refusals -------------------------------------------------------------------
 
 TEST(Yuv10PlanarOut, Refusals) {
