@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,51 @@ void Put(u16* px, u32 order, int r, int g, int b) {
         px[0] = w[2], px[1] = w[1], px[2] = w[0], px[3] = 65535;
     } else {
         px[0] = 65535, px[1] = w[0], px[2] = w[1], px[3] = w[2];
+    }
+}
+
+// The chroma (Cb, Cr) of each pixel of a line as an operation forms it from
+// rows a and b: their vertical mean rounded up to a ten-bit sample
+// (`roundedRows`) or exact; the odd pixel's horizontal mean of two samples
+// exact, or rounded down to a sample (`flooredPairs`); pixel 15 of each
+// group of 16 (`groups`) and the line's last pair alone.
+std::vector<std::pair<double, double>> ChromaOfLine(const u16* cbA, const u16* cbB, const u16* crA, const u16* crB,
+                                                    u32 width, bool roundedRows, bool flooredPairs, bool groups) {
+    auto row = [&](const u16* a, const u16* b, u32 k) {
+        return roundedRows ? double((a[k] + b[k] + 1) >> 1) : (a[k] + b[k]) / 2.0;
+    };
+    const u32 pairs = (width + 1) / 2;
+    std::vector<std::pair<double, double>> c;
+    for (u32 p = 0; p < width; ++p) {
+        const u32 k = p / 2;
+        const bool alone = p % 2 == 0 || k + 1 >= pairs || (groups && p % 16 == 15);
+        const u32 kn = alone ? k : k + 1;
+        double cb = (row(cbA, cbB, k) + row(cbA, cbB, kn)) / 2, cr = (row(crA, crB, k) + row(crA, crB, kn)) / 2;
+        if (flooredPairs) cb = std::floor(cb), cr = std::floor(cr);
+        c.push_back({cb, cr});
+    }
+    return c;
+}
+
+// Each R, G and B word of a line against the studio-range conversion in
+// doubles, from Kr and Kb (the chroma weights scaled by 219/224, luma
+// unscaled), of its ten-bit Y and chroma: within `tol` of 64 times the exact
+// value, clamped to 0 .. `maxWord` (65472, ten bits in the top of the word,
+// or 65535). The Q14 weights themselves stand up to 2
+// words off the exact ones at the chroma extremes.
+void ExpectStudio(const u16* line, const u16* y, const std::vector<std::pair<double, double>>& chroma, bool rec601,
+                  u32 order, double tol, const std::string& what, double maxWord = 65472) {
+    const double kr = rec601 ? 0.299 : 0.2126, kb = rec601 ? 0.114 : 0.0722, kg = 1 - kr - kb, s = 219.0 / 224.0;
+    for (std::size_t p = 0; p < chroma.size(); ++p) {
+        const double u = chroma[p].first - 512, v = chroma[p].second - 512;
+        const double rgb[3] = {y[p] + 2 * (1 - kr) * s * v, y[p] - 2 * kb * (1 - kb) / kg * s * u - 2 * kr * (1 - kr) / kg * s * v,
+                               y[p] + 2 * (1 - kb) * s * u};
+        const u16* px = line + 4 * p;
+        const int got[3] = {order == 8 ? px[2] : px[1], order == 8 ? px[1] : px[2], order == 8 ? px[0] : px[3]};
+        for (int k = 0; k < 3; ++k) {
+            const double want = std::max(0.0, std::min(maxWord, 64 * rgb[k]));
+            ASSERT_LE(std::abs(got[k] - want), tol) << what << " pixel " << p << " component " << k;
+        }
     }
 }
 
@@ -213,9 +259,14 @@ TEST(Rgb10TenBitPlanar, FourTwoTwoLinesAgainstTheReference) {
                             const bool even = k % 2 == 0;
                             at = ((even == (fieldOrder == 4)) ? nearField : farField) + std::size_t(k / 2) * P;
                         }
-                        Line422(want.data() + 1 + at / 2, y.data() + 1 + std::size_t(pixels) * k,
-                                cb.data() + 1 + std::size_t(half) * k, cr.data() + 1 + std::size_t(half) * k, pixels,
-                                WeightsFor(rec601), order);
+                        const u16* yk = y.data() + 1 + std::size_t(pixels) * k;
+                        const u16* bk = cb.data() + 1 + std::size_t(half) * k;
+                        const u16* rk = cr.data() + 1 + std::size_t(half) * k;
+                        Line422(want.data() + 1 + at / 2, yk, bk, rk, pixels, WeightsFor(rec601), order);
+                        // The reference rounds to the nearest ten-bit step (32 words).
+                        ASSERT_NO_FATAL_FAILURE(ExpectStudio(want.data() + 1 + at / 2, yk,
+                                                             ChromaOfLine(bk, bk, rk, rk, pixels, false, true, true),
+                                                             rec601, order, 32 + 2, what));
                     }
                     ASSERT_EQ(f->ConvertFromPlanar(y.data() + 1, cb.data() + 1, cr.data() + 1, pic.data() + 1, start,
                                                    n, nullptr),
@@ -257,6 +308,11 @@ TEST(Rgb10TenBitPlanar, FourTwoZeroBandsAgainstTheReference) {
                                                     const u16* crA, const u16* crB) {
                             Line420(want.data() + 1 + lineWords * k, y, cbA, cbB, crA, crB, width, WeightsFor(rec601),
                                     order);
+                            // Quarter steps, each term and the result rounded down: within
+                            // one and a half ten-bit steps.
+                            ASSERT_NO_FATAL_FAILURE(ExpectStudio(want.data() + 1 + lineWords * k, y,
+                                                                 ChromaOfLine(cbA, cbB, crA, crB, width, true, false, false),
+                                                                 rec601, order, 96, what));
                         });
                         PlanarCall_t call;
                         call.chromaPerLine = 2;
@@ -360,10 +416,17 @@ const char* Name(TenBitClass c) {
     return c == TenBitClass::kSse2Words16 ? "16-bit sse2" : c == TenBitClass::kSse2Words10 ? "10-in-16 sse2" : "16-bit scalar";
 }
 // A line of the class's reference.
+// A line of the class's reference, which also lies within the class's
+// output quantum of the studio-range conversion in doubles: 16-bit words
+// rounded to the nearest, 10-in-16 words cut to ten bits (below by up to 64).
 void RefLine(TenBitClass c, u16* out, const u16* y, const u16* cbA, const u16* cbB, const u16* crA, const u16* crB,
-             u32 width, const Weights10& w, u32 order, bool fourTwoTwo) {
-    if (c == TenBitClass::kScalarWords16) LineExact(out, y, cbA, cbB, crA, crB, width, w, order, fourTwoTwo);
+             u32 width, const Weights10& w, u32 order, bool fourTwoTwo, const std::string& what) {
+    const bool scalar = c == TenBitClass::kScalarWords16;
+    if (scalar) LineExact(out, y, cbA, cbB, crA, crB, width, w, order, fourTwoTwo);
     else LineSse2(out, y, cbA, cbB, crA, crB, width, w, order, c == TenBitClass::kSse2Words10);
+    ExpectStudio(out, y, ChromaOfLine(cbA, cbB, crA, crB, width, !scalar, false, fourTwoTwo || !scalar), w.r == 22458,
+                 order, c == TenBitClass::kSse2Words10 ? 64 + 2 : 0.5 + 2, what,
+                 c == TenBitClass::kSse2Words10 ? 65472 : 65535);
 }
 
 }  // namespace
@@ -436,7 +499,7 @@ TEST(RgbWordTenBitLines, SseAndScalarTwinsAgainstTheReference) {
                                     const u16* b = cb0 + pairs * k;
                                     const u16* r = cr0 + pairs * k;
                                     RefLine(kind, want.data() + 1 + at / 2, y.data() + 1 + std::size_t(width) * k, b, b, r,
-                                            r, width, wts, order, true);
+                                            r, width, wts, order, true, what);
                                 }
                             } else {
                                 band = std::make_unique<Band420>(rnd, width, n, phase, top, bottom);
@@ -452,7 +515,7 @@ TEST(RgbWordTenBitLines, SseAndScalarTwinsAgainstTheReference) {
                                 band->ForEachLine(width, [&](std::size_t k, const u16* y, const u16* cbA,
                                                              const u16* cbB, const u16* crA, const u16* crB) {
                                     RefLine(kind, want.data() + 1 + lineWords * k, y, cbA, cbB, crA, crB, width, wts, order,
-                                            false);
+                                            false, what);
                                 });
                             }
                             Guarded<u16> pic(words, kUntouched);
