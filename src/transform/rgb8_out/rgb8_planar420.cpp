@@ -22,20 +22,19 @@ LinePlan PlanOf(const PlanarCall_t& call, bool& lineRate) {
     return call.chromaPhase != 0 ? LinePlan::kOddSited : LinePlan::kEvenSited;
 }
 
-u32 MatrixRow(u16 matrixIndex) { return matrixIndex < 9 ? matrixIndex : 0; }
-
 }  // namespace
 
 LibraryResult_t CBaseDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar420(const void* luma, const void* chroma,
                                                                         void* dst, u64, u32 lineCount,
                                                                         PlanarCall_t* callIn) {
     if (luma == nullptr || chroma == nullptr || dst == nullptr) return kLibNullBuffer;
+    if (matrixIndex > 8) return kLibNotSupported;  // past the nine matrices
     if (chromaSubSampling != 1 && chromaSubSampling != 256) return kLibOk;
     // The twin reads no edge flag: its plans end at the bottom and start at
     // the top of the picture.
     rgb_out::ConvertPlanar420Pairs<Rgb8Sample>(*this, luma, chroma, dst, lineCount,
                                                rgb_out::PlanarCallOrDefault(callIn),
-                                               YuvToRgbMatrixTable[MatrixRow(matrixIndex)],
+                                               YuvToRgbMatrixTable[matrixIndex],
                                                [](LinePlan plan, u32 n, auto&& line) {
                                                    rgb_out::ForEachPlannedLine(plan, n, true, true, line);
                                                });
@@ -46,6 +45,7 @@ LibraryResult_t COptDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar420(const voi
                                                                        void* dst, u64, u32 lineCount,
                                                                        PlanarCall_t* callIn) {
     if (luma == nullptr || chroma == nullptr || dst == nullptr) return kLibNullBuffer;
+    if (matrixIndex > 8) return kLibNotSupported;  // past the nine matrices
     const PlanarCall_t& call = rgb_out::PlanarCallOrDefault(callIn);
     bool lineRate = false;
     LinePlan plan = LinePlan::kOwn;
@@ -55,7 +55,7 @@ LibraryResult_t COptDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar420(const voi
     const std::ptrdiff_t chromaStep = lineRate ? std::ptrdiff_t(16) * groups : lumaStep;
     const u32 rowBytes = rowBytes2 != 0 ? rowBytes2 : 4u * width;
     const std::size_t outStep = std::size_t(16) * (rowBytes >> 4) * call.lineStep;
-    const RgbCoefficientPair& e = RgbCoefficientPairTable[MatrixRow(matrixIndex)];
+    const RgbCoefficientPair& e = RgbCoefficientPairTable[matrixIndex];
     const rgb_out::CoreWeights w =
         rgb_out::MakeCoreWeights(e.blueRed[1], e.green[0], e.green[1], e.blueRed[0]);
     const u8* Y = static_cast<const u8*>(luma);

@@ -521,11 +521,21 @@ TEST(Rgb8Planar420, TablesAndEntry) {
         Guarded<u8> out(128, kUntouched);
         EXPECT_EQ(f->ConvertFromPlanar420(plane, plane, out.data(), 0, 1, nullptr), 0) << "no record needed";
         EXPECT_TRUE(out.GuardsIntact());
+        // A matrixIndex past the nine matrices: 3 and nothing written, as in
+        // the other RGB families.
+        for (u16 idx : {u16(9), u16(200)}) {
+            base.SetParameters(Info420(32, 128, 1, 8, idx));
+            Guarded<u8> none(128, kUntouched);
+            EXPECT_EQ(f->ConvertFromPlanar420(plane, plane, none.data(), 0, 1, nullptr), 3) << Name(twin);
+            EXPECT_TRUE(none.GuardsIntact());
+            for (std::size_t i = 0; i < 128; ++i) ASSERT_EQ(none.data()[i], kUntouched) << Name(twin);
+        }
     }
 }
 
 // Grey stays grey in both twins (the SSE2 chroma centred as (c - 128) x 256);
-// matrices 3, 5 and 6 equal 2 and 4 differs; orders; sampling codes.
+// matrices 3, 5 and 6 equal 2 and 4 differs, none past 8; orders; sampling
+// codes.
 TEST(Rgb8Planar420, GreyMatricesAndOrders) {
     for (Twin twin : kTwins) {
         for (u16 idx = 0; idx < 9; ++idx) {
@@ -551,7 +561,7 @@ TEST(Rgb8Planar420, GreyMatricesAndOrders) {
         EXPECT_EQ(pixels(5), pixels(2));
         EXPECT_EQ(pixels(6), pixels(2));
         EXPECT_NE(pixels(4), pixels(2));
-        EXPECT_EQ(pixels(200), pixels(0)) << "an index beyond the table takes matrix 0";
+        EXPECT_EQ(pixels(200), std::vector<u8>(128, 0)) << "an index beyond the table writes nothing";
         // Order 2: A R G B (SSE2) or B G R A (scalar), alpha 255.
         auto f = MakeYcc(twin, Info420(32, 128, 1, 2, 8));
         std::vector<u8> y(64, 200), c(64, 128);
