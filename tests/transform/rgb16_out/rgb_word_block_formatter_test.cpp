@@ -378,6 +378,38 @@ TEST(RgbWordBlockFormatter, RgbCodedMcus) {
                         }
                     }
             }
+    // Every sample word 0..65535 in each component of both twins, against the
+    // sample maps: 4 min(s, 16320) plus that >> 8 (16-bit), ((s + 8) >> 4)
+    // held at 1023, times 64 (10-in-16); the component orders in turn.
+    for (Family fam : kFamilies)
+        for (Twin twin : kTwins)
+            for (u32 chunk = 0; chunk < 256; ++chunk) {
+                const u32 order = chunk % 4 == 0 ? 4 : chunk % 4 == 1 ? 8 : chunk % 4 == 2 ? 64 : 128;
+                const u32 spp = order <= 8 ? 4 : 3;
+                auto f = MakeRgbCoded(fam, twin);
+                FormatterInfo_t info = WordInfo(16, 16, order);
+                info.mcuLayout = 7;
+                info.chromaSubSampling = spp == 4 ? 4 : 2;
+                ASSERT_EQ(f->Init(info), 0);
+                auto value = [&](int line, int x, int c) { return u16(256 * chunk + 16 * line + x + 85 * c); };
+                std::vector<u16> s(768);
+                for (int line = 0; line < 16; ++line)
+                    for (int x = 0; x < 16; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            s[64 * (6 * (line / 8) + 2 * c + x / 8) + 8 * (line % 8) + x % 8] = value(line, x, c);
+                const std::vector<u16> out = RunBlocks(*f, s, 16 * 16 * spp);
+                const int pos[4][3] = {{1, 2, 3}, {2, 1, 0}, {0, 1, 2}, {2, 1, 0}};
+                const int* p = pos[order == 4 ? 0 : order == 8 ? 1 : order == 64 ? 2 : 3];
+                for (int line = 0; line < 16; ++line)
+                    for (int x = 0; x < 16; ++x)
+                        for (int c = 0; c < 3; ++c) {
+                            const int v = value(line, x, c);
+                            const int w = 4 * std::min(v, 16320);
+                            const int want = fam == Family::Rgb16 ? w + (w >> 8) : std::min((v + 8) >> 4, 1023) << 6;
+                            ASSERT_EQ(out[std::size_t(line * 16 + x) * spp + p[c]], want)
+                                << What(fam, twin) << " order " << order << " sample " << v;
+                        }
+            }
     // Refusals: an MCU layout other than 7 (its twelve block starts are unset),
     // a scalar sampling code that does not match the order, the SSE2 twin at
     // half size: 3 and nothing written. The SSE2 twin with an unserved order
