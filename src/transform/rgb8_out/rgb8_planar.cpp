@@ -20,7 +20,6 @@ using rgb_out::Line8;
 using rgb_out::LinePlan;
 using rgb_out::PixelPositions;
 // The line kernels with this family's sample.
-constexpr auto StorePixel = rgb_out::StorePixel<Rgb8Sample>;
 constexpr auto ConvertLine8Sse2 = rgb_out::ConvertLine8Sse2<Rgb8Sample>;
 constexpr auto ConvertLine10Sse2 = rgb_out::ConvertLine10Sse2<Rgb8Sample>;
 constexpr auto ConvertLine10Pairs = rgb_out::ConvertLine10Pairs<Rgb8Sample>;

@@ -39,7 +39,6 @@ struct PlanarReduce {
     static i32 Luma8(i32 w, bool) { return (w + 128) >> 8; }
     // Chroma goes through a ten-bit value that two lines average before
     // (value + 2) >> 2; the 8-bit class averages its 8-bit values directly.
-    static constexpr bool kTenBitChroma = false;
     static i32 Chroma10(i32 w) { return (w + 128) >> 8; }
     // 8-bit chroma is clipped and level-shifted (not by the 8-bit class).
     static constexpr bool kShiftChroma8 = false;
@@ -51,7 +50,6 @@ template <>
 struct PlanarReduce<Rgb16Pixels> {
     static i32 Sample16(i32 w, bool ten) { return ten ? (w + 32) >> 6 : (w + 128) >> 8; }
     static i32 Luma8(i32 w, bool ten) { return ten ? TenBitScaled(w) : (TenBitScaled(w) + 2) >> 2; }
-    static constexpr bool kTenBitChroma = true;
     static i32 Chroma10(i32 w) { return TenBitScaled(w); }
     static constexpr bool kShiftChroma8 = true;
 };
@@ -60,7 +58,6 @@ template <>
 struct PlanarReduce<Rgb214Pixels> {
     static i32 Sample16(i32 w, bool ten) { return ten ? TenBitScaled(w) : (w - (w >> 8) + 128) >> 8; }
     static i32 Luma8(i32 w, bool ten) { return PlanarReduce<Rgb16Pixels>::Luma8(w, ten); }
-    static constexpr bool kTenBitChroma = true;
     static i32 Chroma10(i32 w) { return TenBitScaled(w); }
     static constexpr bool kShiftChroma8 = true;
 };
@@ -69,7 +66,6 @@ template <>
 struct PlanarReduce<Rgb10In16Pixels> {
     static i32 Sample16(i32 w, bool ten) { return ten ? (w + 32) >> 6 : (w + 128) >> 8; }
     static i32 Luma8(i32 w, bool ten) { return ten ? (w + 32) >> 6 : (((w + 32) >> 6) + 2) >> 2; }
-    static constexpr bool kTenBitChroma = true;
     static i32 Chroma10(i32 w) { return (w + 32) >> 6; }
     static constexpr bool kShiftChroma8 = true;
 };
