@@ -112,6 +112,51 @@ void WriteRowSse2(const CDCTOutputFormatter& f, const Row& row) {
     }
 }
 
+// Writes one row by the twin's row writer.
+inline void WriteRow(const CDCTOutputFormatter& f, const Row& row, bool sse2, bool vector) {
+    if (vector) WriteRowSse2(f, row);
+    else if (sse2) WriteRowBySample<ByteSse2>(f, row);
+    else WriteRowBySample<ByteScalar>(f, row);
+}
+
+// Everything the row walk reads, in one comparable list.
+void PlanKey(const CDCTOutputFormatter& f, const DCTOutputCall_t& call, u64* key) {
+    u32 n = 0;
+    for (u32 i = 0; i < 8; ++i) key[n++] = f.blockStart[i];
+    const u64 values[] = {f.extraPasses, f.firstRows, f.secondRows, f.rowStep, f.columnStep,
+                          f.parityBase, f.rowDivisor, f.firstRow, f.lineMultiplier, f.rowShift,
+                          f.mcuStep, f.skipFirstPart, f.firstPartInSecondField,
+                          f.secondPartInSecondField, static_cast<u64>(f.linePitch),
+                          static_cast<u64>(f.secondFieldOffset), call.geometryFlag,
+                          call.halvesSideBySide};
+    for (u64 v : values) key[n++] = v;
+    static_assert(8 + sizeof values / sizeof values[0] == yuv8::RowPlan::kKeyWords);
+}
+
+// Walks one MCU (the first of the call, at `slot` and `out`) and keeps its
+// rows in the plan; false (and no plan) when they do not fit it.
+bool MakePlan(const CDCTOutputFormatter& f, const u16* slot, u8* out, const DCTOutputCall_t& call,
+              yuv8::RowPlan& plan) {
+    plan.valid = false;
+    PlanKey(f, call, plan.key);
+    u32 rows = 0;
+    bool fits = true;
+    mcu_walk::WriteMcu(f, slot, out, call, mcu_walk::kYCbCr, mcu_walk::Options{},
+                       [&](u8* o, const mcu_walk::Row& r) {
+                           if (rows == yuv8::RowPlan::kMaxRows) {
+                               fits = false;
+                               return;
+                           }
+                           plan.out[rows] = static_cast<std::size_t>(o - out);
+                           for (u32 i = 0; i < 4; ++i)
+                               plan.sample[rows][i] = static_cast<u16>(r.pointer[i] - slot);
+                           ++rows;
+                       });
+    plan.rows = rows;
+    plan.valid = fits;
+    return fits;
+}
+
 // Writes one MCU from its slot to `out` by the geometry members.
 void WriteMcu(const CDCTOutputFormatter& f, const u16* slot, u8* out, const DCTOutputCall_t& call,
               bool sse2) {
@@ -119,13 +164,34 @@ void WriteMcu(const CDCTOutputFormatter& f, const u16* slot, u8* out, const DCTO
     mcu_walk::WriteMcu(f, slot, out, call, mcu_walk::kYCbCr, mcu_walk::Options{},
                        [&](u8* o, const mcu_walk::Row& r) {
                            const Row row{o, r.pointer[0], r.pointer[1], r.pointer[2], r.pointer[3]};
-                           if (vector) WriteRowSse2(f, row);
-                           else if (sse2) WriteRowBySample<ByteSse2>(f, row);
-                           else WriteRowBySample<ByteScalar>(f, row);
+                           WriteRow(f, row, sse2, vector);
                        });
 }
 
-LibraryResult_t WriteMcuPixels(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount,
+// Writes mcuCount MCUs by the walk of the current geometry, planned once.
+void WriteMcus(const CDCTOutputFormatter& f, yuv8::RowPlan& plan, const u16* src, u8* out,
+               u32 mcuCount, const DCTOutputCall_t& call, bool sse2) {
+    if (mcuCount == 0) return;
+    u64 key[yuv8::RowPlan::kKeyWords];
+    PlanKey(f, call, key);
+    const bool same = plan.valid && std::memcmp(key, plan.key, sizeof key) == 0;
+    if (!same && !MakePlan(f, src, out, call, plan)) {
+        for (u32 m = 0; m < mcuCount; ++m) WriteMcu(f, src + kSlot * m, out + std::size_t(f.mcuStep) * m, call, sse2);
+        return;
+    }
+    const bool vector = sse2 && (f.columnStep == 1 || f.columnStep == 2 || f.columnStep == 4);
+    for (u32 m = 0; m < mcuCount; ++m) {
+        const u16* slot = src + kSlot * m;
+        u8* o = out + std::size_t(f.mcuStep) * m;
+        for (u32 i = 0; i < plan.rows; ++i) {
+            const u16* s = plan.sample[i];
+            const Row row{o + plan.out[i], slot + s[0], slot + s[1], slot + s[2], slot + s[3]};
+            WriteRow(f, row, sse2, vector);
+        }
+    }
+}
+
+LibraryResult_t WriteMcuPixels(CBaseDCTOutputFormatter_YUV_UCHAR& f, u16* src, void* dst, u32 mcuCount,
                                DCTOutputCall_t* callIn, const OptColorConversion* conversion) {
     if (f.ready == 0) return kLibNotReady;
     if (src == nullptr || dst == nullptr) return kLibNullBuffer;
@@ -151,8 +217,7 @@ LibraryResult_t WriteMcuPixels(CDCTOutputFormatter& f, u16* src, void* dst, u32 
     f.componentPos[2] = cbFirst ? 3 : 2;  // Y1
     f.componentPos[3] = cbFirst ? 2 : 3;  // Cr
 
-    u8* out = static_cast<u8*>(dst);
-    for (u32 m = 0; m < mcuCount; ++m) WriteMcu(f, src + kSlot * m, out + std::size_t(f.mcuStep) * m, call, sse2);
+    WriteMcus(f, f.rowPlan, src, static_cast<u8*>(dst), mcuCount, call, sse2);
     return kLibOk;
 }
 

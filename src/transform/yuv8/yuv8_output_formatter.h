@@ -25,8 +25,27 @@
 // lineStep destination lines apart.
 #pragma once
 
+#include <cstddef>
+
 #include "transform/color_conversion.h"
 #include "transform/dct_output_formatter.h"
+
+namespace yuv8 {
+
+// The rows one MCU's walk writes, as offsets from the MCU's output and
+// slot, kept with the geometry they were walked for: every MCU of a call
+// (and of later calls with the same geometry) is written from it.
+struct RowPlan {
+    static constexpr u32 kKeyWords = 26;
+    static constexpr u32 kMaxRows = 32;
+    u64 key[kKeyWords] = {};
+    bool valid = false;
+    u32 rows = 0;
+    std::size_t out[kMaxRows] = {};
+    u16 sample[kMaxRows][4] = {};
+};
+
+}  // namespace yuv8
 
 class CBaseDCTOutputFormatter_YUV_UCHAR : public CDCTOutputFormatter {
 public:
@@ -47,6 +66,7 @@ public:
                                          u32 lineCount, PlanarCall_t* call) override;
 
     BaseColorConversion baseConversion;
+    yuv8::RowPlan rowPlan;
 
 protected:
     // Init with the twin's own colour-conversion member: the parameters on
