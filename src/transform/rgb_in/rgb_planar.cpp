@@ -19,11 +19,13 @@
 // 64, 128, 256, lines of one field for 1, 2, 4, 8), bytes saturated to
 // 0..255; an odd line count converts the whole groups and answers -5.
 //
-// Results: -1 not ready, -2 null source or planes, -3 field order, -6 plane
+// Results: -1 not ready, -2 null source or planes, -3 field order or Y
+// rows past the plane (nothing written), -6 plane
 // sample code neither 2 nor (SSE2) 1, -5 odd width, 12 sampling code not
 // served by the plane type; only noLevelShift 1 switches the level shift off.
 #include <cstring>
 
+#include "transform/planar_rows.h"
 #include "transform/rgb_in/rgb_kernels.h"
 
 namespace rgb_in {
@@ -238,10 +240,16 @@ LibraryResult_t ConvertRgbToPlanar(CDCTInputFormatter& f, const void* source, vo
     const std::size_t base = (std::size_t(firstLine) * cursor.step) / 2;
     const u8* a = src + base + cursor.even;
     const u8* b = src + base + cursor.odd;
+    // Pairs and groups counted from firstLine: no line at or past endLine.
+    const PlanarRows rows = CountPlanarRows(firstLine, endLine);
+    const bool halved = code == 256 || code == 512;
+    const bool oneField = f.planarFieldSplit != 0 && halved;
 
     if (!eightBit) {
+        // Y rows past the plane: refused before anything is written.
+        if (!PlanarRowsFit(firstLine, 2ull * rows.pairs, height)) return kLibBadFieldLayout;
         u32 line = firstLine;
-        for (u32 pair = firstLine / 2; pair < endLine / 2; ++pair, a += cursor.step, b += cursor.step, line += 2) {
+        for (u32 pair = 0; pair < rows.pairs; ++pair, a += cursor.step, b += cursor.step, line += 2) {
             const u8* const from[2] = {a, b};
             ConvertLines<P, Simd>(s, from, 2, width, false, [&](const PlanarRun* runs) {
                 for (u32 i = 0; i < 2; ++i) {
@@ -254,13 +262,12 @@ LibraryResult_t ConvertRgbToPlanar(CDCTInputFormatter& f, const void* source, vo
     }
 
     // 8-bit planes: groups of four lines a, b, c, d, then a two-line tail.
-    const bool halved = code == 256 || code == 512;
     const bool neighbours = f.fieldOrder == 64 || f.fieldOrder == 128 || f.fieldOrder == 256;
-    const bool oneField = f.planarFieldSplit != 0 && halved;
-    const u32 groups = endLine / 4 > firstLine / 4 ? endLine / 4 - firstLine / 4 : 0;
-    const u32 count = endLine > firstLine ? endLine - firstLine : 0;
-    const bool tail = count % 4 == 2;
+    const u32 groups = rows.groups;
+    const bool tail = rows.tail;
     if ((groups != 0 || tail) && code != 1 && !halved) return kLibSamplingNotServed;
+    if (!PlanarRowsFit(firstLine, u64(groups) * (oneField ? 2 : 4) + (tail ? 2 : 0), height))
+        return kLibBadFieldLayout;
     u32 yLine = firstLine, cLine = firstLine / v;
     for (u32 g = 0; g < groups; ++g, a += 2 * cursor.step, b += 2 * cursor.step) {
         const u8* const from[4] = {a, b, a + cursor.step, b + cursor.step};
@@ -294,7 +301,7 @@ LibraryResult_t ConvertRgbToPlanar(CDCTInputFormatter& f, const void* source, vo
             }
         });
     }
-    return count % 2 != 0 ? kLibOddWidth : kLibOk;
+    return rows.odd ? kLibOddWidth : kLibOk;
 }
 
 #define ORVU_RGB_PLANAR(P)                                                                        \

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "transform/planar_rows.h"
 #include "transform/source_lines.h"
 #include "transform/yuv10/yuv10_input_formatter.h"
 #include "transform/yuv10/yuv10_sample.h"
@@ -147,10 +148,10 @@ LibraryResult_t Planes8(const Rows& rows, const TenBitRule& rule, const CDCTInpu
     const std::size_t R = width, chromaRow = R / 2;
     const bool split = f.planarFieldSplit != 0;
     const bool adjacent = f.fieldOrder == 64 || f.fieldOrder == 128 || f.fieldOrder == 256;
-    const u32 groups = endLine / 4 > firstLine / 4 ? endLine / 4 - firstLine / 4 : 0;
-    const u32 left = endLine >= firstLine ? (endLine - firstLine) % 4 : 0;
+    const PlanarRows counted = CountPlanarRows(firstLine, endLine);
+    const u32 groups = counted.groups;
     SpanCodes a, b;
-    for (u32 g = 0; g < groups + (left == 2 ? 1u : 0u); ++g) {
+    for (u32 g = 0; g < groups + (counted.tail ? 1u : 0u); ++g) {
         const u32 count = g < groups ? 4 : 2;
         // Row i of the group: pair 2g + i / 2, A or B.
         auto pairOf = [&](u32 i) { return 2 * g + i / 2; };
@@ -194,7 +195,26 @@ LibraryResult_t Planes8(const Rows& rows, const TenBitRule& rule, const CDCTInpu
         out.cb += std::size_t(cRows) * chromaRow;
         out.cr += std::size_t(cRows) * chromaRow;
     }
-    return left == 1 || left == 3 ? kLibOddWidth : kLibOk;
+    return counted.odd ? kLibOddWidth : kLibOk;
+}
+
+// Whether the rows of a call fit planes of N rows (chroma rows N / c): Y
+// and chroma rows of the pairs (16-bit planes) or of the groups and the
+// two-row remainder (8-bit planes) from the rows of firstLine on.
+bool RowsFit(const CDCTInputFormatter& f, bool eightBit, u32 firstLine, u32 endLine, std::size_t N) {
+    const PlanarRows counted = CountPlanarRows(firstLine, endLine);
+    const u32 c = eightBit && f.chromaSubSampling != 1 ? 2 : 1;
+    const bool split = f.planarFieldSplit != 0;
+    const bool adjacent = f.fieldOrder == 64 || f.fieldOrder == 128 || f.fieldOrder == 256;
+    u64 yRows = 2ull * counted.pairs, cRows = yRows;
+    if (eightBit) {
+        yRows = u64(counted.groups) * (split ? 2 : 4) + (counted.tail ? (split ? 1 : 2) : 0);
+        // A two-row remainder of field codes 1, 2, 4, 8 gives a chroma row
+        // of each of its rows.
+        cRows = c == 1 ? yRows
+                       : u64(counted.groups) * (split ? 1 : 2) + (counted.tail ? (split || adjacent ? 1 : 2) : 0);
+    }
+    return PlanarRowsFit(firstLine, yRows, N) && PlanarRowsFit(firstLine / c, cRows, N / c);
 }
 
 // The plane modes served: 16-bit planes of chroma code 1, and with
@@ -247,16 +267,19 @@ LibraryResult_t SplitPlaneToPlanar(CDCTInputFormatter& f, const void* source, vo
     Formatter depthView = f;
     depthView.bitDepth = u8(NearestDepth(f.bitDepth));
     const yuv16::InputRules vectorRules(depthView, true, noShift);
-    const u32 pairs = endLine / 2 > firstLine / 2 ? endLine / 2 - firstLine / 2 : 0;
+    const u32 pairs = CountPlanarRows(firstLine, endLine).pairs;
     u8* base = static_cast<u8*>(planes);
     const std::size_t W = f.width;
+    const std::size_t N = (f.planarFieldSplit != 0 ? f.lines / 2 : f.lines) + std::size_t(f.padRows);
+    // Rows past the planes: refused before anything is written.
+    if (!RowsFit(f, kSse2 && f.planarSampleCode == 1, firstLine, endLine, kSse2 ? N : f.lines))
+        return kLibBadFieldLayout;
     if (!kSse2) {
         // The scalar twin's own layout: lines rows per plane.
         Planes16<SplitRows, false>(rows, rule, vectorRules, f.width, pairs,
                                    LayoutPlanes(base, 2 * W, f.lines, 1, firstLine));
         return kLibOk;
     }
-    const std::size_t N = (f.planarFieldSplit != 0 ? f.lines / 2 : f.lines) + std::size_t(f.padRows);
     if (f.planarSampleCode == 2) {
         Planes16<SplitRows, true>(rows, rule, vectorRules, f.width, pairs, LayoutPlanes(base, 2 * W, N, 1, firstLine));
         return kLibOk;
@@ -292,8 +315,10 @@ LibraryResult_t V210ToPlanar(CDCTInputFormatter& f, const void* source, void* pl
     u8* base = static_cast<u8*>(planes);
     const std::size_t W = f.width;
     const std::size_t N = (f.planarFieldSplit != 0 ? f.lines / 2 : f.lines) + std::size_t(f.padRows);
+    // Rows past the planes: refused before anything is written.
+    if (!RowsFit(f, f.planarSampleCode == 1, firstLine, endLine, N)) return kLibBadFieldLayout;
     if (f.planarSampleCode == 2) {
-        const u32 pairs = endLine / 2 > firstLine / 2 ? endLine / 2 - firstLine / 2 : 0;
+        const u32 pairs = CountPlanarRows(firstLine, endLine).pairs;
         Planes16<V210Rows, false>(rows, rule, yuv16::InputRules(f, kSse2, false), f.width, pairs,
                                   LayoutPlanes(base, 2 * W, N, 1, firstLine));
         return kLibOk;

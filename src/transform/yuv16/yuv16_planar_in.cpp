@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "transform/planar_rows.h"
 #include "transform/source_lines.h"
 #include "transform/yuv16/yuv16_input_formatter.h"
 #include "transform/yuv16/yuv16_input_walk.h"
@@ -62,6 +63,22 @@ LibraryResult_t ToPlanar(CDCTInputFormatter& f, const void* source, void* planes
     u8* cbPlane = base + N * R + (firstLine / c) * (R / 2);
     u8* crPlane = base + N * R + (N / c) * (R / 2) + (firstLine / c) * (R / 2);
 
+    // Pairs and groups counted from firstLine (no row at or past endLine);
+    // rows past the planes are refused before anything is written.
+    const PlanarRows counted = CountPlanarRows(firstLine, endLine);
+    const bool split = f.planarFieldSplit != 0;
+    const bool adjacent = f.fieldOrder == 64 || f.fieldOrder == 128 || f.fieldOrder == 256;
+    u64 yRows = 2ull * counted.pairs, cRows = yRows;
+    if (size != 2) {
+        yRows = u64(counted.groups) * (split ? 2 : 4) + (counted.tail ? (split ? 1 : 2) : 0);
+        // A two-row remainder of field codes 1, 2, 4, 8 gives a chroma row
+        // of each of its rows.
+        cRows = code == 1 ? yRows
+                          : u64(counted.groups) * (split ? 1 : 2) + (counted.tail ? (split || adjacent ? 1 : 2) : 0);
+    }
+    if (!PlanarRowsFit(firstLine, yRows, N) || !PlanarRowsFit(firstLine / c, cRows, N / c))
+        return kLibBadFieldLayout;
+
     if (size == 2) {
         auto chroma = [&](S s) {
             return rules.Clip(PlanarDepth(Coding::Chroma(s, kSse2), rules), rules.chromaMin, rules.chromaMax);
@@ -69,7 +86,7 @@ LibraryResult_t ToPlanar(CDCTInputFormatter& f, const void* source, void* planes
         i16* y = reinterpret_cast<i16*>(yPlane);
         i16* cb = reinterpret_cast<i16*>(cbPlane);
         i16* cr = reinterpret_cast<i16*>(crPlane);
-        for (u32 j = 0; firstLine / 2 + j < endLine / 2; ++j)
+        for (u32 j = 0; j < counted.pairs; ++j)
             for (bool second : {false, true}) {
                 const S* s = row(j, second);
                 std::size_t k = 0;
@@ -93,10 +110,8 @@ LibraryResult_t ToPlanar(CDCTInputFormatter& f, const void* source, void* planes
 
     // 8-bit planes (SSE2 twins): groups of four rows, the rows of pairs 2g
     // and 2g + 1; a two-row remainder as the first half of a group.
-    const bool split = f.planarFieldSplit != 0;
-    const bool adjacent = f.fieldOrder == 64 || f.fieldOrder == 128 || f.fieldOrder == 256;
-    const u32 groups = endLine / 4 > firstLine / 4 ? endLine / 4 - firstLine / 4 : 0;
-    const bool half = endLine >= firstLine && (endLine - firstLine) % 4 == 2;
+    const u32 groups = counted.groups;
+    const bool half = counted.tail;
     const std::size_t chromaRow = R / 2;
     auto chromaByte = [&](u32 ten) {
         // Ten-bit chroma to the byte of its plane: ((x + 2) >> 2), limits, shift.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "transform/planar_rows.h"
 #include "transform/source_lines.h"
 #include "transform/yuv8/yuv8_input_formatter.h"
 #include "transform/yuv8/yuv8_output_formatter.h"
@@ -146,8 +147,10 @@ LibraryResult_t ConvertToPlanar(CDCTInputFormatter& f, bool sse2, const void* so
     }
     const u32 cs = f.chromaSubSampling;
     if (sse2 && !eight && cs != 1) return kLibSamplingNotServed;
-    const u32 firstPair = firstLine / 2, endPair = endLine / 2;
-    if (endPair <= firstPair) return kLibOk;
+    // Pairs and groups counted from firstLine: no row at or past endLine.
+    const PlanarRows rows = CountPlanarRows(firstLine, endLine);
+    const u32 firstPair = firstLine / 2, endPair = firstPair + rows.pairs;
+    if (rows.pairs == 0) return kLibOk;
     if (sse2 && eight && cs != 1 && cs != 256 && cs != 512) return kLibSamplingNotServed;
 
     Conversion cv(f, sse2, call != nullptr && call->noLevelShift == 1);
@@ -158,6 +161,11 @@ LibraryResult_t ConvertToPlanar(CDCTInputFormatter& f, bool sse2, const void* so
     const u64 P = eight ? width : (code == 3 ? 4ull * width : 2ull * width);
     u8* base = static_cast<u8*>(planes);
     const Planes p{base, base + H * P, base + H * P + (H / v) * (P / 2), P, H, H / v};
+    // Y rows past the plane: refused before anything is written.
+    const bool split = f.planarFieldSplit != 0;
+    const u64 yRows = !eight ? 2ull * rows.pairs
+                             : u64(rows.groups) * (split ? 2 : 4) + (rows.tail ? (split ? 1 : 2) : 0);
+    if (!PlanarRowsFit(firstLine, yRows, H)) return kLibBadFieldLayout;
     const u8* src = static_cast<const u8*>(source);
     // Pair t: its two source lines, and whether each lies in the picture.
     const bool everyOther = f.singleField == 0 && (f.fieldOrder == 1 || f.fieldOrder == 2 || f.fieldOrder == 64);
@@ -180,7 +188,6 @@ LibraryResult_t ConvertToPlanar(CDCTInputFormatter& f, bool sse2, const void* so
     }
 
     // 8-bit planes: groups of four lines, then a remaining pair.
-    const bool split = f.planarFieldSplit != 0;
     const bool neighbours = f.fieldOrder == 64 || f.fieldOrder == 128 || f.fieldOrder == 256;
     u64 yl = firstLine, cl = firstLine / v;
     auto luma = [&](const u8* l) {
@@ -191,8 +198,9 @@ LibraryResult_t ConvertToPlanar(CDCTInputFormatter& f, bool sse2, const void* so
         if (a != nullptr && (b != nullptr || v == 1)) Chroma8(cv, a, b, width, cbFirst, p, cl);
         ++cl;
     };
-    const u32 lastGroup = endLine / 4 < u32(f.lines) + 1 ? endLine / 4 : u32(f.lines) + 1;  // below: nothing to read
-    for (u32 q = firstLine / 4; q < lastGroup; ++q) {
+    const u32 firstGroup = firstLine / 4, endGroup = firstGroup + rows.groups;
+    const u32 lastGroup = endGroup < u32(f.lines) + 1 ? endGroup : u32(f.lines) + 1;  // below: nothing to read
+    for (u32 q = firstGroup; q < lastGroup; ++q) {
         const u8* A0 = line(2 * q, 0);
         const u8* A1 = line(2 * q, 1);
         const u8* B0 = line(2 * q + 1, 0);
@@ -211,10 +219,9 @@ LibraryResult_t ConvertToPlanar(CDCTInputFormatter& f, bool sse2, const void* so
             if (!split) chroma(neighbours ? B0 : A1, B1);
         }
     }
-    const u32 count = endLine > firstLine ? endLine - firstLine : 0;
-    if ((count & 1) != 0) return kLibOddWidth;
-    if (count % 4 == 2) {
-        const u32 t = 2 * (endLine / 4);
+    if (rows.odd) return kLibOddWidth;
+    if (rows.tail) {
+        const u32 t = 2 * endGroup;
         const u8* a = line(t, 0);
         const u8* b = line(t, 1);
         luma(a);

@@ -254,10 +254,11 @@ TEST(Yuv8ConvertToPlanar, ResultsAndBounds) {
         EXPECT_EQ(f->ConvertToPlanar(src.data(), planes.data(), 4, 4, nullptr), 0);
         for (int i = 0; i < 4096; ++i) ASSERT_EQ(planes[i], 0xEE);
         // Lines beyond the picture and the planes: exact planes of 8 lines,
-        // a request for 20 lines writes lines 0..7 only.
+        // a request for 20 lines is refused and writes nothing.
         Bytes exact(8 * 128 + 2 * 8 * 64);
-        EXPECT_EQ(f->ConvertToPlanar(src.data(), exact.data(), 0, 20, nullptr), 0);
+        EXPECT_EQ(f->ConvertToPlanar(src.data(), exact.data(), 0, 20, nullptr), -3);
         EXPECT_TRUE(exact.GuardsIntact());
+        for (int i = 0; i < 8 * 128 + 2 * 8 * 64; ++i) ASSERT_EQ(exact[i], 0xEE);
         // Field-split planes with 4:2:2 chroma (SSE2 8-bit planes): four
         // chroma lines per group would leave planes of 4 lines.
         FormatterInfo_t split = EngineInfo(64, 8);
@@ -711,7 +712,7 @@ TEST(Yuv8ConvertToPlanar, TwinsAgreeOnSixteenBitPlanesAtEveryWidth) {
             }
 }
 
-TEST(Yuv8ConvertToPlanar, AnEndFarBelowThePictureEndsAtIt) {
+TEST(Yuv8ConvertToPlanar, AnEndFarBelowThePlanesIsRefused) {
     std::vector<u8> src(2 * 16 * 4, 77);
     for (Twin twin : kTwins)
         for (u32 code : {2u, 1u}) {
@@ -719,7 +720,8 @@ TEST(Yuv8ConvertToPlanar, AnEndFarBelowThePictureEndsAtIt) {
             FormatterInfo_t info = EngineInfo(16, 4);
             info.planarSampleCode = code;
             Bytes planes(4 * 32 + 2 * 4 * 16);
-            EXPECT_EQ(MakeIn(twin, info)->ConvertToPlanar(src.data(), planes.data(), 0, 0xFFFFFFF0u, nullptr), 0);
+            EXPECT_EQ(MakeIn(twin, info)->ConvertToPlanar(src.data(), planes.data(), 0, 0xFFFFFFF0u, nullptr), -3);
             EXPECT_TRUE(planes.GuardsIntact());
+            for (int i = 0; i < 4 * 32 + 2 * 4 * 16; ++i) ASSERT_EQ(planes[i], 0xEE);
         }
 }
