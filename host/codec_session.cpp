@@ -85,7 +85,7 @@ const OfferedFormat* FindFormat(const std::vector<OfferedFormat>& formats, const
 u32 DefaultFieldOrder(const OfferedFormat& format, u32 resolution) {
     const bool onePicture = format.fieldCount == 1 && format.storedHeight > 300;
     if (resolution != 1) return onePicture ? 512 : 16;
-    if (onePicture) return 64;
+    if (onePicture || format.frameLayout == 1) return 64;
     return format.signalStandard == 8 ? 1 : 2;
 }
 
@@ -191,6 +191,9 @@ bool CodecSession::Start(const std::string& pluginPath) {
         v = 0;
         df->GetTypedProperty(DFA_StoredHeight, &v);
         f.storedHeight = v;
+        DF_FrameLayout_t layout{};
+        df->GetTypedProperty(DFA_FrameLayout, &layout);
+        f.frameLayout = u32(layout);
         Ref<IDataFormat> copy(df->Clone());
         if (!copy) {
             error_ = "cloning a data format failed";

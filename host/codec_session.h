@@ -31,6 +31,7 @@ struct OfferedFormat {
     u32 fieldCount = 0;
     u32 storedWidth = 0;
     u32 storedHeight = 0;
+    u32 frameLayout = 0;     // 1 one picture of the frame, 2 two fields, 4 one field
 };
 
 // 525 or 625 for the signal standards 2 and 8, else the code itself.
@@ -70,9 +71,11 @@ struct HostPicture {
 
 // The host field order a format is coded from and decoded into by default:
 // at full size the whole frame, as interleaved fields (2 for 525 lines, 1 for
-// 625) or, for the resolutions whose frame is one picture of all its lines,
-// as one picture (64); at half and quarter size the first field alone (16,
-// or 512 for a one-picture resolution).
+// 625) or, for the resolutions that code the frame as one picture (frame
+// layout 1: the one-picture ids, 8:1m and 3:1m), as one progressive picture
+// (64), from which they keep every line (8:1m and 3:1m every second one); at
+// half and quarter size the first field alone (16, or 512 for a resolution
+// whose one picture holds all the frame's lines).
 u32 DefaultFieldOrder(const OfferedFormat& format, u32 resolution);
 HostPicture MakeHostPicture(u32 signalStandard, u32 componentOrder, u32 fieldOrder, u32 resolution);
 

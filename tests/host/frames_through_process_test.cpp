@@ -140,8 +140,8 @@ std::vector<u8> HeaderlessTestFrame(const OfferedFormat& f) {
 #endif
 
 // Luma PSNR floor of the test picture coded and decoded at each ratio-named
-// id: the nominal ratio sets it; the one-field ids repeat each line of their
-// one field, and 8:1m and 3:1m store no lines above the sixteenth of a field.
+// id: the nominal ratio sets it; the one-field ids, 8:1m and 3:1m repeat each
+// line they code in the line below it.
 double LumaFloor(u32 vcId) {
     switch (vcId) {
         case 75: return 40;
@@ -150,7 +150,6 @@ double LumaFloor(u32 vcId) {
         case 102: return 35;
         case 103: return 42;
         case 104: return 37;
-        case 112: case 113: return 15;
         default: return 28;  // 78, 79, 80, 110, 111
     }
 }
