@@ -15,9 +15,6 @@ namespace rgb_out {
 template <class Policy>
 LibraryResult_t FormatWordYCbCr(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount, DCTOutputCall_t* call,
                                 bool sse2) {
-    if (f.ready == 0) return kLibNotReady;
-    if (src == nullptr || dst == nullptr) return kLibNullBuffer;
-    if (sse2 && f.componentOrder != 4 && f.componentOrder != 8) return kLibNotSupported;
     return FormatYCbCrBlocks<Policy>(f, src, dst, mcuCount, call, sse2);
 }
 

@@ -12,9 +12,6 @@ rgb_out::PixelPositions Positions2_14(u32 order) {
 
 LibraryResult_t Format2_14(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount, DCTOutputCall_t* call,
                            bool sse2) {
-    if (f.ready == 0) return kLibNotReady;
-    if (src == nullptr || dst == nullptr) return kLibNullBuffer;
-    if (sse2 && f.componentOrder != 4 && f.componentOrder != 8) return kLibNotSupported;
     return rgb_out::FormatYCbCrBlocks<Rgb214Sample>(f, src, dst, mcuCount, call, sse2, Positions2_14);
 }
 

@@ -77,7 +77,7 @@ public:
     ~COptDCTOutputFormatter_RGB_UCHAR() override = default;
 
     // As the scalar twin, in SSE2 arithmetic. A componentOrder other than 4
-    // and 8 stores no pixel.
+    // and 8 answers 3 and changes nothing (so do the planar operations).
     LibraryResult_t FormatBlocks(u16* src, void* dst, u32 reserved, u32 mcuCount,
                                  DCTOutputCall_t* call) override;
     LibraryResult_t ReservedOperation() override;

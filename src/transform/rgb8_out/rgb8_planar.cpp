@@ -70,6 +70,7 @@ LibraryResult_t COptDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar(const void* 
     if (ready == 0) return kLibNotReady;
     if (yPlane == nullptr || cbPlane == nullptr || crPlane == nullptr || dst == nullptr)
         return kLibNullBuffer;
+    if (componentOrder != 4 && componentOrder != 8) return kLibNotSupported;
     const PlanarCall_t& call = rgb_out::PlanarCallOrDefault(callIn);
     const RgbWeights& w = RgbWeightsFor(use601Matrix);
     const CoreWeights cw = rgb_out::MakeCoreWeights(w);
@@ -157,6 +158,7 @@ LibraryResult_t COptDCTOutputFormatter_RGB_UCHAR_10BitIn::ConvertFromPlanar(cons
     TenBitPlacement place{};
     const LibraryResult_t r = rgb_out::TenBitEntry(*this, yPlane, cbPlane, crPlane, dst, firstLine, lineCount, 4, place);
     if (r != kLibOk) return r;
+    if (componentOrder != 4 && componentOrder != 8) return kLibNotSupported;
     const u16* Y = static_cast<const u16*>(yPlane);
     const u16* Cb = static_cast<const u16*>(cbPlane);
     const u16* Cr = static_cast<const u16*>(crPlane);

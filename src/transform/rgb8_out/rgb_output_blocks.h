@@ -35,8 +35,8 @@ LibraryResult_t PrepareGeometry(CDCTOutputFormatter& f, DCTOutputCall_t& call, u
     return kLibOk;
 }
 
-// YCbCr MCUs, both twins. The SSE2 twin stores pixels for orders 4 and 8
-// only; the scalar twin places the components by `positionsFor` (A R G B
+// YCbCr MCUs, both twins. The SSE2 twin serves orders 4 and 8 only and
+// answers 3 for any other, changing nothing; the scalar twin places the components by `positionsFor` (A R G B
 // for any order other than 8 unless a family gives its own).
 template <class Policy>
 LibraryResult_t FormatYCbCrBlocks(CDCTOutputFormatter& f, u16* src, void* dst, u32 mcuCount,
@@ -45,6 +45,7 @@ LibraryResult_t FormatYCbCrBlocks(CDCTOutputFormatter& f, u16* src, void* dst, u
     using Sample = typename Policy::Sample;
     if (f.ready == 0) return kLibNotReady;
     if (src == nullptr || dst == nullptr) return kLibNullBuffer;
+    if (sse2 && f.componentOrder != 4 && f.componentOrder != 8) return kLibNotSupported;
     DCTOutputCall_t local{};
     DCTOutputCall_t& call = callIn != nullptr ? *callIn : local;
     const mcu_walk::ChromaPreStep pre{sse2, !sse2, true, true};
@@ -56,13 +57,11 @@ LibraryResult_t FormatYCbCrBlocks(CDCTOutputFormatter& f, u16* src, void* dst, u
     f.componentPos[3] = pos.b;
     const CoreWeights w = MakeCoreWeights(RgbWeightsFor(f.use601Matrix));
     const RowShape shape = ShapeOf(f);
-    const bool store = !sse2 || f.componentOrder == 4 || f.componentOrder == 8;
     Sample* out = static_cast<Sample*>(dst);
     for (u32 m = 0; m < mcuCount; ++m) {
         u16* slot = src + kYCbCrSlot * m;
         mcu_walk::ApplyChromaPreStep(f, slot, call, pre);
         Sample* mcuOut = out + std::size_t(f.mcuStep) * m;
-        if (!store) continue;
         if (sse2) {
             mcu_walk::WriteMcu(f, slot, mcuOut, call, mcu_walk::kYCbCr, kOptWalk,
                                [&](Sample* o, const mcu_walk::Row& row) {

@@ -2,7 +2,9 @@
 // and of the RGB-coded formatter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <set>
 #include <vector>
@@ -625,5 +627,40 @@ TEST(Rgb8BlockFormatter, StripCutBetweenTheHalvesReadsTheLowerBlocks) {
         for (std::size_t i = 0; i < pic.size(); i += 4)
             if (pic[i] != kUntouched) seen.insert(pic[i]);
         EXPECT_EQ(seen, (std::set<int>{10, 11, 12, 13, 14, 100, 101, 105, 106, 107})) << Name(twin);
+    }
+}
+
+// Orders other than 4 and 8: the scalar twin writes them as A R G B; the
+// SSE2 twin serves only 4 and 8 and answers 3 before writing, in its block
+// and planar operations alike, so a host that asks for another order does
+// not get an untouched picture reported as decoded.
+TEST(Rgb8BlockFormatter, Sse2OrdersOtherThanFourAndEightAnswerThree) {
+    for (u32 order : {1u, 2u, 5u, 12u, 16u, 64u}) {
+        for (Twin twin : kTwins) {
+            SCOPED_TRACE(std::string(Name(twin)) + " order " + std::to_string(order));
+            auto f = MakeYcc(twin, RgbInfo(16, 8, order));
+            Mcus m;
+            m.Fill(128, 128, 128);
+            const bool sse2 = twin == Twin::Opt;
+            const std::vector<u8> pic = RunBlocks(*f, m.s, 16 * 8 * 4, 1, {}, 0, sse2 ? 3 : 0);
+            const bool untouched = std::all_of(pic.begin(), pic.end(), [](u8 b) { return b == kUntouched; });
+            EXPECT_EQ(untouched, sse2);
+            if (!sse2) {
+                EXPECT_EQ(pic[0], 255) << "alpha first";
+                EXPECT_EQ(pic[1], 128);
+            }
+
+            if (!sse2) continue;
+            std::vector<u8> y(16, 128), c(8, 128);
+            Guarded<u8> line(64, kUntouched);
+            EXPECT_EQ(f->ConvertFromPlanar(y.data(), c.data(), c.data(), line.data(), 0, 1, nullptr), 3);
+            EXPECT_TRUE(std::all_of(line.data(), line.data() + 64, [](u8 b) { return b == kUntouched; }));
+            EXPECT_TRUE(line.GuardsIntact());
+            COptDCTOutputFormatter_RGB_UCHAR_10BitIn tenBit;
+            ASSERT_EQ(tenBit.Init(RgbInfo(16, 8, order)), 0);
+            std::vector<u16> y10(16, 512), c10(8, 512);
+            EXPECT_EQ(tenBit.ConvertFromPlanar(y10.data(), c10.data(), c10.data(), line.data(), 0, 1, nullptr), 3);
+            EXPECT_TRUE(std::all_of(line.data(), line.data() + 64, [](u8 b) { return b == kUntouched; }));
+        }
     }
 }

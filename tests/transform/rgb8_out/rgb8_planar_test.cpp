@@ -562,13 +562,20 @@ TEST(Rgb8Planar420, GreyMatricesAndOrders) {
         EXPECT_EQ(pixels(6), pixels(2));
         EXPECT_NE(pixels(4), pixels(2));
         EXPECT_EQ(pixels(200), std::vector<u8>(128, 0)) << "an index beyond the table writes nothing";
-        // Order 2: A R G B (SSE2) or B G R A (scalar), alpha 255.
+        // Order 2: B G R A with alpha 255 (scalar); the SSE2 twin serves
+        // orders 4 and 8 only, answers 3 and writes nothing.
         auto f = MakeYcc(twin, Info420(32, 128, 1, 2, 8));
         std::vector<u8> y(64, 200), c(64, 128);
         std::vector<u8> out(128);
-        f->ConvertFromPlanar420(y.data(), c.data(), out.data(), 0, 1, nullptr);
-        EXPECT_EQ(out[twin == Twin::Opt ? 0 : 3], 255);
-        EXPECT_EQ(out[1], 200);
+        const LibraryResult_t r2 = f->ConvertFromPlanar420(y.data(), c.data(), out.data(), 0, 1, nullptr);
+        if (twin == Twin::Opt) {
+            EXPECT_EQ(r2, 3);
+            EXPECT_EQ(out, std::vector<u8>(128, 0));
+        } else {
+            EXPECT_EQ(r2, 0);
+            EXPECT_EQ(out[3], 255);
+            EXPECT_EQ(out[1], 200);
+        }
         // Sampling code 8: the scalar twin writes nothing, the SSE2 twin converts as for 256.
         auto g = MakeYcc(twin, Info420(32, 128, 8));
         Guarded<u8> o8(128, kUntouched);
