@@ -265,8 +265,22 @@ u32 CResizingTransmogrifier::TransformIn(IBuffer* host, IBuffer* intermediate) {
     ReadHostBuffer(host);
     if (converterActive == 1) {
         if (lineBufferReady == 0 || converter == nullptr) return 39;
+        // A host stride other than the gapless one places each host row at
+        // the host's row bytes; the frame must hold every row at that stride.
+        hostFrameRowBytes = hostRowBytes;
+        const u32 frameLine = HostFrameLineBytes();
+        if (hostFrameRowBytes == frameLine || converter->sourceType == DF_ComponentType_10Bit_2_8)
+            hostFrameRowBytes = 0;
+        if (hostFrameRowBytes != 0) {
+            const u32 line8 = ComputeRowBytes(hostRaster.width, hostColorSpace, 1, hostComponentOrder);
+            if (hostData == nullptr || frameLine == 0 || line8 == 0 || hostFrameRowBytes < frameLine)
+                return 1;
+            if (u64(lineBufferSize / line8) * hostFrameRowBytes > hostDataSize) return 1;
+        }
         if (operation == CodecOperation_Encode) {
-            const u32 r = converter->Convert(hostData, hostDataSize, alignedLineBuffer, lineBufferSize, 0);
+            const u32 r = hostFrameRowBytes != 0
+                              ? ConvertHostRows(false)
+                              : converter->Convert(hostData, hostDataSize, alignedLineBuffer, lineBufferSize, 0);
             if (r != 0) return r;
             hostData = alignedLineBuffer;
             hostDataSize = lineBufferSize;
@@ -324,10 +338,33 @@ u32 CResizingTransmogrifier::TransformOut(IBuffer*, IBuffer*) {
         hostData = savedData;
         hostDataSize = savedSize;
         hostFieldOffset = savedOffset;
-        const u32 r = converter->Convert(alignedLineBuffer, lineBufferSize, hostData, hostDataSize, convertToRgb);
+        const u32 r = hostFrameRowBytes != 0
+                          ? ConvertHostRows(true)
+                          : converter->Convert(alignedLineBuffer, lineBufferSize, hostData, hostDataSize,
+                                               convertToRgb);
         if (result == 0) result = r;
     }
     return result;
+}
+
+u32 CResizingTransmogrifier::HostFrameLineBytes() const {
+    const u32 type = operation == CodecOperation_Encode ? converter->sourceType : converter->destinationType;
+    return ComputeRowBytes(hostRaster.width, converter->colorSpace, type, converter->componentOrder);
+}
+
+u32 CResizingTransmogrifier::ConvertHostRows(bool intoHost) {
+    const u32 line8 = ComputeRowBytes(hostRaster.width, hostColorSpace, 1, hostComponentOrder);
+    const u32 frameLine = HostFrameLineBytes();
+    if (line8 == 0 || frameLine == 0) return 1;
+    const u32 rows = lineBufferSize / line8;
+    for (u32 r = 0; r < rows; ++r) {
+        u8* eight = alignedLineBuffer + u64(r) * line8;
+        u8* host = hostData + u64(r) * hostFrameRowBytes;
+        const u32 result = intoHost ? converter->Convert(eight, line8, host, frameLine, convertToRgb)
+                                    : converter->Convert(host, frameLine, eight, line8, 0);
+        if (result != 0) return result;
+    }
+    return 0;
 }
 
 // --- shared pieces of the line routines -------------------------------------------------

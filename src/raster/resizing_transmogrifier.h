@@ -65,6 +65,10 @@ public:
     // 1 while the last SetDataFormats succeeded: frames are refused (39)
     // after a set-up that failed, whatever state it left.
     u8 configured;
+    // The host frame's row bytes on the converter path when the host gave
+    // a stride other than its gapless one; 0 converts the whole picture as
+    // one run of gapless rows.
+    u32 hostFrameRowBytes = 0;
 
     // How a routine carries one line: through a resampler, copied, or
     // decimated 2 to 1.
@@ -98,4 +102,10 @@ private:
     const u8* CodedLinesAfterPlane() const;
     u32 HostPlaneBytes() const;
     bool ReallocateLineBuffer(u32 bytes);
+    // The gapless bytes of one host line in the host's own sample type, as
+    // the converter reads or writes it.
+    u32 HostFrameLineBytes() const;
+    // Converts the picture row by row between the line buffer and host rows
+    // hostFrameRowBytes apart; the first non-zero result of a row, or 0.
+    u32 ConvertHostRows(bool intoHost);
 };

@@ -96,12 +96,14 @@ TEST_F(TenBitThroughProcess, V210DecodesAtRec601AtTheCodecsAndAPaddedPitch) {
         const HostPicture p8 = Picture(*f);
         Guarded eight(p8.frameBytes);
         ASSERT_TRUE(Decode(*f, p8, coded, eight));
+        // One-field resolutions reach V210 through the 8-bit lines that the
+        // raster converts row by row at the host's row bytes; the V210
+        // formatters write the two-field ones. Either way a padded row holds
+        // the row of the gapless decode.
+        const u32 line = V210Line(p8.width);
+        std::vector<u8> gapless;
         for (u32 pad : {0u, 192u}) {
             SCOPED_TRACE(pad);
-            // One-field resolutions reach V210 through the 8-bit lines that
-            // the raster converts, packed at the V210 line whatever the
-            // host's row bytes; the V210 formatters write the two-field ones.
-            if (pad != 0 && f->fieldCount == 1) continue;
             HostPicture pv = p8;
             pv.componentType = 1024;
             const u32 pitch = V210Line(p8.width) + pad;
@@ -117,8 +119,12 @@ TEST_F(TenBitThroughProcess, V210DecodesAtRec601AtTheCodecsAndAPaddedPitch) {
                     if (x % 2 == 0 && !SameLevel(yuv10test::CbAt(v, x), b[4 * (x / 2)])) ++bad;
                     if (x % 2 == 0 && !SameLevel(yuv10test::CrAt(v, x), b[4 * (x / 2) + 2])) ++bad;
                 }
-                for (u32 i = V210Line(p8.width); i < pitch; ++i)
+                for (u32 i = line; i < pitch; ++i)
                     if (v[i] != kFill) ++bad;
+                if (pad == 0)
+                    gapless.insert(gapless.end(), v, v + line);
+                else if (std::memcmp(v, gapless.data() + size_t(y) * line, line) != 0)
+                    ++bad;
             }
             EXPECT_EQ(bad, 0u);
         }
@@ -211,4 +217,61 @@ TEST_F(TenBitThroughProcess, SplitPlaneDecodesIntoTheEightBitDecodeAndAClearedLo
             EXPECT_EQ(std::memcmp(split.data() + low, eight.data(), p8.frameBytes), 0);
         }
     }
+}
+
+// A one-field resolution converted at a padded V210 pitch: a frame one byte
+// short of its rows at that pitch, or a pitch shorter than a V210 line, is
+// refused before anything is written; an encode reads each host row at the
+// host's row bytes, so a padded copy of a picture codes as its gapless form.
+TEST_F(TenBitThroughProcess, OneFieldV210AtAPaddedPitchIsCheckedAndEncodesAsTheGaplessPicture) {
+    const OfferedFormat* f = Format("2:1s/525");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->fieldCount, 1u);
+    const std::vector<u8> coded = Coded(*f);
+    HostPicture pv = Picture(*f);
+    pv.componentType = 1024;
+    const u32 line = V210Line(pv.width), pitch = line + 192;
+    Guarded gapless(size_t(line) * pv.lines);
+    ASSERT_TRUE(Decode(*f, pv, coded, gapless));
+
+    struct Case { u32 rowBytes; size_t bytes; };
+    const Case refused[] = {{pitch, size_t(pitch) * pv.lines - 1}, {line - 128, size_t(pitch) * pv.lines}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.rowBytes);
+        HostPicture p = pv;
+        p.bufferRowBytes = c.rowBytes;
+        Guarded out(c.bytes);
+        ASSERT_EQ(session.SetUpDecode(*f, p), 0u) << session.DebugLog();
+        EXPECT_EQ(session.Decode(coded.data(), u32(coded.size()), out.data(), u32(out.size)), 1u);
+        EXPECT_TRUE(out.Intact());
+        size_t touched = 0;
+        for (size_t i = 0; i < out.size; ++i) touched += out.data()[i] != kFill;
+        EXPECT_EQ(touched, 0u);
+    }
+
+    std::vector<u8> padded(size_t(pitch) * pv.lines, kFill);
+    for (u32 y = 0; y < pv.lines; ++y)
+        std::memcpy(padded.data() + size_t(y) * pitch, gapless.data() + size_t(y) * line, line);
+    std::vector<u8> streams[2];
+    for (int k = 0; k < 2; ++k) {
+        HostPicture p = pv;
+        p.bufferRowBytes = k == 0 ? 0 : pitch;
+        const u8* frame = k == 0 ? gapless.data() : padded.data();
+        const u32 bytes = k == 0 ? u32(gapless.size) : u32(padded.size());
+        ASSERT_EQ(session.SetUpEncode(*f, p), 0u) << session.DebugLog();
+        streams[k].resize(kCapacity);
+        u32 written = 0;
+        ASSERT_EQ(session.Encode(frame, bytes, streams[k].data(), kCapacity, &written), 0u) << session.DebugLog();
+        streams[k].resize(written);
+    }
+    EXPECT_FALSE(streams[0].empty());
+    EXPECT_EQ(streams[0], streams[1]);
+
+    // Refused on the way in as well: one byte short of the rows at the pitch.
+    HostPicture p = pv;
+    p.bufferRowBytes = pitch;
+    ASSERT_EQ(session.SetUpEncode(*f, p), 0u) << session.DebugLog();
+    std::vector<u8> out(kCapacity);
+    u32 written = 0;
+    EXPECT_EQ(session.Encode(padded.data(), u32(padded.size()) - 1, out.data(), kCapacity, &written), 1u);
 }
