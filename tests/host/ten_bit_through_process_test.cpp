@@ -4,6 +4,8 @@
 // bytes of its 8-bit decode, at the codec's own pitch and at a padded one
 // (the padding untouched); at Rec. 709 as the Rec. 601 codes converted; and
 // into a split-plane picture as its 8-bit decode with a cleared 2-bit plane.
+// A one-field resolution at a padded pitch is checked against the frame,
+// codes as its gapless picture, and decodes into the gapless rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -274,4 +276,28 @@ TEST_F(TenBitThroughProcess, OneFieldV210AtAPaddedPitchIsCheckedAndEncodesAsTheG
     std::vector<u8> out(kCapacity);
     u32 written = 0;
     EXPECT_EQ(session.Encode(padded.data(), u32(padded.size()) - 1, out.data(), kCapacity, &written), 1u);
+}
+
+// The 8-bit layout of a one-field resolution needs no conversion: its lines
+// are written straight at the host's row bytes, each the gapless decode's
+// row, the padding untouched.
+TEST_F(TenBitThroughProcess, OneFieldEightBitDecodeAtAPaddedPitchHoldsTheGaplessRows) {
+    const OfferedFormat* f = Format("2:1s/525");
+    ASSERT_NE(f, nullptr);
+    const std::vector<u8> coded = Coded(*f);
+    const HostPicture p8 = Picture(*f);
+    Guarded gapless(p8.frameBytes);
+    ASSERT_TRUE(Decode(*f, p8, coded, gapless));
+    HostPicture p = p8;
+    const u32 pitch = p8.rowBytes + 64;
+    p.bufferRowBytes = pitch;
+    Guarded padded(size_t(pitch) * p8.lines);
+    ASSERT_TRUE(Decode(*f, p, coded, padded));
+    size_t bad = 0;
+    for (u32 y = 0; y < p8.lines; ++y) {
+        const u8* row = padded.data() + size_t(y) * pitch;
+        if (std::memcmp(row, gapless.data() + size_t(y) * p8.rowBytes, p8.rowBytes) != 0) ++bad;
+        for (u32 i = p8.rowBytes; i < pitch; ++i) bad += row[i] != kFill;
+    }
+    EXPECT_EQ(bad, 0u);
 }
