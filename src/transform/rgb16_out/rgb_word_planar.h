@@ -16,15 +16,12 @@ namespace rgb_out {
 
 // Host words between output lines: the row bytes (8 x width without them)
 // times the record's line step; `round16` keeps whole 16-byte units of the
-// row bytes (the 4:2:0 paths), unless they fall short of the `linePixels`
-// the lines are written with (odd widths) while the row bytes hold them,
-// where the row bytes stand, so that no line overwrites the next.
+// row bytes (the 4:2:0 paths) where they hold lines of `linePixels` pixels
+// (PlannedRowBytes).
 inline std::size_t WordLineStep(const CDCTOutputFormatter& f, const PlanarCall_t& call, bool round16,
                                 u32 linePixels = 0) {
     const u32 rowBytes = f.rowBytes2 != 0 ? f.rowBytes2 : 8u * f.width;
-    const u32 rounded = rowBytes & ~15u, lineBytes = 8u * linePixels;
-    const bool keepUnits = round16 && !(rounded < lineBytes && lineBytes <= rowBytes);
-    return std::size_t(call.lineStep) * ((keepUnits ? rounded : rowBytes) / 2);
+    return std::size_t(call.lineStep) * (PlannedRowBytes(rowBytes, round16, 8u * linePixels) / 2);
 }
 
 // The tails of an 8-bit line after its groups. kPairs: pixel pairs with the

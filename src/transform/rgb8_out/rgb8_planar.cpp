@@ -32,11 +32,11 @@ LinePlan HalfHeightPlan(const PlanarCall_t& call) {
 }
 
 // The output line step of the line-plan paths: the record's step (low 8
-// bits) times the row bytes rounded down to a multiple of 16 (4 x width
-// when no row bytes are given).
+// bits) times the row bytes (4 x width when none are given), with `round16`
+// in whole 16-byte units where those hold a full-width line.
 std::size_t PlanStep(const CDCTOutputFormatter& f, const PlanarCall_t& call, bool round16) {
     const u32 rowBytes = f.rowBytes2 != 0 ? f.rowBytes2 : 4u * f.width;
-    return std::size_t(call.lineStep) * (round16 ? rowBytes & ~15u : rowBytes);
+    return std::size_t(call.lineStep) * rgb_out::PlannedRowBytes(rowBytes, round16, 4u * f.width);
 }
 
 }  // namespace

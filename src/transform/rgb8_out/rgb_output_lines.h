@@ -14,6 +14,16 @@
 
 namespace rgb_out {
 
+// The row bytes between planar output lines: with `round16` whole 16-byte
+// units of `rowBytes`, unless they fall short of the `lineBytes` a line is
+// written with (odd widths) while the row bytes hold it; there the row bytes
+// stand, so that no line overwrites the next.
+inline u32 PlannedRowBytes(u32 rowBytes, bool round16, u32 lineBytes) {
+    const u32 rounded = rowBytes & ~15u;
+    const bool keepUnits = round16 && !(rounded < lineBytes && lineBytes <= rowBytes);
+    return keepUnits ? rounded : rowBytes;
+}
+
 // --- Row writers ----------------------------------------------------------------
 // Pixels per row and the samples each pointer of a row gives.
 struct RowShape {

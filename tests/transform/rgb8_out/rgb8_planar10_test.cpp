@@ -251,10 +251,13 @@ TEST(Rgb8Planar10, RandomLinesBothTwins) {
     Random rnd(1010);
     for (Twin twin : kTwins)
         for (u32 width = 16; width <= 72; width += (width < 36 ? 1 : 9))
-            for (u32 sampling : {1u, 256u}) {
+            for (u32 sampling : {1u, 256u})
+              for (bool tight : {false, true}) {
                 const bool rec601 = width % 2 == 1;
                 const u32 order = width % 4 == 0 ? 4 : 8;
-                const u32 rowBytes2 = (4 * width + 31) & ~15u;
+                // Whole 16-byte units, or 2 bytes past the line: at odd widths whole
+                // units of those hold no line.
+                const u32 rowBytes2 = tight ? 4 * width + 2 : (4 * width + 31) & ~15u;
                 auto info = Info10(u16(width), sampling, 1, rowBytes2, order);
                 info.use601Matrix = rec601;
                 auto f = Make10(twin, info);
@@ -263,7 +266,11 @@ TEST(Rgb8Planar10, RandomLinesBothTwins) {
                 for (u16& v : y) v = u16(rnd.Int(0, 1023));
                 for (u16& v : cb) v = u16(rnd.Int(0, 1023));
                 for (u16& v : cr) v = u16(rnd.Int(0, 1023));
-                const std::size_t pitch = sampling == 1 || twin == Twin::Base ? rowBytes2 : rowBytes2 & ~15u;
+                // The SSE2 4:2:0 lines go whole 16-byte units of the row bytes apart
+                // where those hold a line, the row bytes apart otherwise.
+                const u32 units = rowBytes2 & ~15u;
+                const std::size_t pitch =
+                    sampling == 1 || twin == Twin::Base || units < 4 * width ? rowBytes2 : units;
                 Guarded<u8> out(pitch * lines, kUntouched);
                 PlanarCall_t call = Record(0, 1, 0, 0);
                 ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data(), 0, lines, &call),

@@ -177,14 +177,16 @@ TEST(Rgb8Planar, RandomLinesBothTwins) {
     Random rnd(404);
     for (Twin twin : kTwins)
         for (u32 width = 16; width <= 72; width += (width < 40 ? 1 : 7))
-            for (u32 sampling : {1u, 256u}) {
+            for (u32 sampling : {1u, 256u})
+              for (u32 pad : {20u, 2u}) {
                 if (twin == Twin::Base && sampling != 1) continue;  // the scalar twin has one layout
                 const bool rec601 = width % 2 == 0;
                 const u32 order = width % 3 == 0 ? 4 : 8;
                 auto info = RgbInfo(u16(width), 8, order);
                 info.use601Matrix = rec601;
                 info.chromaSubSampling = sampling;
-                info.rowBytes2 = 4 * width + 20;
+                // 2 bytes past the line: at odd widths whole 16-byte units of them hold no line.
+                info.rowBytes2 = 4 * width + pad;
                 auto f = MakeYcc(twin, info);
                 const u32 lines = 3, w16 = width & ~15u;
                 // Y line distance 2 x W16 (SSE2) or width (scalar); chroma W16 or width / 2.
@@ -198,9 +200,11 @@ TEST(Rgb8Planar, RandomLinesBothTwins) {
                 const u8* Y = p.Y() + 1;  // unaligned
                 const u8* Cb = p.Cb() + 1;
                 const u8* Cr = p.Cr() + 1;
-                // The per-line paths place lines by the row bytes rounded down to 16.
+                // The per-line paths place lines by the row bytes rounded down to 16
+                // where those hold a line, and by the row bytes otherwise.
+                const u32 units = info.rowBytes2 & ~15u;
                 const std::size_t pitch =
-                    twin == Twin::Opt && sampling != 1 ? info.rowBytes2 & ~15u : info.rowBytes2;
+                    twin == Twin::Opt && sampling != 1 && units >= 4 * width ? units : info.rowBytes2;
                 Guarded<u8> out(pitch * lines + 3, kUntouched);
                 PlanarCall_t call = Record(0, 1, 1, 0, 0);
                 ASSERT_EQ(f->ConvertFromPlanar(Y, Cb, Cr, out.data() + 3, 0, lines, &call), 0);
