@@ -31,8 +31,10 @@ struct Lanes16 : idct_network::PlainSums<Lanes16> {
     using Out = __m128i;
     const Constants& k;
     __m128i Mul(idct_network::Constant c, __m128i x) const {
+        const idct_network::ConstantForm& form = idct_network::kForms[c];
+        if (form.s == 15 && form.R == 16384) return MulRound15(x, Set16(form.C));
         const __m128i* pairs[7] = {&k.k4, &k.k2, &k.k6, &k.k1, &k.k3, &k.k5, &k.k7};
-        return MulAdd16(x, *pairs[c], idct_network::kForms[c].s);
+        return MulAdd16(x, *pairs[c], form.s);
     }
     __m128i Add(__m128i a, __m128i b) const { return _mm_add_epi16(a, b); }
     __m128i Sub(__m128i a, __m128i b) const { return _mm_sub_epi16(a, b); }

@@ -57,6 +57,15 @@ inline __m128i MulAdd16(__m128i x, __m128i cr, int s) {
     return _mm_packs_epi32(_mm_srai_epi32(lo, s), _mm_srai_epi32(hi, s));
 }
 
+// (x c + 2^14) >> 15 in each of eight lanes for 0 <= c < 2^15, the form of
+// MulAdd16(x, Pair(c, 16384), 15), which never saturates there: twice the
+// high half of the product plus the rounded top bits of its low half.
+inline __m128i MulRound15(__m128i x, __m128i c) {
+    const __m128i hi = _mm_mulhi_epi16(x, c), lo = _mm_mullo_epi16(x, c);
+    const __m128i carry = _mm_avg_epu16(_mm_srli_epi16(lo, 14), _mm_setzero_si128());
+    return _mm_add_epi16(_mm_add_epi16(hi, hi), carry);
+}
+
 // Sign-extends the low or high four 16-bit lanes to 32 bits.
 inline __m128i Widen16Lo(__m128i x) { return _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16); }
 inline __m128i Widen16Hi(__m128i x) { return _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16); }
