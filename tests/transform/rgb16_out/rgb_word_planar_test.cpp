@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,70 @@ void ExpectWords(const u16* line, const std::vector<Words>& ref, u32 order, cons
     }
 }
 
+// A matrix as its luma weights Kr and Kb and the scale of its chroma
+// weights (219/224 for studio-range chroma).
+struct Matrix {
+    double kr, kb, scale;
+};
+constexpr double kStudio = 219.0 / 224, kWide = 255.0 / 224;
+Matrix MatrixOf(bool rec601) { return rec601 ? Matrix{0.299, 0.114, kStudio} : Matrix{0.2126, 0.0722, kStudio}; }
+
+// One pixel's samples in words: luma s Y, chroma centred on 128 at the
+// same scale (exact, or a mean of two samples).
+struct Sample {
+    double y, cb, cr;
+};
+
+// Each R, G and B word of a reference line against the conversion in
+// doubles from Kr and Kb (luma unscaled, chroma weights scaled as the
+// matrix's): within `tol` of the exact word clamped to 0..`maxWord`.
+void ExpectStudio(const std::vector<Words>& ref, const std::vector<Sample>& px, const Matrix& m, double tol,
+                  const std::string& what, double maxWord = 65535) {
+    const double kg = 1 - m.kr - m.kb;
+    for (std::size_t p = 0; p < px.size(); ++p) {
+        const Sample& x = px[p];
+        const double exact[3] = {x.y + 2 * (1 - m.kr) * m.scale * x.cr,
+                                 x.y - 2 * m.kb * (1 - m.kb) / kg * m.scale * x.cb -
+                                     2 * m.kr * (1 - m.kr) / kg * m.scale * x.cr,
+                                 x.y + 2 * (1 - m.kb) * m.scale * x.cb};
+        const int got[3] = {ref[p].r, ref[p].g, ref[p].b};
+        for (int k = 0; k < 3; ++k)
+            ASSERT_LE(std::abs(got[k] - std::max(0.0, std::min(maxWord, exact[k]))), tol)
+                << what << " pixel " << p << " component " << k << ": " << got[k] << " against " << exact[k];
+    }
+}
+
+// RefLine8 against the conversion in doubles. Below groupsEnd the words
+// are 257 (16-bit) or 256 (10-in-16) times the 8-bit conversion, the odd
+// pixel from the exact mean of two chroma samples (pixel 15 of a group
+// alone): within 2.5 words, and the ten-bit cut of the 10-in-16 words
+// (64 below). The rest works on 8-bit values times 256 (pairs with their
+// chroma unchanged, or rounded-up means of two samples): within half an
+// 8-bit step of 256 times the conversion (clamped to 255 x 256).
+void ExpectRefLine8Studio(Family fam, const std::vector<Words>& ref, const std::vector<int>& y,
+                          const std::vector<int>& cb, const std::vector<int>& cr, int width, int groupsEnd,
+                          bool rec601, const std::string& what) {
+    const bool f16 = fam == Family::Rgb16;
+    std::vector<Sample> groups, tail;
+    for (int p = 0; p < width; ++p) {
+        const int k = p / 2;
+        if (p < groupsEnd) {
+            const double s = f16 ? 257 : 256;
+            auto c = [&](int v) { return std::max(-32768.0, s * (v - 128)); };  // the word saturates
+            const bool alone = p % 2 == 0 || p % 16 == 15;
+            const int kn = alone ? k : k + 1;
+            groups.push_back({s * y[p], (c(cb[k]) + c(cb[kn])) / 2, (c(cr[k]) + c(cr[kn])) / 2});
+        } else {
+            const bool alone = f16 || p % 2 == 0 || p + 1 == width || p - groupsEnd == 15;
+            const int b = alone ? cb[k] : (cb[k] + cb[k + 1] + 1) >> 1, r = alone ? cr[k] : (cr[k] + cr[k + 1] + 1) >> 1;
+            tail.push_back({256.0 * y[p], 256.0 * (b - 128), 256.0 * (r - 128)});
+        }
+    }
+    const std::vector<Words> g(ref.begin(), ref.begin() + groups.size()), t(ref.begin() + groups.size(), ref.end());
+    ASSERT_NO_FATAL_FAILURE(ExpectStudio(g, groups, MatrixOf(rec601), f16 ? 2.5 : 64 + 2.5, what + " groups"));
+    ASSERT_NO_FATAL_FAILURE(ExpectStudio(t, tail, MatrixOf(rec601), 128 + 2.5, what + " tail", 65280));
+}
+
 }  // namespace
 
 // The worked pixels of the three-plane path: one group and a remainder.
@@ -205,8 +270,9 @@ TEST(RgbWordPlanar8, ThreePlaneLinesAgainstTheReference) {
             ASSERT_EQ(f->Init(info), 0);
             const u32 pitchWords = 4 * width + 3;
             f->SetLineStrides(2 * pitchWords);
-            const int w16 = width & ~15, lines = 3, first = 1;
-            std::vector<u8> y(2 * w16 * (first + lines) + 16), cb(w16 * (first + lines) + 16), cr(cb.size());
+            const int w16 = width & ~15, lines = 3, first = 1, last = first + lines - 1;
+            // Planes of exactly the samples the lines read.
+            std::vector<u8> y(2 * w16 * last + width), cb(w16 * last + (width + 1) / 2), cr(cb.size());
             for (u8& v : y) v = u8(rnd.Int(0, 255));
             for (u8& v : cb) v = u8(rnd.Int(0, 255));
             for (u8& v : cr) v = u8(rnd.Int(0, 255));
@@ -217,11 +283,13 @@ TEST(RgbWordPlanar8, ThreePlaneLinesAgainstTheReference) {
             for (int i = 0; i < lines; ++i) {
                 const int L = first + i;
                 std::vector<int> yl(y.begin() + 2 * w16 * L, y.begin() + 2 * w16 * L + width);
-                std::vector<int> bl(cb.begin() + w16 * L, cb.begin() + w16 * L + (width + 1) / 2 + 1);
-                std::vector<int> rl(cr.begin() + w16 * L, cr.begin() + w16 * L + (width + 1) / 2 + 1);
+                std::vector<int> bl(cb.begin() + w16 * L, cb.begin() + w16 * L + (width + 1) / 2);
+                std::vector<int> rl(cr.begin() + w16 * L, cr.begin() + w16 * L + (width + 1) / 2);
                 const u16* line = out.data() + 1 + pitchWords * i;
-                ExpectWords(line, RefLine8(fam, yl, bl, rl, width, width & ~31, rec601), info.componentOrder,
-                            std::string(Name(fam)) + " width " + std::to_string(width));
+                const std::string what = std::string(Name(fam)) + " width " + std::to_string(width);
+                const std::vector<Words> ref = RefLine8(fam, yl, bl, rl, width, width & ~31, rec601);
+                ASSERT_NO_FATAL_FAILURE(ExpectRefLine8Studio(fam, ref, yl, bl, rl, width, width & ~31, rec601, what));
+                ExpectWords(line, ref, info.componentOrder, what);
                 for (u32 e = 4 * width; e < pitchWords && i + 1 < lines; ++e) ASSERT_EQ(line[e], kUntouched);
             }
         }
@@ -253,14 +321,22 @@ TEST(RgbWordPlanar8, FourTwoZeroPlansAndEdges) {
                             // row bytes apart.
                             const u32 pitchWords = width == 79 ? 4 * width + 2 : (4 * width + 8 + 7) & ~7u;
                             f->SetLineStrides(2 * pitchWords);
-                            std::vector<u8> y(std::size_t(2 * w16) * 6 + 16);
-                            std::vector<u8> c((pc + 0) * 9 + 64);  // rows -1 .. 7
+                            // Planes of exactly the rows the plan reads: luma lines 0 .. n - 1,
+                            // chroma rows lo .. hi, (width + 1) / 2 samples of the last.
+                            int lo = 0, hi = -1;
+                            for (const auto& r : plan)
+                                if (r.first != -9) {
+                                    lo = hi < lo ? std::min(r.first, r.second) : std::min({lo, r.first, r.second});
+                                    hi = std::max({hi, r.first, r.second});
+                                }
+                            std::vector<u8> y(N > 0 ? std::size_t(2 * w16) * (N - 1) + width : 1);
+                            std::vector<u8> c(hi >= lo ? std::size_t(pc) * (hi - lo) + (width + 1) / 2 : 1);
                             for (u8& v : y) v = u8(rnd.Int(16, 235));
                             for (u8& v : c) v = u8(rnd.Int(16, 240));
-                            const u8* cb = c.data() + pc;  // row -1 before it
+                            const u8* cb = c.data() - std::ptrdiff_t(pc) * lo;  // row 0
                             std::vector<u8> c2(c.size());
                             for (u8& v : c2) v = u8(rnd.Int(16, 240));
-                            const u8* cr = c2.data() + pc;
+                            const u8* cr = c2.data() - std::ptrdiff_t(pc) * lo;
                             Guarded<u16> out(pitchWords * 6, kUntouched);
                             PlanarCall_t call = Record(perLine, phase, edge, edge);
                             ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb, cr, out.data(), 7, n, &call), 0);
@@ -276,13 +352,16 @@ TEST(RgbWordPlanar8, FourTwoZeroPlansAndEdges) {
                                     continue;
                                 }
                                 const int a = plan[line].first, b = plan[line].second;
-                                std::vector<int> yl(width), bl(width / 2 + 2), rl(width / 2 + 2);
+                                std::vector<int> yl(width), bl((width + 1) / 2), rl((width + 1) / 2);
                                 for (int p = 0; p < width; ++p) yl[p] = y[2 * w16 * line + p];
-                                for (int k = 0; k < width / 2 + 2; ++k) {
+                                for (int k = 0; k < (width + 1) / 2; ++k) {
                                     bl[k] = (cb[pc * a + k] + cb[pc * b + k] + 1) >> 1;
                                     rl[k] = (cr[pc * a + k] + cr[pc * b + k] + 1) >> 1;
                                 }
-                                ExpectWords(o, RefLine8(fam, yl, bl, rl, width, w16, true), 8, what + " line " + std::to_string(line));
+                                const std::string at = what + " line " + std::to_string(line);
+                                const std::vector<Words> ref = RefLine8(fam, yl, bl, rl, width, w16, true);
+                                ASSERT_NO_FATAL_FAILURE(ExpectRefLine8Studio(fam, ref, yl, bl, rl, width, w16, true, at));
+                                ExpectWords(o, ref, 8, at);
                                 for (u32 e = 4 * width; e < pitchWords; ++e) ASSERT_EQ(o[e], kUntouched) << what << " line " << line << " word " << e;
                             }
                         }
