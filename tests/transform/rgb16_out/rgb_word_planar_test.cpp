@@ -660,16 +660,18 @@ TEST(RgbWordPlanar420, BandRowsAndEdges) {
 
 namespace {
 
-// The Q13 weights (gCb, gCr, bCb, rCr) of matrix entries 0, 1, 2, 7 and 8.
+// The Q13 weights (gCb, gCr, bCb, rCr) of matrix entries 0, 1, 2, 7 and 8,
+// and the matrix each entry stands for.
 struct Q13 {
     u16 index;
     int gCb, gCr, bCb, rCr;
+    Matrix matrix;
 };
-constexpr Q13 kQ13[] = {{0, 1744, 4362, 17306, 14688},
-                        {1, 1500, 3749, 14862, 12613},
-                        {2, 3209, 6659, 16525, 13074},
-                        {7, 2113, 4444, 17028, 14697},
-                        {8, 2756, 5719, 14192, 11229}};
+constexpr Q13 kQ13[] = {{0, 1744, 4362, 17306, 14688, {0.2125, 0.0721, kWide}},
+                        {1, 1500, 3749, 14862, 12613, {0.2126, 0.0722, kStudio}},
+                        {2, 3209, 6659, 16525, 13074, {0.299, 0.114, kWide}},
+                        {7, 2113, 4444, 17028, 14697, {0.212, 0.087, kWide}},
+                        {8, 2756, 5719, 14192, 11229, {0.299, 0.114, kStudio}}};
 
 // One line of ConvertFromPlanar420: W = width rounded down to whole groups
 // of 16 pixels; chroma rows a and b averaged byte by byte, (a + b + 1) >> 1,
@@ -710,6 +712,26 @@ std::vector<Words> RefLine420(Family fam, const u8* y, const u8* a, const u8* b,
     return out;
 }
 
+// RefLine420 against the conversion in doubles from the entry's matrix
+// (luma unscaled, the chroma weights scaled as the entry's), at 257 or 256
+// times 8-bit values, the odd pixel from the exact mean of two chroma
+// samples: within 8.5 words (each Q13 weight stands up to one step off the
+// exact one, 4 words at the chroma extremes), and the ten-bit cut of the
+// 10-in-16 words (64 below).
+void ExpectRefLine420Studio(Family fam, const std::vector<Words>& ref, const u8* y, const u8* a, const u8* b,
+                            u32 width, const Q13& m, const std::string& what) {
+    const bool f16 = fam == Family::Rgb16;
+    const double s = f16 ? 257 : 256;
+    const u32 W = width & ~15u;
+    auto c = [&](u32 j, u32 i) { return std::max(-32768.0, s * (((a[2 * j + i] + b[2 * j + i] + 1) >> 1) - 128)); };
+    std::vector<Sample> px;
+    for (u32 x = 0; x < W; ++x) {
+        const u32 j = x / 2, jn = x % 2 == 1 && x + 1 < W ? j + 1 : j;
+        px.push_back({s * y[x], (c(j, 0) + c(jn, 0)) / 2, (c(j, 1) + c(jn, 1)) / 2});
+    }
+    ExpectStudio(ref, px, m.matrix, f16 ? 8.5 : 64 + 8.5, what);
+}
+
 }  // namespace
 
 // Random planes through ConvertFromPlanar420 of both families: every path
@@ -740,20 +762,37 @@ TEST(RgbWordPlanar420, RandomPlanesAgainstTheReference) {
                                 f->SetLineStrides(rowBytes2);
                                 const std::vector<std::pair<int, int>> plan =
                                     sampling == 1 ? Plan420Rows(1, 0, 0, n) : Plan420Rows(perLine, phase, edge, n);
-                                // Chroma rows W (one line per row) or 2W apart, rows -1 .. n.
+                                // Chroma rows W (one line per row) or 2W apart; planes of exactly
+                                // the rows the plan reads (luma lines, chroma rows lo .. hi) and
+                                // one byte before them, so that the planes are unaligned.
                                 const std::size_t pc = sampling == 256 && perLine == 1 ? W : 2 * W;
-                                std::vector<u8> y(std::size_t(2 * W) * 6 + 1), c(pc * (n + 2) + 1);
+                                int lo = 0, hi = -1, lastLine = -1;
+                                for (u32 k = 0; k < n; ++k)
+                                    if (plan[k].first != -9) {
+                                        const int r0 = std::min(plan[k].first, plan[k].second);
+                                        lo = hi < lo ? r0 : std::min(lo, r0);
+                                        hi = std::max({hi, plan[k].first, plan[k].second});
+                                        lastLine = int(k);
+                                    }
+                                // A line reads W luma bytes and W bytes of CbCr pairs per row.
+                                std::vector<u8> y(1 + (lastLine >= 0 ? std::size_t(2 * W) * lastLine + W : 0)),
+                                    c(1 + (hi >= lo ? pc * std::size_t(hi - lo) + W : 0));
                                 for (u8& v : y) v = u8(rnd.Int(0, 255));
                                 for (u8& v : c) v = u8(rnd.Int(0, 255));
-                                const u8* c0 = c.data() + 1 + pc;  // row 0; row -1 before it
+                                const u8* c0 = c.data() + 1 - std::ptrdiff_t(pc) * lo;  // row 0
                                 const std::size_t lineWords = std::size_t(lineStep) * (rowBytes2 & ~15u) / 2;
                                 Guarded<u16> out(lineWords * 6 + 1, kUntouched);
                                 std::vector<u16> want(lineWords * 6 + 1, kUntouched);
                                 for (u32 k = 0; k < n; ++k) {
                                     if (plan[k].first == -9) continue;
-                                    const std::vector<Words> ref =
-                                        RefLine420(fam, y.data() + 1 + std::size_t(2 * W) * k, c0 + std::ptrdiff_t(pc) * plan[k].first,
-                                                   c0 + std::ptrdiff_t(pc) * plan[k].second, width, m);
+                                    const u8* yk = y.data() + 1 + std::size_t(2 * W) * k;
+                                    const u8* ca = c0 + std::ptrdiff_t(pc) * plan[k].first;
+                                    const u8* cb = c0 + std::ptrdiff_t(pc) * plan[k].second;
+                                    const std::vector<Words> ref = RefLine420(fam, yk, ca, cb, width, m);
+                                    ASSERT_NO_FATAL_FAILURE(ExpectRefLine420Studio(
+                                        fam, ref, yk, ca, cb, width, m,
+                                        std::string(Name(fam)) + " width " + std::to_string(width) + " line " +
+                                            std::to_string(k) + " matrix " + std::to_string(m.index)));
                                     for (u32 x = 0; x < W; ++x) {
                                         u16* px = want.data() + 1 + lineWords * k + 4 * x;
                                         const Words& r = ref[x];
