@@ -32,6 +32,8 @@ using standin::StandInHost;
 
 constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
 
+std::vector<u8> BandedFrame();
+
 class RasterOnHost : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,6 +70,26 @@ protected:
             }
         }
         return false;
+    }
+
+    // Encodes BandedFrame() through the component, from a host frame of
+    // `fieldOrder` at raster geometry 2, into `coded`; `written` gets the
+    // frame's size. The offered format must have been found first.
+    void EncodeBandedFrame(u32 fieldOrder, std::vector<u8>& coded, tlk_ulong& written) {
+        codec_test::Uncompressed u;
+        u.fieldOrder = fieldOrder;
+        u.rasterGeometry = 2;
+        Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, u));
+        ASSERT_EQ(codec->SetInputOutputDataFormats(source.Get(), compressed.Get()), 0u) << host.DebugLog();
+        std::vector<u8> frame = BandedFrame();
+        coded.assign(600000, 0);
+        Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
+        in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        Ref<IBuffer> dst(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+        ASSERT_EQ(codec->Process(in.Get(), dst.Get()), 0u) << host.DebugLog();
+        written = 0;
+        dst->GetTypedProperty(BDA_3138C9DF, &written);
+        ASSERT_GT(written, 0u);
     }
 
     StandInHost host;
@@ -127,21 +149,9 @@ TEST_F(RasterOnHost, EncodedFieldsCarryTheHostLinesWhereTheRasterPutsThem) {
     for (const Case& c : {Case{82, 720}, Case{78, 352}}) {
         SCOPED_TRACE(c.vcId);
         ASSERT_TRUE(FindOffered(c.vcId, 2));
-        codec_test::Uncompressed u;
-        u.fieldOrder = 4;
-        u.rasterGeometry = 2;
-        Ref<IDataFormat> uncompressed(codec_test::NewUncompressedFormat(host, u));
-        ASSERT_EQ(codec->SetInputOutputDataFormats(uncompressed.Get(), compressed.Get()), 0u)
-            << host.DebugLog();
-        std::vector<u8> frame = BandedFrame();
-        std::vector<u8> out(600000, 0);
-        Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
-        in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
-        Ref<IBuffer> dst(host.NewMemoryBuffer(out.data(), u32(out.size()), 0, 0));
-        ASSERT_EQ(codec->Process(in.Get(), dst.Get()), 0u) << host.DebugLog();
+        std::vector<u8> out;
         tlk_ulong written = 0;
-        dst->GetTypedProperty(BDA_3138C9DF, &written);
-        ASSERT_GT(written, 0u);
+        ASSERT_NO_FATAL_FAILURE(EncodeBandedFrame(4, out, written));
         u32 width = 0;
         const std::vector<int> luma = FirstFieldLuma(out, written, &width, 100);
         EXPECT_EQ(width, c.width);
@@ -162,21 +172,12 @@ TEST_F(RasterOnHost, EncodedFieldsCarryTheHostLinesWhereTheRasterPutsThem) {
 // that is not a multiple of 16 bytes.
 TEST_F(RasterOnHost, AnEncodedFrameDecodesIntoArgbAndBgraPictures) {
     ASSERT_TRUE(FindOffered(82, 2));
-    // Encode the banded frame.
-    codec_test::Uncompressed yuv;
+    std::vector<u8> coded;
+    tlk_ulong written = 0;
+    ASSERT_NO_FATAL_FAILURE(EncodeBandedFrame(4, coded, written));
+    codec_test::Uncompressed yuv;  // the encode's host frame, the base of each decode's
     yuv.fieldOrder = 4;
     yuv.rasterGeometry = 2;
-    Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, yuv));
-    ASSERT_EQ(codec->SetInputOutputDataFormats(source.Get(), compressed.Get()), 0u) << host.DebugLog();
-    std::vector<u8> frame = BandedFrame();
-    std::vector<u8> coded(600000, 0);
-    Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
-    in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
-    Ref<IBuffer> dst(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
-    ASSERT_EQ(codec->Process(in.Get(), dst.Get()), 0u) << host.DebugLog();
-    tlk_ulong written = 0;
-    dst->GetTypedProperty(BDA_3138C9DF, &written);
-    ASSERT_GT(written, 0u);
     struct Picture {
         u32 componentType, pixelBytes, rowBytes, alpha, scale;
     };
@@ -294,19 +295,9 @@ TEST_F(RasterOnHost, FramesComeBackWhereTheyWere) {
         SCOPED_TRACE(testing::Message() << "id " << c.vcId << " decode order " << c.decodeOrder
                                         << " size " << c.resolution);
         ASSERT_TRUE(FindOffered(c.vcId, 2));
-        codec_test::Uncompressed u;
-        u.fieldOrder = c.encodeOrder;
-        u.rasterGeometry = 2;
-        Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, u));
-        ASSERT_EQ(codec->SetInputOutputDataFormats(source.Get(), compressed.Get()), 0u) << host.DebugLog();
-        std::vector<u8> frame = BandedFrame();
-        std::vector<u8> coded(600000, 0);
-        Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
-        in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
-        Ref<IBuffer> out(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
-        ASSERT_EQ(codec->Process(in.Get(), out.Get()), 0u) << host.DebugLog();
+        std::vector<u8> coded;
         tlk_ulong written = 0;
-        out->GetTypedProperty(BDA_3138C9DF, &written);
+        ASSERT_NO_FATAL_FAILURE(EncodeBandedFrame(c.encodeOrder, coded, written));
 
         codec_test::Uncompressed d;
         d.fieldOrder = c.decodeOrder;
@@ -339,19 +330,12 @@ TEST_F(RasterOnHost, NarrowFramesComeBackThroughTheConverter) {
     // "15:1s" decoded into BGRA (YCbCr to RGB after the resampling) and into
     // 2.14 YCbCr (8 bits to 2.14 after the resampling).
     ASSERT_TRUE(FindOffered(78, 2));
-    codec_test::Uncompressed u;
+    std::vector<u8> coded;
+    tlk_ulong written = 0;
+    ASSERT_NO_FATAL_FAILURE(EncodeBandedFrame(4, coded, written));
+    codec_test::Uncompressed u;  // the encode's host frame, the base of each decode's
     u.fieldOrder = 4;
     u.rasterGeometry = 2;
-    Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, u));
-    ASSERT_EQ(codec->SetInputOutputDataFormats(source.Get(), compressed.Get()), 0u) << host.DebugLog();
-    std::vector<u8> frame = BandedFrame();
-    std::vector<u8> coded(600000, 0);
-    Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 1440, 0));
-    in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
-    Ref<IBuffer> out(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
-    ASSERT_EQ(codec->Process(in.Get(), out.Get()), 0u) << host.DebugLog();
-    tlk_ulong written = 0;
-    out->GetTypedProperty(BDA_3138C9DF, &written);
     struct Target { u32 colorSpace, order, chroma, type; };
     for (const Target& t : {Target{2, 8, 4, 1}, Target{4, 2, 1, 8}}) {
         SCOPED_TRACE(testing::Message() << "colour space " << t.colorSpace << " type " << t.type);
