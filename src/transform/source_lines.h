@@ -39,3 +39,20 @@ inline bool SourceLineTable(u32 fieldOrder, u32 singleField, std::size_t S, std:
         return false;
     }
 }
+
+// Rows of an input MCU row that a blank-filled call reads when `padRows` of
+// its 16 rows lie below the picture: the 16 - padRows rows in the picture,
+// the upper eight first (upper 8 and lower 8 - padRows up to 8, upper
+// 16 - padRows and no lower above 8, none from 16 on). Nothing past the
+// picture's last line is read; the rows not read keep the blank value.
+// `noLowerRows` (the scalar twins' rule for a one-field picture) reads none
+// of the lower eight.
+struct RowsInPicture {
+    int upper, lower;
+};
+inline RowsInPicture BlankFillRows(u32 padRows, bool noLowerRows) {
+    const int t = padRows > 16 ? 16 : static_cast<int>(padRows);
+    const int upper = t <= 8 ? 8 : 16 - t;
+    const int lower = noLowerRows || t >= 8 ? 0 : 8 - t;
+    return RowsInPicture{upper, lower};
+}

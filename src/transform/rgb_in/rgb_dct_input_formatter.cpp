@@ -66,8 +66,8 @@ LibraryResult_t FormatRgbCoded(CDCTInputFormatter& f, const void* source, i16* d
     if (call.blankFill != 0 && f.padRows != 0) {
         const i16 blank = static_cast<i16>(Simd ? (f.bitDepth == 10 ? 511 : 127) : level - 1);
         for (std::size_t i = 0; i < kMcuSamples * mcuCount; ++i) dst[i] = blank;
-        count = f.padRows >= 16 ? 0 : 16 - f.padRows;
-        if (!Simd && f.singleField == 1 && count > 8) count = 8;
+        const RowsInPicture rows = BlankFillRows(f.padRows, !Simd && f.singleField == 1);
+        count = rows.upper + rows.lower;
     }
 
     const u8* src = static_cast<const u8*>(source);

@@ -53,12 +53,10 @@ LibraryResult_t FormatYcc(CDCTInputFormatter& f, const void* source, i16* dst, u
     int first = 8, second = twoParts ? 8 : 0, lowerRight = split ? 8 : 0;
     if (call.blankFill != 0 && f.padRows != 0) {
         for (std::size_t i = 0; i < stride * mcuCount; ++i) dst[i] = s.blank;
-        const int t = f.padRows;
-        const int lower = t < 8 ? 8 - t : 0;
-        first = t <= 8 ? 8 : (t >= 16 ? 0 : 16 - t);
-        second = twoParts ? lower : 0;
-        lowerRight = split ? lower : 0;
-        if (!Simd && f.singleField == 1) second = 0;
+        const RowsInPicture rows = BlankFillRows(f.padRows, !Simd && f.singleField == 1);
+        first = rows.upper;
+        second = twoParts ? rows.lower : 0;
+        lowerRight = split ? BlankFillRows(f.padRows, false).lower : 0;
     }
 
     const u8* src = static_cast<const u8*>(source);
@@ -92,8 +90,10 @@ LibraryResult_t FormatYcc(CDCTInputFormatter& f, const void* source, i16* dst, u
                 const u8* seg[2] = {lineAt(i), nullptr};
                 if (!split) seg[1] = seg[0] + 16 * pixelBytes;
                 else if (i < lowerRight) seg[1] = lineAt(i + 8);
+                // A line of 32 pixels, one chroma sample per four; a line
+                // without its lower partner gives only its first 16 pixels.
                 const int n = seg[1] != nullptr ? 32 : 16;
-                ConvertYccLine<P, Simd>(s, seg, n, y, cb, cr);
+                ConvertYccLine<P, Simd>(s, seg, 32, y, cb, cr);
                 for (int b = 0; b < n / 8; ++b) StoreRow(Block(slot, stride, i64{8} * bs[b]), i, y + 8 * b);
                 i16* cbBlock = Block(slot, stride, i64{8} * bs[4] - 64);
                 i16* crBlock = Block(slot, stride, i64{8} * bs[6]);

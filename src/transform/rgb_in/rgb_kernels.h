@@ -80,9 +80,9 @@ YccSetup MakeYccSetup(const Formatter& f, bool noLevelShift, bool planar = false
 
 // One MCU line of n pixels (16, or 32 for sampling code 32), given as up to
 // two runs of 16 pixels (seg[1] null: only the first run is read and only
-// its outputs are valid): n luma samples and n / 4 or 8 chroma samples of
-// each kind (one per two pixels for n = 16, one per four for n = 32), all
-// clipped and level-shifted. The chroma filter restarts at every run of 16
+// its outputs are valid): n luma samples and 8 chroma samples of each kind
+// (one per two pixels for n = 16, one per four for n = 32: with seg[1] null
+// the first 4, from pixels 0, 4, 8 and 12), all clipped and level-shifted. The chroma filter restarts at every run of 16
 // in the SSE2 twin and only at the line's start in the scalar twin.
 template <class P, bool Simd>
 void ConvertYccLine(const YccSetup& s, const u8* const seg[2], int n, i16* y, i16* cb, i16* cr) {

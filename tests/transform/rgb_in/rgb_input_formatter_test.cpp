@@ -417,12 +417,55 @@ TEST(RgbInputFormatter, BlankFillOfPartialMcus) {
         }
 }
 
+// A blank-filled MCU of layout 3 (the engine's one-field picture), from
+// the same MCU of the whole MCU row converted without blank fill: rows of
+// the 16 - pad lines in the picture as there, every other sample blank
+// (127). Luma blocks at 0, 64 (upper) and 128, 192 (lower); code 1 Cb at
+// 384 and 448, Cr at 256 and 320; codes 8 and 32 Cr at 256 and Cb at 320.
+// The scalar twins convert no lower rows of a one-field picture; a line of
+// code 32 without its lower partner keeps its first 16 pixels' luma and
+// their four chroma samples (pixels 0, 4, 8, 12).
+std::vector<i16> BlankFilled(const std::vector<i16>& whole, Kind kind, Twin twin, u32 code, bool stacked,
+                             u32 pad) {
+    std::vector<i16> out(whole.size(), 127);
+    const int exist = 16 - int(pad);
+    const int upper = std::min(8, exist), lower = std::max(0, exist - 8);
+    const int lowerParts = twin == Twin::Base ? 0 : lower;
+    auto copy = [&](int block, int row, int from = 0, int to = 8) {
+        for (int k = from; k < to; ++k) out[block + 8 * row + k] = whole[block + 8 * row + k];
+    };
+    auto lineRead = [&](int i) { return i < 8 ? i < upper : i - 8 < lowerParts; };
+    for (int r = 0; r < 8; ++r) {
+        if (code == 1 || code == 8) {
+            if (lineRead(r)) copy(0, r), copy(64, r);
+            if (lineRead(r + 8)) copy(128, r), copy(192, r);
+            if (code == 1 && lineRead(r)) copy(384, r), copy(256, r);
+            if (code == 1 && lineRead(r + 8)) copy(448, r), copy(320, r);
+        } else if (r < upper) {
+            const bool partner = !stacked || r < lower;
+            copy(0, r), copy(64, r), copy(256, r, 0, 4), copy(320, r, 0, 4);
+            if (partner) copy(128, r), copy(192, r), copy(256, r, 4, 8), copy(320, r, 4, 8);
+        }
+    }
+    if (code == 8) {
+        const bool alt = twin == Twin::Opt && kind == Kind::T10;
+        for (int i = 0; i < 16; ++i) {
+            if (!lineRead(i)) continue;
+            const bool takesCr = alt ? i % 2 == 0 : i % 4 < 2;
+            copy(takesCr ? 256 : 320, alt ? i / 2 : (i / 4) * 2 + i % 2);
+        }
+    }
+    return out;
+}
+
 // Every class, sampling code, layout, padRows and MCU count: nothing outside
 // the call's MCUs is written (the buffer is exactly their size), nothing
 // outside the picture is read (it ends at its allocation's end, and has only
 // the lines that exist), with blank fill every sample is written, and MCU m
-// of a call equals a call for that MCU alone. The SSE2 classes also read
-// from unaligned whole-component offsets.
+// of a call equals a call for that MCU alone, and (layout 3, whose blocks
+// lie apart) a blank-filled MCU holds the whole MCU row's samples where
+// they come from lines in the picture and the blank value elsewhere. The
+// SSE2 classes also read from unaligned whole-component offsets.
 TEST(RgbInputFormatter, KernelSweepStaysInsideItsBuffers) {
     Random rnd(1903);
     for (Kind kind : kKinds)
@@ -436,12 +479,16 @@ TEST(RgbInputFormatter, KernelSweepStaysInsideItsBuffers) {
                                 if (stacked != 0 && code != 32) continue;
                                 const u32 advance = code == 32 && stacked == 0 ? 32 : 16;
                                 const std::size_t stride = code == 1 ? (layout == 2 || layout == 8 ? 256 : 512) : 384;
-                                const u32 lines = pad == 16 ? 1 : (pad != 0 ? 16 - pad : 16);  // padRows 16: no line is read
+                                const u32 exist = 16 - pad;  // lines of the MCU row in the picture
+                                const u32 lines = exist != 0 ? exist : 1;  // padRows 16: no line is read
                                 const u32 width = 3 * advance;
-                                Picture pic(kind, width, lines, 0, offset);
-                                for (u32 y = 0; y < lines; ++y)
+                                // The whole MCU row, and the picture: the lines of it that exist.
+                                Picture whole(kind, width, 16, 0, offset);
+                                for (u32 y = 0; y < 16; ++y)
                                     for (u32 x = 0; x < width; ++x)
-                                        pic.Set(x, y, rnd.Int(0, 65535), rnd.Int(0, 65535), rnd.Int(0, 65535));
+                                        whole.Set(x, y, rnd.Int(0, 65535), rnd.Int(0, 65535), rnd.Int(0, 65535));
+                                Picture pic(kind, width, lines, 0, offset);
+                                std::memcpy(pic.bytes.data(), whole.bytes.data(), pic.bytes.size());
                                 FormatterInfo_t info = EngineInfo(static_cast<u16>(width), static_cast<u16>(lines));
                                 info.chromaSubSampling = code;
                                 info.mcuLayout = layout;
@@ -456,10 +503,17 @@ TEST(RgbInputFormatter, KernelSweepStaysInsideItsBuffers) {
                                                          std::to_string(pad) + " stacked " + std::to_string(stacked);
                                 std::vector<Result> single;
                                 for (u32 m = 0; m < 3; ++m) {
-                                    const u8* src = pic.Data() + std::size_t(m) * advance * 4 * ElemBytes(kind);
-                                    single.push_back(Format(*f, src, 1, call, stride));
+                                    const std::size_t at = std::size_t(m) * advance * 4 * ElemBytes(kind);
+                                    single.push_back(Format(*f, pic.Data() + at, 1, call, stride));
                                     ASSERT_EQ(single.back().code, 0) << what;
                                     ASSERT_TRUE(single.back().guardsIntact) << what;
+                                    if (call.blankFill == 0 || layout != 3) continue;
+                                    DCTInputCall_t full = call;
+                                    full.blankFill = 0;
+                                    const Result w = Format(*f, whole.Data() + at, 1, full, stride);
+                                    ASSERT_EQ(single.back().samples,
+                                              BlankFilled(w.samples, kind, twin, code, stacked != 0, pad))
+                                        << what << " mcu " << m;
                                 }
                                 for (u32 count = 0; count <= 3; ++count) {
                                     const Result r = Format(*f, pic.Data(), count, call, stride * (count ? count : 1));
