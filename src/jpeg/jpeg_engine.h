@@ -17,8 +17,8 @@
 
 #include "formats/accepted_formats.h"
 #include "formats/comp_info.h"
-#include "jpeg/dct_info.h"
 #include "platform/types.h"
+#include "transform/dct/dct_info.h"
 #include "transform/formatter_info.h"
 
 class CForwardDCT;

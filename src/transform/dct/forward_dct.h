@@ -4,8 +4,8 @@
 // virtual destructor.
 #pragma once
 
-#include "jpeg/dct_info.h"
 #include "platform/types.h"
+#include "transform/dct/dct_info.h"
 #include "transform/library_result.h"
 
 class CForwardDCT {

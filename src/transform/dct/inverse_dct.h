@@ -4,8 +4,8 @@
 // quantiser tables change) and calls Transform per MCU or per block.
 #pragma once
 
-#include "jpeg/dct_info.h"
 #include "platform/types.h"
+#include "transform/dct/dct_info.h"
 #include "transform/library_result.h"
 
 // The per-call record of CInverseDCT::Transform.

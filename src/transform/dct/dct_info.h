@@ -1,5 +1,5 @@
-// DCTInfo_t: the engine's parameter block of the block transforms. The
-// engine keeps one; CForwardDCT::SetParameters and CInverseDCT::SetParameters
+// DCTInfo_t: the parameter block of the block transforms. The engine keeps
+// and fills one; CForwardDCT::SetParameters and CInverseDCT::SetParameters
 // copy what they use out of it.
 #pragma once
 
