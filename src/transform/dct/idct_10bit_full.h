@@ -7,7 +7,9 @@
 // then (y + addend) >> 5 with the addends 16399 / 16400 (rows 1 and 4),
 // clamped to 0..1023 and stored times 16 (natural row order). With
 // unclampedOutput 1 the addends are 15 / 16 and the signed value is stored
-// unscaled.
+// unscaled. Every product (x C + R) >> s, the input scaling's too, is formed
+// wide enough not to wrap: blocks at the ends of the ten-bit range take
+// products past 32 bits, and their sums and results stay within 32.
 //
 // Input: with dequantize 1 the coefficients arrive in zigzag scan order; the
 // SSE2 class multiplies each by the quantiser at the same index (tables in

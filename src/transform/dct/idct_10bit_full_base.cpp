@@ -6,18 +6,25 @@
 
 namespace {
 
-// The network's arithmetic here: 32-bit values, wrapping; x C is the low 32
-// bits of the product. halved: pass 2, where K2, K1 and K3 take x >> 1 and
-// a 14-bit constant form.
+// (x C + R) >> s with the product in 64 bits: the values of blocks at the
+// ends of the ten-bit range take products past 32 bits; the result always
+// fits.
+inline i32 MulShift(i32 x, i32 C, i32 R, int s) {
+    return static_cast<i32>((static_cast<i64>(x) * C + R) >> s);
+}
+
+// The network's arithmetic here: 32-bit values (sums wrapping, which no
+// 16-bit input reaches), products in 64 bits. halved: pass 2, where K2, K1
+// and K3 take x >> 1 and a 14-bit constant form.
 struct Wide32 : idct_network::PlainSums<Wide32> {
     using V = i32;
     using Out = i32;
     bool halved;
     i32 Mul(idct_network::Constant k, i32 x) const {
         if (halved && (k == idct_network::K1 || k == idct_network::K2 || k == idct_network::K3))
-            return Sra(Add32(Mul32(Sra(x, 1), idct_network::kForms[k].C), 8192), 14);
+            return MulShift(Sra(x, 1), idct_network::kForms[k].C, 8192, 14);
         const idct_network::ConstantForm& f = idct_network::kForms[k];
-        return Sra(Add32(Mul32(x, f.C), f.R), f.s);
+        return MulShift(x, f.C, f.R, f.s);
     }
     i32 Add(i32 a, i32 b) const { return Add32(a, b); }
     i32 Sub(i32 a, i32 b) const { return Sub32(a, b); }
@@ -73,7 +80,7 @@ LibraryResult_t CBaseIDCT_10Bit_FullRes_IEEE::Transform(const i16* in, u16* out,
         for (int a = 0; a < 8; ++a)
             for (int b = 0; b < 8; ++b) {
                 const i32 v = S[8 * a + b] * factor;
-                S[8 * a + b] = Sra(Add32(Mul32(v, ScaleConstant(a, b)), 16384), 15);
+                S[8 * a + b] = MulShift(v, ScaleConstant(a, b), 16384, 15);
             }
 
         // Pass 1 down each position b (output k to row k), halved.

@@ -11,8 +11,9 @@ using namespace dct_sse2;
 
 namespace {
 
-// The network's arithmetic here: four 32-bit lanes, wrapping; the products
-// are the low 32 bits. halved: pass 2 (K2, K1, K3 of x >> 1, 14-bit forms).
+// The network's arithmetic here: four 32-bit lanes (sums wrapping, which no
+// 16-bit input reaches), each product as wide as it needs to be. halved:
+// pass 2 (K2, K1, K3 of x >> 1, 14-bit forms).
 struct Lanes32 : idct_network::PlainSums<Lanes32> {
     using V = __m128i;
     using Out = __m128i;
@@ -20,8 +21,8 @@ struct Lanes32 : idct_network::PlainSums<Lanes32> {
     __m128i Mul(idct_network::Constant k, __m128i x) const {
         const idct_network::ConstantForm& f = idct_network::kForms[k];
         if (halved && (k == idct_network::K1 || k == idct_network::K2 || k == idct_network::K3))
-            return _mm_srai_epi32(_mm_add_epi32(MulLo32(_mm_srai_epi32(x, 1), Set32(f.C)), Set32(8192)), 14);
-        return _mm_sra_epi32(_mm_add_epi32(MulLo32(x, Set32(f.C)), Set32(f.R)), _mm_cvtsi32_si128(f.s));
+            return MulShift32(_mm_srai_epi32(x, 1), Set32(f.C), Set32(8192), 14);
+        return MulShift32(x, Set32(f.C), Set32(f.R), f.s);
     }
     __m128i Add(__m128i a, __m128i b) const { return _mm_add_epi32(a, b); }
     __m128i Sub(__m128i a, __m128i b) const { return _mm_sub_epi32(a, b); }

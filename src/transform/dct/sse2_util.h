@@ -90,6 +90,19 @@ inline __m128i MulLo32ByU16(__m128i a, __m128i c) {
     return _mm_add_epi32(lo, carry);
 }
 
+// (a c + r) >> s in each 32-bit lane, with the product as wide as it
+// needs to be (no wrap where the result fits in 32 bits), for factors c in
+// 0 .. 32767 (one per 32-bit lane, high half 0), 0 <= r < 65536 and
+// 0 <= s <= 16: a = h 2^16 + l with l the unsigned low half, so that
+// (a c + r) >> s = ((l c + r) >> s) + (h c << (16 - s)); l c + r stays
+// below 2^31 and h c is one multiply-add of the signed high half.
+inline __m128i MulShift32(__m128i a, __m128i c, __m128i r, int s) {
+    const __m128i low = _mm_add_epi32(_mm_mullo_epi16(a, c), _mm_slli_epi32(_mm_mulhi_epu16(a, c), 16));
+    const __m128i high = _mm_madd_epi16(_mm_srai_epi32(a, 16), c);
+    return _mm_add_epi32(_mm_sra_epi32(_mm_add_epi32(low, r), _mm_cvtsi32_si128(s)),
+                         _mm_sll_epi32(high, _mm_cvtsi32_si128(16 - s)));
+}
+
 // Each 32-bit lane reduced to its low 16 bits, sign-extended again.
 inline __m128i Trunc16In32(__m128i x) { return _mm_srai_epi32(_mm_slli_epi32(x, 16), 16); }
 // Two vectors of 32-bit lanes to eight 16-bit lanes, keeping the low 16 bits.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -91,6 +92,40 @@ private:
     std::size_t count_;
     std::vector<T> buf_;
 };
+
+// Level-shifted ten-bit blocks (-512..511) at the extremes: the patterns
+// whose transforms reach the largest intermediate values.
+struct TenBitPattern {
+    std::string name;
+    i16 samples[64];
+};
+
+inline std::vector<TenBitPattern> TenBitExtremePatterns(u32 seed, int randomBlocks) {
+    const i16 lo = -512, hi = 511;
+    std::vector<TenBitPattern> p;
+    auto add = [&](const std::string& name, auto high) {
+        TenBitPattern t;
+        t.name = name;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) t.samples[8 * y + x] = high(x, y) ? hi : lo;
+        p.push_back(t);
+    };
+    add("checkerboard 0/1023", [](int x, int y) { return (x + y) % 2 == 1; });
+    add("checkerboard 1023/0", [](int x, int y) { return (x + y) % 2 == 0; });
+    add("vertical edge", [](int x, int) { return x >= 4; });
+    add("vertical edge, reversed", [](int x, int) { return x < 4; });
+    add("horizontal edge", [](int, int y) { return y >= 4; });
+    add("horizontal edge, reversed", [](int, int y) { return y < 4; });
+    add("vertical stripes", [](int x, int) { return x % 2 == 1; });
+    add("horizontal stripes", [](int, int y) { return y % 2 == 1; });
+    add("vertical stripes two wide", [](int x, int) { return (x / 2) % 2 == 1; });
+    add("horizontal stripes two wide", [](int, int y) { return (y / 2) % 2 == 1; });
+    add("checkerboard of 2 x 2", [](int x, int y) { return (x / 2 + y / 2) % 2 == 1; });
+    std::mt19937 gen(seed);
+    for (int b = 0; b < randomBlocks; ++b)
+        add("random block " + std::to_string(b), [&](int, int) { return (gen() & 1) != 0; });
+    return p;
+}
 
 // A fixed-seed generator per test, so that no test depends on another.
 class Random {

@@ -291,6 +291,65 @@ TEST(InverseDct10Full, RoundTripAndDoublePrecisionInverseWithinOne) {
     }
 }
 
+TEST(InverseDct10Full, ExtremeBlocksWithinOneStepOfTheDoublePrecisionInverse) {
+    // Blocks at the ends of the ten-bit range through the forward transform
+    // and back: the products of both passes reach past 32 bits. Each sample
+    // within one ten-bit step of the double-precision inverse of the same
+    // coefficients, luma and chroma blocks, coefficients in the bit-reversed
+    // layout and dequantised from zigzag order; the twins agree exactly.
+    CBaseFDCT_10Bit_FullRes_IEEE fdct;
+    DCTInfo_t finfo;
+    finfo.flagA = 0;  // natural order
+    finfo.blocksPerMcu = 1;
+    fdct.SetParameters(finfo);
+    std::vector<u16> eights(64, 8);
+    for (const TenBitPattern& p : TenBitExtremePatterns(5106, 64)) {
+        i16 natural[64];
+        ASSERT_EQ(fdct.Transform(p.samples, natural, 1, nullptr, nullptr), 0);
+        double F[64];
+        for (int i = 0; i < 64; ++i) F[i] = natural[i];
+        int ref[64];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const double v = std::floor(RefInverseAt(F, x, y) + 512.0 + 0.5);
+                ref[8 * y + x] = v < 0 ? 0 : (v > 1023 ? 1023 : static_cast<int>(v));
+            }
+        // Four blocks (codes 1, 1, 2, 3): the bit-reversed layout, and the
+        // zigzag order dequantised by 8 (SSE2: the product shifted right by
+        // 3; scalar: the product times 2), which give the same values.
+        std::vector<i16> bitReversed, zigzag;
+        const std::vector<i16> one = ToBitReversed(natural);
+        for (int b = 0; b < 4; ++b) {
+            bitReversed.insert(bitReversed.end(), one.begin(), one.end());
+            for (int k = 0; k < 64; ++k) zigzag.push_back(natural[kZigzagToNatural[k]]);
+        }
+        for (bool dequantise : {false, true}) {
+            std::vector<u16> outs[2];
+            for (Twin twin : kTwins) {
+                Options o;
+                if (dequantise) {
+                    o.dequantize = 1;
+                    o.quant0 = o.quant1 = eights.data();
+                }
+                auto dct = Make(twin, o);
+                const auto out = RunIdct(*dct, dequantise ? zigzag : bitReversed);
+                int largest = 0, at = 0;
+                for (int i = 0; i < 4 * 64; ++i) {
+                    ASSERT_EQ(out[i] % 16, 0) << p.name;
+                    const int e = std::abs(out[i] / 16 - ref[i % 64]);
+                    if (e > largest) largest = e, at = i;
+                }
+                EXPECT_LE(largest, 1) << p.name << (twin == Twin::Base ? ", scalar" : ", SSE2")
+                                      << (dequantise ? ", dequantised" : ", bit-reversed") << ": largest error "
+                                      << largest << " at block " << at / 64 << " sample " << at % 64 << " ("
+                                      << out[at] / 16 << " for " << ref[at % 64] << ")";
+                outs[twin == Twin::Opt] = out;
+            }
+            EXPECT_EQ(outs[0], outs[1]) << p.name << (dequantise ? ", dequantised" : ", bit-reversed");
+        }
+    }
+}
+
 TEST(InverseDct10Full, DirectModeSamplesAndChromaPlaneOrder) {
     const u32 lines = 16, pitch = 32;
     const u8 ids[8] = {1, 1, 1, 1, 2, 2, 3, 3};
