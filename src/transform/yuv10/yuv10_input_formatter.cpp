@@ -86,20 +86,7 @@ LibraryResult_t SplitPlaneBlocks(CDCTInputFormatter& f, i16* dst, u32 mcuCount,
     WalkRows rows;
     rows.blank = rd.rules.blank;
     const bool blank = call.blankFill != 0 && f.padRows != 0;
-    if (blank) {
-        const i32 t = f.padRows;
-        if (kSse2) {
-            rows.upper = t <= 8 ? 8 : (32 - t) / 2;
-            rows.lower = t <= 8 ? 8 - t : 0;
-        } else if (f.singleField == 1) {
-            rows.lower = 0;
-        } else if (t <= 8) {
-            rows.lower = 2 * (4 - t / 2);
-        } else {
-            rows.upper = 2 * (8 - t / 2);
-            rows.lower = 0;
-        }
-    }
+    if (blank) rows = yuv10::BlankWalkRows(f.padRows, !kSse2 && f.singleField == 1, rows.blank);
     InputBlockWalk(f, rd, dst, mcuCount, call, rows, blank);
     return kLibOk;
 }
@@ -160,17 +147,7 @@ LibraryResult_t V210Blocks(CDCTInputFormatter& f, const void* source, i16* dst, 
     WalkRows rows;
     rows.blank = i16((1 << (depth - 1)) - 1);
     const bool blank = call.blankFill != 0 && f.padRows != 0;
-    if (blank) {
-        const i32 t = f.padRows;
-        if (f.singleField == 1) {
-            rows.lower = 0;
-        } else if (t <= 8) {
-            rows.lower = 2 * (4 - t / 2);
-        } else {
-            rows.upper = 2 * (8 - t / 2);
-            rows.lower = 0;
-        }
-    }
+    if (blank) rows = yuv10::BlankWalkRows(f.padRows, f.singleField == 1, rows.blank);
     InputBlockWalk(f, rd, dst, mcuCount, call, rows, blank);
     return kLibOk;
 }

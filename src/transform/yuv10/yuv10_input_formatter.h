@@ -18,7 +18,10 @@
 // code itself, level shift 512) or at 8 for any other depth ((v + 2) >> 2,
 // level shift 128); the scalar twin at any depth d from 1 to 10 (others
 // take the nearest) with (v + (1 << (9 - d))) >> (10 - d) and 1 << (d - 1).
-// Under blank fill the scalar twin counts rows in pairs. Results: 0; -1 not
+// Under blank fill (blankFill and padRows) the blocks are first filled
+// with the blank value and the rows of the MCU row's 16 - padRows lines in
+// the picture are read, nothing past its last line (source_lines.h); the
+// scalar twin reads no lower rows of a one-field picture. Results: 0; -1 not
 // ready; -2 a null block buffer, or a null plane when there is an MCU to
 // read; -3 a field order other than 1, 2, 4, 8, 64, 128, 256 (nothing but
 // samplesPerPixel written).
@@ -27,7 +30,7 @@
 // the word holding the first MCU's first Cb in its first line; with one MCU
 // per call the call's v210Phase gives its phase, with more the MCUs follow
 // the 40/44/44-byte rule from phase 0. Both twins run the same scalar walk
-// through UnpackV210Run. The pitch is rowBytes, or the V210 line when 0.
+// through UnpackV210Run, with the split-plane scalar twin's blank fill. The pitch is rowBytes, or the V210 line when 0.
 // Results: 0; -1; -2 null source or blocks; -3 a field order outside the
 // table (also with no MCU); -5 a non-zero rowBytes shorter than the V210
 // line of `width` (with an MCU to read). Nothing is written unless the result is 0; `width` is

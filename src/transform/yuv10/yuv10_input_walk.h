@@ -12,15 +12,31 @@
 #pragma once
 
 #include "transform/dct_input_formatter.h"
+#include "transform/source_lines.h"
 
 namespace yuv10 {
 
 struct WalkRows {
     i32 upper = 8, lower = 8;  // rows read in each half, 0..8
+    i32 below = 8;             // code 32 stacked: rows whose lower partner is read
     i16 blank = 0;             // blank-fill value
 };
 
 inline i32 ClampRows(i32 n) { return n < 0 ? 0 : (n > 8 ? 8 : n); }
+
+// The rows of a blank-filled call: those of the MCU row's lines in the
+// picture (source_lines.h), the lower rows left out when `noLowerRows`;
+// a code-32 line whose lower partner lies past the picture reads only its
+// own 16 pixels.
+inline WalkRows BlankWalkRows(u32 padRows, bool noLowerRows, i16 blank) {
+    const RowsInPicture in = BlankFillRows(padRows, noLowerRows);
+    WalkRows rows;
+    rows.upper = in.upper;
+    rows.lower = in.lower;
+    rows.below = BlankFillRows(padRows, false).lower;
+    rows.blank = blank;
+    return rows;
+}
 
 template <class Reader>
 void InputBlockWalk(const CDCTInputFormatter& f, Reader& rd, i16* dst, u32 mcuCount,
@@ -38,7 +54,7 @@ void InputBlockWalk(const CDCTInputFormatter& f, Reader& rd, i16* dst, u32 mcuCo
     auto at = [&](i16* slot, i64 start, i32 row) -> i16* {
         return start >= 0 && start + 64 <= i64(mcuSamples) ? slot + start + 8 * row : nullptr;
     };
-    const i32 upper = ClampRows(rows.upper), lower = ClampRows(rows.lower);
+    const i32 upper = ClampRows(rows.upper), lower = ClampRows(rows.lower), below = ClampRows(rows.below);
     for (u32 m = 0; m < mcuCount; ++m) {
         i16* slot = dst + mcuSamples * m;
         const u32 px = advance * m;
@@ -53,11 +69,15 @@ void InputBlockWalk(const CDCTInputFormatter& f, Reader& rd, i16* dst, u32 mcuCo
             for (i32 r = 0; r < upper; ++r) {
                 i16 cbA[8], crA[8], cbB[8], crB[8];
                 rd.Read(r, false, px, at(slot, 8 * i64(bs[0]), r), at(slot, 8 * i64(bs[1]), r), cbA, crA);
-                rd.Read(r, stacked, stacked ? px : px + 16, at(slot, 8 * i64(bs[2]), r),
-                        at(slot, 8 * i64(bs[3]), r), cbB, crB);
+                // A line whose lower partner lies past the picture gives
+                // only its own 16 pixels (the rest keeps the blank value).
+                const bool partner = !stacked || r < below;
+                if (partner)
+                    rd.Read(r, stacked, stacked ? px : px + 16, at(slot, 8 * i64(bs[2]), r),
+                            at(slot, 8 * i64(bs[3]), r), cbB, crB);
                 i16* cbRow = at(slot, 8 * i64(bs[4]) - 64, r);
                 i16* crRow = at(slot, 8 * i64(bs[6]), r);
-                for (int k = 0; k < 8; ++k) {
+                for (int k = 0; k < (partner ? 8 : 4); ++k) {
                     if (cbRow) cbRow[k] = k < 4 ? cbA[2 * k] : cbB[2 * (k - 4)];
                     if (crRow) crRow[k] = k < 4 ? crA[2 * k] : crB[2 * (k - 4)];
                 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "transform/blank_fill_test_util.h"
 #include "transform/dct/dct_test_util.h"
 #include "transform/rgb_in/rgb_in_test_util.h"
 
@@ -417,47 +418,6 @@ TEST(RgbInputFormatter, BlankFillOfPartialMcus) {
         }
 }
 
-// A blank-filled MCU of layout 3 (the engine's one-field picture), from
-// the same MCU of the whole MCU row converted without blank fill: rows of
-// the 16 - pad lines in the picture as there, every other sample blank
-// (127). Luma blocks at 0, 64 (upper) and 128, 192 (lower); code 1 Cb at
-// 384 and 448, Cr at 256 and 320; codes 8 and 32 Cr at 256 and Cb at 320.
-// The scalar twins convert no lower rows of a one-field picture; a line of
-// code 32 without its lower partner keeps its first 16 pixels' luma and
-// their four chroma samples (pixels 0, 4, 8, 12).
-std::vector<i16> BlankFilled(const std::vector<i16>& whole, Kind kind, Twin twin, u32 code, bool stacked,
-                             u32 pad) {
-    std::vector<i16> out(whole.size(), 127);
-    const int exist = 16 - int(pad);
-    const int upper = std::min(8, exist), lower = std::max(0, exist - 8);
-    const int lowerParts = twin == Twin::Base ? 0 : lower;
-    auto copy = [&](int block, int row, int from = 0, int to = 8) {
-        for (int k = from; k < to; ++k) out[block + 8 * row + k] = whole[block + 8 * row + k];
-    };
-    auto lineRead = [&](int i) { return i < 8 ? i < upper : i - 8 < lowerParts; };
-    for (int r = 0; r < 8; ++r) {
-        if (code == 1 || code == 8) {
-            if (lineRead(r)) copy(0, r), copy(64, r);
-            if (lineRead(r + 8)) copy(128, r), copy(192, r);
-            if (code == 1 && lineRead(r)) copy(384, r), copy(256, r);
-            if (code == 1 && lineRead(r + 8)) copy(448, r), copy(320, r);
-        } else if (r < upper) {
-            const bool partner = !stacked || r < lower;
-            copy(0, r), copy(64, r), copy(256, r, 0, 4), copy(320, r, 0, 4);
-            if (partner) copy(128, r), copy(192, r), copy(256, r, 4, 8), copy(320, r, 4, 8);
-        }
-    }
-    if (code == 8) {
-        const bool alt = twin == Twin::Opt && kind == Kind::T10;
-        for (int i = 0; i < 16; ++i) {
-            if (!lineRead(i)) continue;
-            const bool takesCr = alt ? i % 2 == 0 : i % 4 < 2;
-            copy(takesCr ? 256 : 320, alt ? i / 2 : (i / 4) * 2 + i % 2);
-        }
-    }
-    return out;
-}
-
 // Every class, sampling code, layout, padRows and MCU count: nothing outside
 // the call's MCUs is written (the buffer is exactly their size), nothing
 // outside the picture is read (it ends at its allocation's end, and has only
@@ -512,7 +472,8 @@ TEST(RgbInputFormatter, KernelSweepStaysInsideItsBuffers) {
                                     full.blankFill = 0;
                                     const Result w = Format(*f, whole.Data() + at, 1, full, stride);
                                     ASSERT_EQ(single.back().samples,
-                                              BlankFilled(w.samples, kind, twin, code, stacked != 0, pad))
+                                              blanktest::BlankFilled(w.samples, code, stacked != 0, pad, twin == Twin::Opt,
+                                                                     twin == Twin::Opt && kind == Kind::T10))
                                         << what << " mcu " << m;
                                 }
                                 for (u32 count = 0; count <= 3; ++count) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "transform/blank_fill_test_util.h"
 #include "transform/dct/dct_test_util.h"
 #include "transform/yuv10/yuv10_input_formatter.h"
 #include "transform/yuv10/yuv10_test_util.h"
@@ -183,6 +184,54 @@ TEST(Yuv10InputSampling, HalvedChromaOfBothLayouts) {
                 }
             }
         }
+}
+
+// Blank fill: for every padRows, sampling code and field arrangement the
+// call reads the lines of the MCU row that lie in the picture and nothing
+// past its last line (the picture's planes end right after that line), and
+// its MCU holds the whole MCU row's samples there and 127 elsewhere. The
+// scalar split-plane twin and both V210 twins read no lower rows of a
+// one-field picture.
+TEST(Yuv10InputSampling, BlankFillReadsOnlyTheLinesOfThePicture) {
+    Random rnd(1616);
+    for (const Member& m : kMembers)
+        for (u32 single : {1u, 0u})
+            for (u32 code : {1u, 8u, 32u})
+                for (u32 stacked : {0u, 1u})
+                    for (u32 pad = 1; pad <= 16; ++pad) {
+                        if (stacked != 0 && code != 32) continue;
+                        SCOPED_TRACE(std::string(m.name) + " single " + std::to_string(single) + " code " +
+                                     std::to_string(code) + " stacked " + std::to_string(stacked) + " pad " +
+                                     std::to_string(pad));
+                        const u32 width = 96, step = single != 0 ? 1 : 2;  // lines per row
+                        const Lines whole(m.split, width, 16 * step, rnd);
+                        // The lines up to the last one the picture's rows use.
+                        const u32 exist = 16 - pad, lines = exist != 0 ? step * (exist - 1) + 1 : 1;
+                        const std::vector<u8> high(whole.high.begin(), whole.high.begin() + std::size_t(whole.P) * lines);
+                        const std::vector<u8> low(whole.low.begin(), whole.low.begin() + std::size_t(whole.Q) * lines);
+                        const std::vector<u8> v210(whole.v210.begin(), whole.v210.begin() + std::size_t(whole.P) * lines);
+                        FormatterInfo_t info = EngineInfo(u16(width), u16(16 * step));
+                        info.chromaSubSampling = code;
+                        info.mcuLayout = 3;
+                        info.singleField = single;
+                        info.padRows = u16(pad);
+                        auto f = m.Make(info);
+                        DCTInputCall_t call;
+                        call.halvesStacked = stacked;
+                        Guarded<i16> all(512, kUntouched), blank(512, kUntouched);
+                        const void* src = whole.Source(call);
+                        ASSERT_EQ(f->FormatBlocks(src, all.data(), 0, 1, &call), 0);
+                        call.blankFill = 1;
+                        call.firstPlane = high.data();
+                        call.secondPlane = low.data();
+                        ASSERT_EQ(f->FormatBlocks(m.split ? high.data() : v210.data(), blank.data(), 0, 1, &call), 0);
+                        ASSERT_TRUE(blank.GuardsIntact());
+                        const std::size_t n = code == 1 ? 512 : 384;
+                        const bool lowerRows = single == 0 || (m.split && m.sse2);
+                        const std::vector<i16> expect = blanktest::BlankFilled(
+                            std::vector<i16>(all.data(), all.data() + n), code, stacked != 0, pad, lowerRows, false);
+                        ASSERT_EQ(std::vector<i16>(blank.data(), blank.data() + n), expect);
+                    }
 }
 
 // A depth outside 1..10 codes as the nearest: 0 as 1 and 12 or 200 as 10
