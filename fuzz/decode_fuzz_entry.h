@@ -51,6 +51,9 @@ struct Decoder {
         format = FuzzFormat(s.standard, s.hostFieldOrder);
         const CompInfo_t* record = FindCompInfoRecord(s.id, s.standard);
         if (record == nullptr || codec.Initialize(&format, record, 2) != 0) return;
+        // Small frames (a few MCUs) decode into the raster's corner, so that
+        // the runs reach the scan decoders in a fraction of the time.
+        codec.engine->partialFramesForTest = 1;
         const ResolutionRaster_t& r = *codec.engine->activeRaster;
         rowBytes = 2u * r.width;
         outputBytes = rowBytes * (r.height + r.extraLines) * r.fieldCount;

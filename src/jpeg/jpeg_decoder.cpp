@@ -62,10 +62,14 @@ void CJpegEngine::SetupOutputOffsets() {
 JpegError_t CJpegEngine::CheckFieldGeometry(const u8* fieldBase) const {
     // The MCU grid of the frame inside the set-up raster's (and inside the
     // fast path's row of 45 MCUs).
+    // A frame of another size than the set-up raster is refused: one that
+    // does not fill it would leave lines that no frame wrote (test seam:
+    // smaller frames decode into the raster's top-left corner).
     const i32 rasterMcus = static_cast<i32>((outputInfo.width + 15u) / 16u);
     const i32 rasterRows = static_cast<i32>((outputInfo.lines + 7u) / 8u);
     if (mcusPerRow < 1 || mcuRows < 1 || mcusPerRow > rasterMcus || mcusPerRow > 45 || mcuRows > rasterRows)
         return kJpegInvalidVcId;
+    if (partialFramesForTest == 0 && (mcusPerRow != rasterMcus || mcuRows != rasterRows)) return kJpegInvalidVcId;
     const i32 dropRows = noLineDrop != 0 ? 0 : extraLines / 8;
     const i32 shownRows = mcuRows - dropRows;
     if (shownRows < 1) return kJpegInvalidVcId;
@@ -134,6 +138,11 @@ JpegError_t CJpegEngine::DecodeFieldAtSos() {
     const bool secondFirst = (order == 8 && fieldCount == 2) || (format->signalStandard == 2 && order == 1);
     if (fieldsInterleaved == 1 && secondFieldStarted == 0 && secondFirst) outputBase += secondFieldOffset;
     r = CheckFieldGeometry(outputBase);
+    // A layout of two fields that this decode fills both of needs a frame of
+    // two fields (one without its comment segments has one).
+    if (r == kJpegOk && partialFramesForTest == 0 && fieldsInterleaved == 1 && LayoutFieldCount() == 2 &&
+        fieldCount != 2)
+        r = kJpegInvalidVcId;
     // The second field, where it will go with this field's geometry, before
     // anything is written (its own header is checked again when it comes).
     const bool moveOn = fieldsInterleaved == 1 && secondFieldStarted == 0 && fieldCount == 2;
@@ -153,9 +162,13 @@ JpegError_t CJpegEngine::DecodeFieldAtSos() {
         const u8* p = eoi < left ? inputCursor + eoi + 2 : inputEnd;
         const u32 rest = static_cast<u32>(inputEnd - p);
         const u32 soi = FindMarker(p, rest, 0xD8);
+        // The first field ended and no second one follows: the frame lacks
+        // half its picture (a frame cut inside its first field ends here
+        // as its data does).
+        if (eoi < left && soi >= rest) return kJpegBitStuffing;
         inputCursor = soi < rest ? p + soi + 2 : inputEnd;
         inputBytesLeft = static_cast<i32>(inputEnd - inputCursor);
-        secondFieldStarted = 1;
+        secondFieldStarted = soi < rest ? 1 : 0;
     }
     return kJpegOk;
 }
@@ -225,8 +238,10 @@ JpegError_t CJpegEngine::DecodeHeaderFrame(const u8* src, u32 srcBytes) {
     inputBytesLeft = static_cast<i32>(startBytes - soi - 2);
     const JpegError_t r = ReadHeaderSegments(true);
     if (r != kJpegOk) return lastError = r;
-    // A frame whose data ends before any scan has written nothing.
+    // A frame whose data ends before any scan has written nothing; one whose
+    // second field has no scan has written half its picture.
     if (scansDecoded == 0) return lastError = kJpegBitStuffing;
+    if (secondFieldStarted != 0 && scansDecoded < 2) return lastError = kJpegBitStuffing;
     return lastError = kJpegOk;
 }
 

@@ -438,6 +438,11 @@ public:
     // Test seam: 0 the processor check chooses the scan decoder, 1 the fast
     // path (where the scan has its shape), 2 the general path.
     u8 scanPathForTest = 0;
+    // Test seam: 1 lets a header-mode frame smaller than the set-up raster,
+    // or of one field where the layout has two, decode into the raster's
+    // top-left corner instead of being refused (-4); the engine's tests and
+    // the decode fuzz target reach the scan decoders with small frames.
+    u8 partialFramesForTest = 0;
 
 private:
     // Decoder helpers.

@@ -41,7 +41,12 @@ inline UncompressedFormat_t Yuv8Format(u32 standard, u32 fieldOrder, u32 resolut
 struct DecodeEngine {
     OrvuJPEGCodec codec;
     UncompressedFormat_t format{};
-    DecodeEngine() { codec.CreateEngine(); }
+    // The engine's tests feed fields smaller than their set-up raster (a few
+    // MCUs reach the scan decoders): they decode into its top-left corner.
+    DecodeEngine() {
+        codec.CreateEngine();
+        codec.engine->partialFramesForTest = 1;
+    }
     CJpegEngine& e() { return *codec.engine; }
 
     i32 Setup(u32 id, u32 standard, u32 hostFieldOrder, u32 resolution = 1) {
