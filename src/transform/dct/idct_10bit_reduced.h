@@ -63,8 +63,7 @@ namespace reduced10_detail {
 
 // The line values r[y][j] of one block (lines y = 0..7; j: luma columns
 // 0..3 of the half-size block, chroma full-size columns 0, 2, 4, 6), before
-// the output rounding. The SSE2 class's values are 16-bit, the scalar
-// class's final sums 32-bit.
+// the output rounding, 32-bit in both twins.
 struct LineValues {
     i32 r[8][4];
 };

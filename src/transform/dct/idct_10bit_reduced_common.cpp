@@ -89,18 +89,18 @@ void PrepareSlots(const CInverseDCT& dct, u16* out, const u8* componentIds, u16 
 // The samples of one block and the output forms built from them.
 class Block {
 public:
-    Block(const LineValues& v, bool luma, bool wrap16) : v_(v), luma_(luma), wrap_(wrap16) {}
+    Block(const LineValues& v, bool luma) : v_(v), luma_(luma) {}
 
     // 10-bit samples: luma L[y][x], chroma C[y][c] (full-size columns 0, 2, 4, 6).
     i32 Sample(int y, int x) const {
         const i32 r = v_.r[y][x];
-        if (luma_) return Clamp(Sum(r, 4100) >> 3, 0, 1023);
+        if (luma_) return Clamp((r + 4100) >> 3, 0, 1023);
         return Clamp(r >> 4, 0, 1023);
     }
     // Signed values of the unclamped output (b0 was increased by 8 for chroma).
-    i32 Signed(int y, int x) const { return luma_ ? Sum(v_.r[y][x], 4) >> 3 : v_.r[y][x] >> 4; }
+    i32 Signed(int y, int x) const { return luma_ ? (v_.r[y][x] + 4) >> 3 : v_.r[y][x] >> 4; }
     i32 SignedQuarter(int y, int x) const {
-        const i32 v = Sum(v_.r[y][x], 2052) >> 3;
+        const i32 v = (v_.r[y][x] + 2052) >> 3;
         return v > 0 ? v : 0;
     }
     // Vertical means of lines p and q in 1/16 units, rounding down.
@@ -122,10 +122,8 @@ public:
     }
 
 private:
-    i32 Sum(i32 r, i32 addend) const { return wrap_ ? Low16(static_cast<i64>(r) + addend) : r + addend; }
     const LineValues& v_;
     bool luma_;
-    bool wrap_;
 };
 
 void WriteLine(u16* out, int word, const Block& b, int y) {
@@ -412,7 +410,7 @@ LibraryResult_t TransformBlocks(const CInverseDCT& dct, bool scalar, BlockFuncti
                             dct.quantTable[luma ? 0 : 1], w);
         LineValues values;
         block(luma, w, static_cast<i16>(unclamped ? 8 : 8200), values);
-        const Block b(values, luma, !scalar);
+        const Block b(values, luma);
         u16* dst = out + 64 * static_cast<std::size_t>(i);
         if (direct) WriteDirect(dct, b, luma, quarter, scalar, alternate, wide, slots.slot[i % 8]);
         else if (alternate) WriteAlternate(dst, b, luma, scalar, dct.resolution);

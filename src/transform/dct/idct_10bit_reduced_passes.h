@@ -1,7 +1,7 @@
 // The passes of the 10-bit reduced-size inverse transforms, written once over
-// a lane type. Ops supplies V (a value, or eight 16-bit lanes) and
-// M(a, K) = floor(a K / 65536), Add, Sub and Shl (wrapping at 16 bits),
-// Const(K) and Zero().
+// a lane type. Ops supplies V (a 32-bit value, or four 32-bit lanes) and
+// M(a, K) = floor(a K / 65536), Add, Sub and Shl, none of which wraps for
+// any block of 16-bit coefficients, and Const(K).
 #pragma once
 
 #include "platform/types.h"

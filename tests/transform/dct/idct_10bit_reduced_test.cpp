@@ -282,6 +282,83 @@ TEST(InverseDct10Reduced, RandomBlocksMatchTheDoublePrecisionInverse) {
     for (int l = 0; l < 2; ++l) EXPECT_LE(beyondOne[l] * 10, count[l]) << "luma " << l;
 }
 
+TEST(InverseDct10Reduced, ExtremeBlocksWithinAFewStepsOfTheReducedInverseInDoubles) {
+    // Blocks at the ends of the ten-bit range (checkerboards, edges,
+    // stripes, random blocks of 0 and 1023) through the forward transform,
+    // then reduced: each sample within a few ten-bit steps of the same
+    // reduced inverse in doubles (luma: the four lowest horizontal
+    // frequencies at half-size columns; chroma: the full-size inverse at
+    // columns 0, 2, 4, 6), luma and chroma, half and quarter size (the
+    // quarter-size words: Q(0, 4), Q(2, 6) and D(0, 4), D(2, 6) against the
+    // means and samples they stand for).
+    CBaseFDCT_10Bit_FullRes_IEEE fdct;
+    DCTInfo_t info;
+    info.flagA = 0;
+    info.blocksPerMcu = 1;
+    fdct.SetParameters(info);
+    for (const TenBitPattern& p : TenBitExtremePatterns(5107, 64)) {
+        std::vector<i16> natural(64);
+        ASSERT_EQ(fdct.Transform(p.samples, natural.data(), 1, nullptr, nullptr), 0);
+        const std::vector<i16> w = ToBitReversed(natural.data());
+        double F[64];
+        for (int i = 0; i < 64; ++i) F[i] = natural[i];
+        // The reduced samples in doubles, clamped; luma at the half-size
+        // column c, chroma at the full-size column x.
+        auto clamp = [](double v) { return v < 0 ? 0.0 : (v > 1023 ? 1023.0 : v); };
+        auto lumaRef = [&](int y, int c) { return clamp(RefInverseAt(F, 2 * c + 0.5, y, 4) + 512.0); };
+        auto chromaRef = [&](int y, int x) { return clamp(RefInverseAt(F, x, y) + 512.0); };
+        auto rounded = [](double v) { return std::floor(v + 0.5); };
+        std::vector<u16> half[2][2];  // [luma][twin]
+        for (bool luma : {true, false})
+            for (u32 resolution : {2u, 4u})
+                for (Twin twin : kTwins) {
+                    Options o;
+                    o.resolution = resolution;
+                    const auto out = RunIdct(*Make(twin, o), w, luma ? kLuma : kChroma);
+                    struct Sample {
+                        double got, want;
+                    };
+                    std::vector<Sample> samples;
+                    if (resolution == 2) {
+                        half[luma][twin == Twin::Opt] = out;
+                        for (int y = 0; y < 8; ++y)
+                            for (int c = 0; c < 4; ++c)
+                                samples.push_back({out[(y % 2) * 16 + (y / 2) * 4 + c] / 16.0,
+                                                   rounded(luma ? lumaRef(y, c) : chromaRef(y, 2 * c))});
+                    } else {
+                        const int second = twin == Twin::Opt ? 16 : 8;  // words of Q(2, 6) and D(2, 6)
+                        const int bases[2] = {0, second};
+                        for (int g = 0; g < 2; ++g)
+                            for (int k = 0; k < 4; ++k) {
+                                const int line = 2 * g + 4 * (k / 2);  // 0, 0, 4, 4, then 2, 2, 6, 6
+                                double want;
+                                if (luma) {
+                                    want = 0;
+                                    for (int dy = 0; dy < 2; ++dy)
+                                        for (int dx = 0; dx < 2; ++dx) want += lumaRef(line + dy, 2 * (k % 2) + dx) / 4;
+                                } else {
+                                    want = rounded(chromaRef(line, 4 * (k % 2)));
+                                }
+                                samples.push_back({out[bases[g] + k] / 16.0, want});
+                            }
+                    }
+                    double largest = 0;
+                    std::size_t at = 0;
+                    for (std::size_t i = 0; i < samples.size(); ++i) {
+                        const double e = std::fabs(samples[i].got - samples[i].want);
+                        if (e > largest) largest = e, at = i;
+                    }
+                    EXPECT_LE(largest, luma ? 6 : 4)
+                        << p.name << (luma ? ", luma" : ", chroma") << (resolution == 2 ? ", half" : ", quarter")
+                        << (twin == Twin::Base ? ", scalar" : ", SSE2") << ": largest error " << largest
+                        << " steps at sample " << at << " (" << samples[at].got << " for " << samples[at].want << ")";
+                }
+        // The twins: luma alike, chroma within a step (their pre-scales differ).
+        EXPECT_EQ(half[1][0], half[1][1]) << p.name;
+        for (int k = 0; k < 32; ++k) ASSERT_NEAR(half[0][0][k] / 16, half[0][1][k] / 16, 1) << p.name << " word " << k;
+    }
+}
+
 TEST(InverseDct10Reduced, AlternateLinesForms) {
     Random rnd(1077);
     std::vector<i16> natural;
