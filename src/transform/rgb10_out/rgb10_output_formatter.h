@@ -44,7 +44,7 @@ public:
     ~CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn() override = default;
 
     // Ten-bit Y, Cb and Cr lines in 16-bit words, placed as the SSE2 twin's,
-    // in ten-bit arithmetic: 4:2:2 lines of row-bytes / 8 pixels with the
+    // in ten-bit arithmetic: 4:2:2 lines of `width` pixels with the
     // floored chroma mean, 4:2:0 lines in quarter steps. 0 for other
     // sampling codes.
     LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,

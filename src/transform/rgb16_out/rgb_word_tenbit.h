@@ -106,8 +106,7 @@ void ConvertLine10Quarter(u16* out, const Line10& l, u32 width, const RgbWeights
 enum class TenBitKind : u8 {
     kSse2,          // SSE2 groups of 16, the ten-bit vertical mean rounded
     kScalarExact,   // 16-bit precision, exact means
-    kScalarTenBit,  // ten-bit arithmetic; P / 8 pixels per 4:2:2 line, quarter-step 4:2:0
-    kScalarTenBitWidth,  // as kScalarTenBit with 4:2:2 lines of `width` pixels
+    kScalarTenBit,  // ten-bit arithmetic, quarter-step 4:2:0
 };
 
 // ConvertFromPlanar of the _10BitIn classes: 4:2:2 lines placed by the field
@@ -133,9 +132,8 @@ LibraryResult_t ConvertPlanar10Words(CDCTOutputFormatter& f, const void* yPlane,
     const PixelPositions pos = PositionsFor(f.componentOrder);
     const u32 width = f.width;
     if (f.chromaSubSampling == 1) {
-        // Pixels per line: the width, or for the ten-bit scalar operation the
-        // row bytes' worth of pixels.
-        const u32 n = kind == TenBitKind::kScalarTenBit && f.rowBytes2 != 0 ? f.rowBytes2 / 8 : width;
+        // Every input line holds `width` pixels, at any row bytes.
+        const u32 n = width;
         const std::size_t half = (std::size_t(n) + 1) / 2;
         ForEachTenBitLine(place, lineCount, [&](u8* o, u32 k) {
             u16* out = reinterpret_cast<u16*>(o);
@@ -147,8 +145,7 @@ LibraryResult_t ConvertPlanar10Words(CDCTOutputFormatter& f, const void* yPlane,
                     ConvertLine10Sse2<Policy, true>(out, Line10{y, cb, cb, cr, cr}, n, cw, f.componentOrder);
                     break;
                 case TenBitKind::kScalarExact: ConvertLine10Exact<Policy>(out, Line10{y, cb, cb, cr, cr}, n, w, pos, true); break;
-                case TenBitKind::kScalarTenBit:
-                case TenBitKind::kScalarTenBitWidth: ConvertLine10Floored<Policy>(out, y, cb, cr, n, w, pos); break;
+                case TenBitKind::kScalarTenBit: ConvertLine10Floored<Policy>(out, y, cb, cr, n, w, pos); break;
             }
         });
         return kLibOk;
@@ -169,7 +166,6 @@ LibraryResult_t ConvertPlanar10Words(CDCTOutputFormatter& f, const void* yPlane,
                                        break;
                                    case TenBitKind::kScalarExact: ConvertLine10Exact<Policy>(o, l, width, w, pos, false); break;
                                    case TenBitKind::kScalarTenBit:
-                                   case TenBitKind::kScalarTenBitWidth:
                                        ConvertLine10Quarter<Policy>(o, l, width, w, pos);
                                        break;
                                }

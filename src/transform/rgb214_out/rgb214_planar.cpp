@@ -37,7 +37,7 @@ LibraryResult_t BaseOutputFormatter_RGB_USHORT_2_14_10BitIn::ConvertFromPlanar(c
                                                                                u32 firstLine, u32 lineCount,
                                                                                PlanarCall_t* call) {
     return rgb_out::ConvertPlanar10Words<Rgb214Sample>(*this, y, cb, cr, dst, firstLine, lineCount, call,
-                                                       rgb_out::TenBitKind::kScalarTenBitWidth, kLibOk);
+                                                       rgb_out::TenBitKind::kScalarTenBit, kLibOk);
 }
 
 LibraryResult_t OptOutputFormatter_RGB_USHORT_2_14_10BitIn::ConvertFromPlanar(const void* y, const void* cb,

@@ -1,8 +1,7 @@
 // The scalar ten-bit planar conversion of the 10-in-16-bit RGB family
 // (CBaseDCTOutputFormatter_RGB_USHORT_10_6_10BitIn::ConvertFromPlanar) on
 // random ten-bit planes, against references written here from its
-// arithmetic: the 4:2:2 lines (the row bytes' worth of pixels, placed by the
-// field order) and the quarter-step 4:2:0 band of line pairs. Planes hold
+// arithmetic: the 4:2:2 lines (`width` pixels, placed by the field order) and the quarter-step 4:2:0 band of line pairs. Planes hold
 // only the samples a call may read and start off 16-byte boundaries; the
 // picture is guarded, and every word outside the written pixels must stay
 // as it was.
@@ -218,8 +217,9 @@ void ExpectPicture(const Guarded<u16>& got, const std::vector<u16>& want, const 
 
 }  // namespace
 
-// 4:2:2: lines of P / 8 pixels (P the row bytes, or 8 x width), the planes'
-// lines back to back at that count; a call of at most one line goes to
+// 4:2:2: lines of `width` pixels at any row bytes P (or 8 x width), the
+// planes' lines back to back at that count and ending right after the last
+// one; a call of at most one line goes to
 // startLine x P, more lines to the fields of the field order (interleaved:
 // line pairs 2P apart; fields 4 and 8: the even and odd lines of the call in
 // the upper and lower half of the picture, one P apart).
@@ -233,7 +233,7 @@ TEST(Rgb10TenBitPlanar, FourTwoTwoLinesAgainstTheReference) {
                     const bool rec601 = (width + n) % 2 == 0;
                     const u32 order = (width / 2) % 2 == 0 ? 4 : 8;
                     const u32 rowBytes2 = pitchCase == 0 ? 0 : pitchCase == 1 ? 8 * width + 4 : 8 * (width + 3);
-                    const u32 P = rowBytes2 != 0 ? rowBytes2 : 8 * width, pixels = P / 8;
+                    const u32 P = rowBytes2 != 0 ? rowBytes2 : 8 * width, pixels = width;
                     const u32 start = u32(rnd.Int(0, 2));
                     const std::string what = "width " + std::to_string(width) + " P " + std::to_string(P) +
                                              " field order " + std::to_string(fieldOrder) + " n " +

@@ -872,23 +872,26 @@ TEST(RgbWordPlanar10, GuardedPlanesAndLines) {
                             }
 }
 
-// The scalar ten-bit 10-in-16 4:2:2 lines are the row bytes' worth of pixels
-// (row bytes / 8), the planes read on by that count; the other ten-bit
-// operations convert `width` pixels.
-TEST(RgbWordPlanar10, ScalarTenBitLinesAreRowBytesPixels) {
-    for (Family fam : kFamilies) {
-        auto f = MakeTenBit(fam, Twin::Base);
-        ASSERT_EQ(f->Init(PlanarInfo(16, 1)), 0);
-        f->SetLineStrides(8 * 32);
-        TenBitPlanes in(32, 2, 940, 512, 512);
-        Guarded<u16> out(4 * 32 * 2, kUntouched);
-        ASSERT_EQ(f->ConvertFromPlanar(in.y.data(), in.cb.data(), in.cr.data(), out.data(), 0, 2, nullptr), 0);
-        ASSERT_TRUE(out.GuardsIntact());
-        const int pixels = fam == Family::Rgb10in16 ? 32 : 16;
-        for (int line = 0; line < 2; ++line)
-            for (int p = 0; p < 32; ++p) {
-                const Words w = WordsAt(out.data() + 4 * 32 * line, p, 4);
-                EXPECT_EQ(w.r, p < pixels ? 60160 : int(kUntouched)) << Name(fam) << " line " << line << " pixel " << p;
-            }
-    }
+// Every ten-bit 4:2:2 operation converts `width` pixels of each line at any
+// row bytes, the planes read on by that count: planes of exactly the two
+// lines' samples (line 0 luma 940, line 1 luma 64), host rows padded to 32
+// pixels whose padding stays untouched.
+TEST(RgbWordPlanar10, TenBitLinesAreWidthPixelsAtAnyRowBytes) {
+    for (Family fam : kFamilies)
+        for (Twin twin : {Twin::Base, Twin::Opt}) {
+            auto f = MakeTenBit(fam, twin);
+            ASSERT_EQ(f->Init(PlanarInfo(16, 1)), 0);
+            f->SetLineStrides(8 * 32);
+            std::vector<u16> y(32, 940), cb(16, 512), cr(16, 512);
+            std::fill(y.begin() + 16, y.end(), u16(64));
+            Guarded<u16> out(4 * 32 * 2, kUntouched);
+            ASSERT_EQ(f->ConvertFromPlanar(y.data(), cb.data(), cr.data(), out.data(), 0, 2, nullptr), 0);
+            ASSERT_TRUE(out.GuardsIntact());
+            for (int line = 0; line < 2; ++line)
+                for (int p = 0; p < 32; ++p) {
+                    const Words w = WordsAt(out.data() + 4 * 32 * line, p, 4);
+                    EXPECT_EQ(w.r, p < 16 ? (line == 0 ? 60160 : 4096) : int(kUntouched))
+                        << Name(fam) << " " << rgb8_test::Name(twin) << " line " << line << " pixel " << p;
+                }
+        }
 }
