@@ -265,22 +265,20 @@ u32 CResizingTransmogrifier::TransformIn(IBuffer* host, IBuffer* intermediate) {
     ReadHostBuffer(host);
     if (converterActive == 1) {
         if (lineBufferReady == 0 || converter == nullptr) return 39;
-        // A host stride other than the gapless one places each host row at
-        // the host's row bytes; the frame must hold every row at that stride.
-        hostFrameRowBytes = hostRowBytes;
+        // The host frame's rows lie at the host's row bytes (0: gapless) and
+        // its second block where the field offset puts it. Any other layout
+        // than one run of gapless rows is converted row by row, and the frame
+        // must hold every row where that layout puts it.
         const u32 frameLine = HostFrameLineBytes();
-        if (hostFrameRowBytes == frameLine || converter->sourceType == DF_ComponentType_10Bit_2_8)
-            hostFrameRowBytes = 0;
-        if (hostFrameRowBytes != 0) {
-            const u32 line8 = ComputeRowBytes(hostRaster.width, hostColorSpace, 1, hostComponentOrder);
-            if (hostData == nullptr || frameLine == 0 || line8 == 0 || hostFrameRowBytes < frameLine)
+        hostFrameRowBytes = hostRowBytes != 0 ? hostRowBytes : frameLine;
+        const HostFrame frame = ConvertedHostFrame();
+        if (!frame.oneRun) {
+            if (hostData == nullptr || frameLine == 0 || frame.line8 == 0 || hostFrameRowBytes < frameLine)
                 return 1;
-            if (u64(lineBufferSize / line8) * hostFrameRowBytes > hostDataSize) return 1;
+            if (frame.bytes > hostDataSize) return 1;
         }
         if (operation == CodecOperation_Encode) {
-            const u32 r = hostFrameRowBytes != 0
-                              ? ConvertHostRows(false)
-                              : converter->Convert(hostData, hostDataSize, alignedLineBuffer, lineBufferSize, 0);
+            const u32 r = ConvertHostFrame(false);
             if (r != 0) return r;
             hostData = alignedLineBuffer;
             hostDataSize = lineBufferSize;
@@ -338,10 +336,7 @@ u32 CResizingTransmogrifier::TransformOut(IBuffer*, IBuffer*) {
         hostData = savedData;
         hostDataSize = savedSize;
         hostFieldOffset = savedOffset;
-        const u32 r = hostFrameRowBytes != 0
-                          ? ConvertHostRows(true)
-                          : converter->Convert(alignedLineBuffer, lineBufferSize, hostData, hostDataSize,
-                                               convertToRgb);
+        const u32 r = ConvertHostFrame(true);
         if (result == 0) result = r;
     }
     return result;
@@ -352,17 +347,48 @@ u32 CResizingTransmogrifier::HostFrameLineBytes() const {
     return ComputeRowBytes(hostRaster.width, converter->colorSpace, type, converter->componentOrder);
 }
 
-u32 CResizingTransmogrifier::ConvertHostRows(bool intoHost) {
-    const u32 line8 = ComputeRowBytes(hostRaster.width, hostColorSpace, 1, hostComponentOrder);
-    const u32 frameLine = HostFrameLineBytes();
-    if (line8 == 0 || frameLine == 0) return 1;
-    const u32 rows = lineBufferSize / line8;
-    for (u32 r = 0; r < rows; ++r) {
-        u8* eight = alignedLineBuffer + u64(r) * line8;
-        u8* host = hostData + u64(r) * hostFrameRowBytes;
-        const u32 result = intoHost ? converter->Convert(eight, line8, host, frameLine, convertToRgb)
-                                    : converter->Convert(host, frameLine, eight, line8, 0);
-        if (result != 0) return result;
+CResizingTransmogrifier::HostFrame CResizingTransmogrifier::ConvertedHostFrame() const {
+    HostFrame f;
+    f.line8 = ComputeRowBytes(hostRaster.width, hostColorSpace, 1, hostComponentOrder);
+    f.frameLine = HostFrameLineBytes();
+    const u32 order = hostFieldOrder;
+    f.blocks = (order == 4 || order == 8 || order == 128 || order == 256) ? 2 : 1;
+    f.rows = f.line8 != 0 ? lineBufferSize / f.line8 / f.blocks : 0;
+    // Split planes (encode only): each block begins with its 2-bit plane.
+    f.split = operation == CodecOperation_Encode && converter->sourceType == DF_ComponentType_10Bit_2_8;
+    f.plane = f.split ? u64(hostRaster.width / 2) * f.rows : 0;
+    f.blockBytes = f.plane + u64(f.rows) * hostFrameRowBytes;
+    f.bytes = f.blocks * f.blockBytes + (f.blocks - 1) * u64(hostFieldOffset);
+    f.oneRun = hostFrameRowBytes == f.frameLine && (f.blocks == 1 || hostFieldOffset == 0);
+    return f;
+}
+
+u32 CResizingTransmogrifier::ConvertHostFrame(bool intoHost) {
+    const HostFrame f = ConvertedHostFrame();
+    if (f.oneRun) {
+        // The converter's own layout: the whole picture in one call, given the
+        // bytes of the picture (the host buffer may be longer).
+        const u32 hostBytes = u32(std::min<u64>(hostDataSize, f.bytes));
+        return intoHost ? converter->Convert(alignedLineBuffer, lineBufferSize, hostData, hostBytes, convertToRgb)
+                        : converter->Convert(hostData, hostBytes, alignedLineBuffer, lineBufferSize, 0);
+    }
+    // TransformIn checked that the frame holds every row of this layout.
+    for (u32 b = 0; b < f.blocks; ++b) {
+        u8* block = hostData + b * (f.blockBytes + hostFieldOffset) + f.plane;
+        u8* eightBlock = alignedLineBuffer + u64(b) * f.rows * f.line8;
+        for (u32 r = 0; r < f.rows; ++r) {
+            u8* host = block + u64(r) * hostFrameRowBytes;
+            u8* eight = eightBlock + u64(r) * f.line8;
+            if (f.split) {
+                // A split-plane row into 8 bits is its 8-bit samples, as the
+                // converter takes them from a whole picture.
+                std::memcpy(eight, host, f.line8);
+                continue;
+            }
+            const u32 result = intoHost ? converter->Convert(eight, f.line8, host, f.frameLine, convertToRgb)
+                                        : converter->Convert(host, f.frameLine, eight, f.line8, 0);
+            if (result != 0) return result;
+        }
     }
     return 0;
 }

@@ -65,9 +65,8 @@ public:
     // 1 while the last SetDataFormats succeeded: frames are refused (39)
     // after a set-up that failed, whatever state it left.
     u8 configured;
-    // The host frame's row bytes on the converter path when the host gave
-    // a stride other than its gapless one; 0 converts the whole picture as
-    // one run of gapless rows.
+    // The host frame's row bytes on the converter path: the host's, or the
+    // gapless line of its sample type when the host gave 0.
     u32 hostFrameRowBytes = 0;
 
     // How a routine carries one line: through a resampler, copied, or
@@ -105,7 +104,21 @@ private:
     // The gapless bytes of one host line in the host's own sample type, as
     // the converter reads or writes it.
     u32 HostFrameLineBytes() const;
-    // Converts the picture row by row between the line buffer and host rows
-    // hostFrameRowBytes apart; the first non-zero result of a row, or 0.
-    u32 ConvertHostRows(bool intoHost);
+    // The host frame as the converter path reads (encode) or writes (decode)
+    // it: one block, or two for the field orders 4, 8, 128 and 256, the
+    // second beginning hostFieldOffset bytes after the end of the first; each
+    // block holds its 2-bit plane (split planes) and then its rows
+    // hostFrameRowBytes apart, in the order of the line buffer's rows.
+    struct HostFrame {
+        u32 blocks = 1, rows = 0;      // rows per block
+        u32 line8 = 0, frameLine = 0;  // bytes of a line buffer row, of a host line
+        bool split = false;            // split-plane source
+        u64 plane = 0, blockBytes = 0, bytes = 0;
+        bool oneRun = false;           // gapless rows and no gap: the converter's own layout
+    };
+    HostFrame ConvertedHostFrame() const;
+    // Converts the picture between the line buffer and the host frame: in one
+    // call where the frame is one run of gapless rows, else row by row; the
+    // first non-zero result, or 0.
+    u32 ConvertHostFrame(bool intoHost);
 };

@@ -169,20 +169,22 @@ TEST(FrameTransforms, DecodeConvertsOnceAfterTheRoutine) {
 
 TEST(FrameTransforms, TheLineBufferHasNoFieldGap) {
     // Encode through the converter from field order 8 with a host field gap:
-    // the routine reads the second field of the line buffer, not past it.
+    // the second field is read where the field offset puts it (the gap holds
+    // luma 0), and the routine reads the second field of the line buffer,
+    // which holds no gap.
     Rig rig;
     ASSERT_EQ(rig.SetUp(Record(78, 2), Fmt(4, 2, 8, 8), CodecOperation_Encode), 0u);
     const u32 R = 2880, gap = 100000;
     rig.frame.assign(size_t(496) * R + gap, 0);
     for (u32 k = 248; k < 496; ++k)
         for (u32 i = 1; i < 1440; i += 2) {
-            rig.frame[size_t(k) * R + 2 * i + 1] = 0x40;  // luma 1.0 in the second field
+            rig.frame[size_t(k) * R + gap + 2 * i + 1] = 0x40;  // luma 1.0 in the second field
         }
     rig.hostBuffer.Reset(rig.h.NewMemoryBuffer(rig.frame.data(), u32(rig.frame.size()), R, gap));
     rig.mid.Reset(rig.h.NewBuffer());
     ASSERT_EQ(rig.In(), 0u);
     EXPECT_EQ(rig.t.hostFieldOffset, 0u);
-    EXPECT_EQ(rig.t.workBuffer[100 * 704 + 1], 235);
+    for (u32 row : {5u, 100u, 200u, 247u}) EXPECT_EQ(rig.t.workBuffer[row * 704 + 1], 235) << row;
 }
 
 TEST(FrameTransforms, AnExceptionOfTheLineRoutineIs41) {

@@ -623,3 +623,179 @@ INSTANTIATE_TEST_SUITE_P(AcceptedSetUps, Rgb16OnHost, ::testing::ValuesIn(Rgb16C
                                     std::to_string(i.param.fieldOrder) + "_geometry" +
                                     std::to_string(i.param.geometry);
                          });
+
+// --- host layouts of the converted sample types -------------------------------------------
+
+namespace {
+
+// A host sample type that reaches the coded raster through the sample-type
+// converter (352-pixel "JFIF" raster, field orders 4 and 8, geometry 2).
+struct ConvertedType {
+    const char* name;
+    u32 colorSpace, componentOrder, chromaSubSampling, componentType;
+    u32 line;   // bytes of one host line of 720 pixels
+    bool split; // 2-bit plane before each block's lines
+    bool decodes;
+};
+const ConvertedType kConvertedTypes[] = {
+    {"2.14 YCbCr", 4, 2, 1, 8, 2880, false, true},
+    {"V210", 4, 2, 1, 1024, 1920, false, true},
+    {"split planes", 4, 2, 1, 64, 1440, true, true},
+    {"16-bit BGRA", 2, 8, 4, 16, 5760, false, true},
+    {"2.14 ARGB", 2, 4, 4, 8, 5760, false, true},
+};
+
+// The two blocks of a host frame of 248 lines each (243 picture lines and 5
+// extra lines above), `pad` bytes after each line and `gap` bytes between the
+// blocks, `slack` bytes after the frame.
+struct HostLayout {
+    u32 fieldOrder, pad, gap, slack;
+};
+const HostLayout kHostLayouts[] = {{4, 0, 15360, 0}, {8, 160, 100000, 0}, {8, 160, 0, 0}, {4, 0, 0, 4096}};
+
+struct Placement {
+    u32 line, stride, plane, gap;
+    static constexpr u32 kRows = 248;
+    size_t Block(u32 b) const { return size_t(b) * (plane + size_t(kRows) * stride + gap); }
+    size_t Row(u32 b, u32 r) const { return Block(b) + plane + size_t(r) * stride; }
+    size_t Bytes() const { return 2 * (plane + size_t(kRows) * stride) + gap; }
+};
+Placement Place(const ConvertedType& t, const HostLayout& l) {
+    return {t.line, t.line + l.pad, t.split ? 360 * Placement::kRows : 0, l.gap};
+}
+
+// Copies the picture of a gapless frame into the frame of another placement.
+void Replace(const std::vector<u8>& gapless, const Placement& from, std::vector<u8>& frame, const Placement& to) {
+    for (u32 b = 0; b < 2; ++b) {
+        std::memcpy(frame.data() + to.Block(b), gapless.data() + from.Block(b), from.plane);
+        for (u32 r = 0; r < Placement::kRows; ++r)
+            std::memcpy(frame.data() + to.Row(b, r), gapless.data() + from.Row(b, r), from.line);
+    }
+}
+
+class ConvertedLayoutsOnHost : public RasterOnHost {
+protected:
+    static codec_test::Uncompressed Format(const ConvertedType& t, u32 fieldOrder) {
+        codec_test::Uncompressed u;
+        u.colorSpace = t.colorSpace;
+        u.componentOrder = t.componentOrder;
+        u.chromaSubSampling = t.chromaSubSampling;
+        u.componentType = t.componentType;
+        u.fieldOrder = fieldOrder;
+        u.rasterGeometry = 2;
+        if (t.colorSpace == 2) {
+            u.attr6572968B = 1;
+            u.attr53CFF8DB = 1;
+        }
+        return u;
+    }
+    // One frame through a fresh set-up; the coded bytes in `coded`.
+    u32 Encode(const codec_test::Uncompressed& u, std::vector<u8>& frame, u32 rowBytes, u32 gap,
+               std::vector<u8>& coded) {
+        Ref<IDataFormat> source(codec_test::NewUncompressedFormat(host, u));
+        compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+        const u32 s = codec->SetInputOutputDataFormats(source.Get(), compressed.Get());
+        if (s != 0) return s;
+        coded.assign(600000, 0);
+        Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), rowBytes, gap));
+        in->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        Ref<IBuffer> dst(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+        const u32 r = codec->Process(in.Get(), dst.Get());
+        tlk_ulong written = 0;
+        dst->GetTypedProperty(BDA_3138C9DF, &written);
+        coded.resize(r == 0 ? written : 0);
+        return r;
+    }
+    u32 Decode(const codec_test::Uncompressed& u, const std::vector<u8>& coded, std::vector<u8>& frame,
+               u32 rowBytes, u32 gap) {
+        Ref<IDataFormat> target(codec_test::NewUncompressedFormat(host, u));
+        compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+        const u32 s = codec->SetInputOutputDataFormats(compressed.Get(), target.Get());
+        if (s != 0) return s;
+        std::vector<u8> in(coded);
+        Ref<IBuffer> from(host.NewMemoryBuffer(in.data(), u32(in.size()), 0, 0));
+        from->SetNumericProperty(BDA_3138C9DF, tlk_ulong(in.size()));
+        Ref<IBuffer> to(host.NewMemoryBuffer(frame.data(), u32(frame.size()), rowBytes, gap));
+        to->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        return codec->Process(from.Get(), to.Get());
+    }
+};
+
+}  // namespace
+
+// The same picture held at a padded row stride, with a gap between its
+// fields, or in a longer buffer codes exactly the bytes of its gapless frame,
+// for every sample type the converter reads (field orders 4 and 8; padding,
+// gap and slack bytes hold other values).
+TEST_F(ConvertedLayoutsOnHost, APictureCodesTheSameAtAnyStrideFieldGapAndBufferSize) {
+    ASSERT_TRUE(FindOffered(78, 2));
+    for (const ConvertedType& t : kConvertedTypes)
+        for (const HostLayout& l : kHostLayouts) {
+            SCOPED_TRACE(testing::Message() << t.name << ", field order " << l.fieldOrder << ", pad " << l.pad
+                                            << ", gap " << l.gap << ", slack " << l.slack);
+            const codec_test::Uncompressed u = Format(t, l.fieldOrder);
+            const Placement gapless = Place(t, {l.fieldOrder, 0, 0, 0}), placed = Place(t, l);
+            std::vector<u8> frame(gapless.Bytes());
+            u32 seed = 12345;
+            for (u8& b : frame) {
+                seed = seed * 1103515245u + 12345u;
+                b = u8(seed >> 24);
+            }
+            std::vector<u8> want, got;
+            ASSERT_EQ(Encode(u, frame, 0, 0, want), 0u) << host.DebugLog();
+            ASSERT_FALSE(want.empty());
+            std::vector<u8> held(placed.Bytes() + l.slack, 0xA5);
+            Replace(frame, gapless, held, placed);
+            ASSERT_EQ(Encode(u, held, placed.stride, l.gap, got), 0u) << host.DebugLog();
+            EXPECT_TRUE(got == want) << "the coded frame differs from the gapless frame's";
+        }
+}
+
+// A row stride shorter than a host line, or a frame one byte short of its
+// rows at a padded stride and field gap, is refused before anything is read.
+TEST_F(ConvertedLayoutsOnHost, AStrideOrFrameTooShortForTheLayoutIsRefused) {
+    ASSERT_TRUE(FindOffered(78, 2));
+    for (const ConvertedType& t : kConvertedTypes) {
+        SCOPED_TRACE(t.name);
+        const codec_test::Uncompressed u = Format(t, 8);
+        const Placement placed = Place(t, {8, 160, 15360, 0});
+        std::vector<u8> frame(placed.Bytes() - 1, 0x40), coded;
+        EXPECT_EQ(Encode(u, frame, placed.stride, placed.gap, coded), 1u);
+        frame.assign(placed.Bytes(), 0x40);
+        EXPECT_EQ(Encode(u, frame, t.line - 16, 0, coded), 1u);
+    }
+}
+
+// A frame decoded into a padded, gapped or longer host frame holds the rows of
+// the gapless decode where the layout puts them (the one coded field in both
+// host fields), and no padding, gap or slack byte is written.
+TEST_F(ConvertedLayoutsOnHost, DecodesPutEachFieldWhereTheHostsLayoutPutsIt) {
+    ASSERT_TRUE(FindOffered(78, 2));
+    std::vector<u8> coded;
+    tlk_ulong written = 0;
+    ASSERT_NO_FATAL_FAILURE(EncodeBandedFrame(4, coded, written));
+    coded.resize(written);
+    for (const ConvertedType& t : kConvertedTypes)
+        for (const HostLayout& l : kHostLayouts) {
+            if (!t.decodes) continue;
+            SCOPED_TRACE(testing::Message() << t.name << ", field order " << l.fieldOrder << ", pad " << l.pad
+                                            << ", gap " << l.gap << ", slack " << l.slack);
+            const codec_test::Uncompressed u = Format(t, l.fieldOrder);
+            const Placement gapless = Place(t, {l.fieldOrder, 0, 0, 0}), placed = Place(t, l);
+            std::vector<u8> want(gapless.Bytes(), 0x5A);
+            ASSERT_EQ(Decode(u, coded, want, 0, 0), 0u) << host.DebugLog();
+            for (u32 r : {20u, 120u, 200u})
+                ASSERT_EQ(std::memcmp(want.data() + gapless.Row(0, r), want.data() + gapless.Row(1, r), t.line), 0)
+                    << "row " << r << ": the fields differ";
+            std::vector<u8> got(placed.Bytes() + l.slack, 0xA5);
+            ASSERT_EQ(Decode(u, coded, got, placed.stride, l.gap), 0u) << host.DebugLog();
+            // Every byte outside the picture's rows and planes still 0xA5.
+            std::vector<u8> expected(got.size(), 0xA5);
+            Replace(want, gapless, expected, placed);
+            size_t firstBad = got.size();
+            for (size_t i = 0; i < got.size() && firstBad == got.size(); ++i)
+                if (got[i] != expected[i]) firstBad = i;
+            EXPECT_EQ(firstBad, got.size()) << "first differing byte (of " << got.size() << ")";
+        }
+}
+
