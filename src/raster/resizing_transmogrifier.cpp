@@ -39,7 +39,8 @@ constexpr u32 kFrameField = 512 | 1024;
 // Full size. The rows limited to a frame layout refuse pairings whose data
 // cannot match: a one-field 720-pixel frame-layout raster is already reduced
 // for one-field hosts by the engine's own set-up, and the routines of the
-// single-field 720-pixel rasters with frame codes expect reduced data.
+// single-field 720-pixel rasters with frame codes expect reduced data. The
+// frame codes 512 and 1024 with two coded fields are refused too.
 const PairRow kFullSize[] = {
     {kFields, 352, 1, TopSign::Negative, 0, &R::Resample720To352, &R::Resample352To720, true, false},
     {kFields, 352, 1, TopSign::NotNegative, 0, &R::Resample720To352Alt2, &R::Resample352To720Alt2, true, false},
@@ -70,6 +71,9 @@ const PairRow kFullSize[] = {
     {kFrameField, 352, 1, TopSign::Any, 0, &R::Resample720To352, &R::Resample352To720, true, false},
     {kFrameField, 288, 1, TopSign::Any, 0, &R::Resample720To288, &R::Resample288To720, true, false},
     {kFrameField, 720, 1, TopSign::Any, DF_FrameLayout_SingleField, nullptr, nullptr, false, true},
+    // A frame of two coded fields does not fit the half of a field that
+    // the one-field pair describes for the frame codes.
+    {kFrameField, 720, 2, TopSign::Any, 0, nullptr, nullptr, false, true},
     {kFrameField, 0, 0, TopSign::Any, 0, &R::SetSingleFieldCodecBuffer, &R::CopySingleFieldFromCodec, false, false},
 };
 

@@ -799,3 +799,101 @@ TEST_F(ConvertedLayoutsOnHost, DecodesPutEachFieldWhereTheHostsLayoutPutsIt) {
         }
 }
 
+// --- V210 frames of one field on the two-field rasters ------------------------------------
+
+namespace {
+// Luma of pixel 6k of line `row` of a V210 picture (bits 10 to 19 of the
+// group's first word), as an 8-bit level.
+int V210LumaAt(const std::vector<u8>& f, u32 rowBytes, u32 row, u32 k) {
+    const u8* w = f.data() + size_t(row) * rowBytes + 16 * size_t(k);
+    const u32 word = u32(w[0]) | (u32(w[1]) << 8) | (u32(w[2]) << 16) | (u32(w[3]) << 24);
+    return int((word >> 10) & 0x3FF) >> 2;
+}
+}  // namespace
+
+// V210 host frames with the one-field codes 16, 32, 512 and 1024 on a
+// two-field coded raster ("20:1", both standards): an encode is refused at
+// set-up (there is no second field to code) and a frame sent after it is
+// refused without a byte written; a decode at 16 and 32 gives the field where
+// the 8-bit decode puts it; a decode at 512 and 1024, whose one-field pair
+// holds half a field, is refused at set-up with 16 at raster geometries 1 and
+// 2 and served at geometry 4.
+TEST_F(RasterOnHost, V210FramesOfOneFieldOnTwoFieldRastersAreServedOrRefusedAtSetUp) {
+    for (u32 standard : {2u, 8u}) {
+        SCOPED_TRACE(standard);
+        ASSERT_TRUE(FindOffered(82, standard));
+        const u32 fieldLines = standard == 2 ? 248 : 296;
+        // A coded frame of the banded picture's kind: 8-bit, field order 4.
+        codec_test::Uncompressed e;
+        e.signalStandard = standard;
+        e.fieldOrder = 4;
+        e.rasterGeometry = 2;
+        std::vector<u8> picture(size_t(2) * fieldLines * 1440);
+        for (u32 k = 0; k < 2 * fieldLines; ++k)
+            for (u32 i = 0; i < 1440; i += 2) {
+                picture[size_t(k) * 1440 + i] = 128;
+                picture[size_t(k) * 1440 + i + 1] = u8((k % fieldLines) < 130 ? 200 : 60);
+            }
+        Ref<IDataFormat> eight(codec_test::NewUncompressedFormat(host, e));
+        ASSERT_EQ(codec->SetInputOutputDataFormats(eight.Get(), compressed.Get()), 0u) << host.DebugLog();
+        std::vector<u8> coded(600000, 0);
+        {
+            Ref<IBuffer> in(host.NewMemoryBuffer(picture.data(), u32(picture.size()), 0, 0));
+            Ref<IBuffer> out(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+            ASSERT_EQ(codec->Process(in.Get(), out.Get()), 0u) << host.DebugLog();
+            tlk_ulong written = 0;
+            out->GetTypedProperty(BDA_3138C9DF, &written);
+            ASSERT_GT(written, 0u);
+            coded.resize(written);
+        }
+        for (u32 order : {16u, 32u, 512u, 1024u})
+            for (u32 geometry : {1u, 2u, 4u}) {
+                SCOPED_TRACE(testing::Message() << "field order " << order << " geometry " << geometry);
+                codec_test::Uncompressed v;
+                v.signalStandard = standard;
+                v.componentType = 1024;
+                v.fieldOrder = order;
+                v.rasterGeometry = geometry;
+                Ref<IDataFormat> v210(codec_test::NewUncompressedFormat(host, v));
+                // Encode: refused at set-up, and so is the frame after it.
+                std::vector<u8> frame(size_t(2) * fieldLines * 1920, 0x40), out(600000, 0xEE);
+                EXPECT_NE(codec->SetInputOutputDataFormats(v210.Get(), compressed.Get()), 0u);
+                {
+                    Ref<IBuffer> in(host.NewMemoryBuffer(frame.data(), u32(frame.size()), 0, 0));
+                    Ref<IBuffer> dst(host.NewMemoryBuffer(out.data(), u32(out.size()), 0, 0));
+                    EXPECT_NE(codec->Process(in.Get(), dst.Get()), 0u);
+                    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](u8 b) { return b == 0xEE; }));
+                }
+                // Decode.
+                compressed->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+                const u32 setUp = codec->SetInputOutputDataFormats(compressed.Get(), v210.Get());
+                if ((order == 512 || order == 1024) && geometry != 4) {
+                    EXPECT_EQ(setUp, 16u) << host.DebugLog();
+                    continue;
+                }
+                ASSERT_EQ(setUp, 0u) << host.DebugLog();
+                std::vector<u8> back(size_t(2) * fieldLines * 1920, 0x5A);
+                Ref<IBuffer> from(host.NewMemoryBuffer(coded.data(), u32(coded.size()), 0, 0));
+                from->SetNumericProperty(BDA_3138C9DF, tlk_ulong(coded.size()));
+                Ref<IBuffer> to(host.NewMemoryBuffer(back.data(), u32(back.size()), 0, 0));
+                ASSERT_EQ(codec->Process(from.Get(), to.Get()), 0u) << host.DebugLog();
+                if (geometry == 4) continue;
+                // The 8-bit decode of the same set-up, line for line.
+                codec_test::Uncompressed d = v;
+                d.componentType = 1;
+                Ref<IDataFormat> target(codec_test::NewUncompressedFormat(host, d));
+                ASSERT_EQ(codec->SetInputOutputDataFormats(compressed.Get(), target.Get()), 0u) << host.DebugLog();
+                std::vector<u8> want(size_t(2) * fieldLines * 1440, 0x5A);
+                Ref<IBuffer> to8(host.NewMemoryBuffer(want.data(), u32(want.size()), 0, 0));
+                ASSERT_EQ(codec->Process(from.Get(), to8.Get()), 0u) << host.DebugLog();
+                u32 bands = 0;
+                for (u32 row = 0; row < fieldLines - 5; row += 7)
+                    for (u32 k : {1u, 50u, 110u}) {
+                        const int y8 = want[size_t(row) * 1440 + 12 * k + 1];
+                        EXPECT_NEAR(V210LumaAt(back, 1920, row, k), y8, 1) << "row " << row << " pixel " << 6 * k;
+                        bands += std::abs(y8 - 200) < 10 || std::abs(y8 - 60) < 10;
+                    }
+                EXPECT_GT(bands, 60u);
+            }
+    }
+}

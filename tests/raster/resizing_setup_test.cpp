@@ -238,6 +238,13 @@ TEST(ResizingSetUp, PairingsWhoseDataCannotMatchAreRefused) {
             EXPECT_EQ(rig.SetUp(Record(vcId, 8), Format(4, 2, 1, order, 2, 1, 8), CodecOperation_Decode), 16u)
                 << vcId << " " << order;
         }
+    // Two-field 720-pixel rasters with the frame codes 512 and 1024.
+    for (u32 vcId : {82u, 52u})
+        for (u32 order : {512u, 1024u})
+            for (CodecOperation_t op : {CodecOperation_Encode, CodecOperation_Decode}) {
+                Rig rig;
+                EXPECT_EQ(rig.SetUp(Record(vcId, 2), Format(4, 2, 1024, order), op), 16u) << vcId << " " << order;
+            }
     // Their neighbours stay accepted.
     Rig a, b;
     EXPECT_EQ(a.SetUp(Record(97, 2), Format(4, 2, 1, 512), CodecOperation_Decode), 0u);
