@@ -258,9 +258,10 @@ constexpr PlanRules kRulesPlanes{true, false, true};   // three planes (SSE2 Con
 // emit(row, lumaLine, chromaA, chromaB): chromaB == chromaA means the line
 // alone. A strip of fewer than two lines writes nothing (false). Row 0 of
 // the progressive phase-1 plan takes C(0) alone with topEdge, so no line
-// above the strip is read then.
+// above the strip is read then (`top`); row 0 of the field phase-1 plan
+// takes C(0) alone with `fieldTop`, which a caller may force on.
 template <class Emit>
-bool Plan420(u32 n, u32 resolution, bool progressive, bool phase, bool top, bool bottom,
+bool Plan420(u32 n, u32 resolution, bool progressive, bool phase, bool top, bool fieldTop, bool bottom,
              const PlanRules& rules, Emit&& emit) {
     if (n < 2) return false;
     const i64 N = n;
@@ -271,7 +272,7 @@ bool Plan420(u32 n, u32 resolution, bool progressive, bool phase, bool top, bool
             else if (progressive) {
                 if (j == 0 && top) emit(j, 0, 0, 0);
                 else emit(j, 4 * j, r - 1, r);
-            } else if (j == 0 && (top || rules.quarterFieldRowZeroAlone)) {
+            } else if (j == 0 && (fieldTop || rules.quarterFieldRowZeroAlone)) {
                 emit(j, 0, 0, 0);
             } else {
                 emit(j, 4 * j, r - 2, r);
@@ -299,7 +300,7 @@ bool Plan420(u32 n, u32 resolution, bool progressive, bool phase, bool top, bool
             else emit(r, luma, r - 1, r + 1);
         } else {
             if (r % 2 == 1) emit(r, luma, r - 1, r - 1);
-            else if (half || (r == 0 && top)) emit(r, luma, r, r);
+            else if (half || (r == 0 && fieldTop)) emit(r, luma, r, r);
             else emit(r, luma, r - 2, r);
         }
     }
@@ -344,8 +345,8 @@ LibraryResult_t ConvertFromPlanar(CDCTOutputFormatter& f, const OptColorConversi
                                                   : Convert::None,
                         f.colorConvertMode, true};
         const std::size_t chromaPitch = width / 2;
-        Plan420(count, res, call->chromaPerLine == 1, phase, call->topEdge != 0, call->bottomEdge != 0,
-                kRulesPlanes, [&](i64 row, i64 luma, i64 ca, i64 cbLine) {
+        const bool top = call->topEdge != 0;
+        Plan420(count, res, call->chromaPerLine == 1, phase, top, top, call->bottomEdge != 0, kRulesPlanes, [&](i64 row, i64 luma, i64 ca, i64 cbLine) {
                     const ChromaLine<u8> a{cb + ca * i64(chromaPitch), cr + ca * i64(chromaPitch), 1};
                     const ChromaLine<u8> b{cb + cbLine * i64(chromaPitch), cr + cbLine * i64(chromaPitch), 1};
                     const PlanarLine<u8> line{y + luma * i64(width), a, cbLine != ca ? &b : nullptr};
@@ -395,7 +396,9 @@ LibraryResult_t ConvertFromPlanar420(const CDCTOutputFormatter& f, bool sse2, co
     const u8* chroma = static_cast<const u8*>(chromaIn);
     u8* out = static_cast<u8*>(outIn);
     const u32 width = f.width;
-    const std::size_t S = width;  // plane pitch: luma bytes, or Cb Cr pairs, per line
+    // Plane pitch (luma bytes, or Cb Cr pairs, per line): the SSE2 twin's
+    // from the width, the scalar twin's from the output row bytes.
+    const std::size_t S = sse2 ? width : std::size_t(f.rowBytes2) * res / 2;
     const std::size_t R = sse2 ? (f.rowBytes2 & ~15u) : f.rowBytes2;
     const std::size_t rowStep = std::size_t(call->lineStep) * R;
     const u32 step = Step(res);
@@ -421,9 +424,12 @@ LibraryResult_t ConvertFromPlanar420(const CDCTOutputFormatter& f, bool sse2, co
         const bool averaging = res == 4 && phase;  // progressive and field phase 1
         rules.convert = res == 1 || averaging ? Convert::OutputPairs : Convert::SourcePairs;
     }
-    // The scalar twin behaves as though both strip flags were set.
-    const bool top = !sse2 || call->topEdge != 0, bottom = !sse2 || call->bottomEdge != 0;
-    Plan420(lines, res, progressive, phase, top, bottom, kRules420, [&](i64 row, i64 l, i64 ca, i64 cb) {
+    // The scalar twin behaves as though both strip flags were set, except
+    // that, as in the SSE2 twin, row 0 of the progressive phase-1 plan
+    // averages with the line above the strip unless topEdge says there is
+    // none.
+    const bool top = call->topEdge != 0, fieldTop = !sse2 || top, bottom = !sse2 || call->bottomEdge != 0;
+    Plan420(lines, res, progressive, phase, top, fieldTop, bottom, kRules420, [&](i64 row, i64 l, i64 ca, i64 cb) {
         const ChromaLine<u8> a = chromaLine(ca), b = chromaLine(cb);
         const PlanarLine<u8> line{luma + l * i64(S), a, cb != ca ? &b : nullptr};
         WritePackedLine(out + std::size_t(row) * rowStep, line, rules, ByteSamples{});

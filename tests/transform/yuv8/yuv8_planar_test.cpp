@@ -371,7 +371,8 @@ TEST(Yuv8ConvertFromPlanar420, LinePlans) {
     };
     const Row cases[] = {
         {{1, 3, 1, 0, 0, 0, {0, 2, 4}, {C(0), C(1), C(2)}}, false},
-        {{1, 3, 1, 1, 0, 1, {0, 2, 4}, {Avg(-1, 0), Avg(0, 1), C(1)}}, true},
+        // A middle strip: row 0 averages with the line above it.
+        {{1, 3, 1, 1, 0, 1, {0, 2, 4}, {Avg(-1, 0), Avg(0, 1), C(1)}}, false},
         {{1, 3, 1, 1, 1, 1, {0, 2, 4}, {C(0), Avg(0, 1), C(1)}}, false},  // row 0 with topEdge
         {{1, 3, 1, 1, 0, 0, {0, 2, 4}, {Avg(-1, 0), Avg(0, 1), Avg(1, 2)}}, true},
         {{1, 4, 0, 0, 1, 1, {0, 2, 4, 6}, {C(0), Avg(0, 2), C(2), C(2)}}, false},
@@ -381,6 +382,8 @@ TEST(Yuv8ConvertFromPlanar420, LinePlans) {
         {{2, 4, 0, 0, 1, 1, {0, 2, 4, 6}, {C(0), C(2), C(2), C(2)}}, false},
         {{2, 3, 1, 1, 1, 1, {0, 2, 4}, {C(0), C(1), C(1)}}, false},
         {{4, 6, 1, 0, 1, 1, {0, 4, 8}, {C(0), C(2), C(4)}}, false},
+        {{4, 6, 1, 1, 0, 1, {0, 4, 8}, {Avg(-1, 0), Avg(1, 2), Avg(3, 4)}}, false},
+        {{4, 6, 1, 1, 1, 1, {0, 4, 8}, {C(0), Avg(1, 2), Avg(3, 4)}}, false},
         {{4, 10, 0, 1, 1, 1, {0, 4, 8, 12, 16}, {C(0), Avg(0, 2), Avg(2, 4), Avg(4, 6), Avg(6, 8)}}, false},
     };
     for (const Row& row : cases)
@@ -496,13 +499,16 @@ TEST(Yuv8ConvertFromPlanar420, AnyWidthWithinExactPlanes) {
         for (u32 res : {1u, 2u, 4u})
             for (Twin twin : kTwins) {
                 const u32 n = 4;
-                std::vector<u8> luma(2 * n * W), chroma(n * W);
-                for (auto& b : luma) b = u8(rnd());
-                for (auto& b : chroma) b = u8(rnd());
                 FormatterInfo_t info = DecodeInfo(u16(W), 16);
                 info.chromaSubSampling = 256;
                 info.resolution = res;
                 info.rowBytes2 = 2 * W / res + (rnd() % 3) * 4;  // padded rows too
+                // Plane lines of the twin's pitch: the SSE2 twin's the width,
+                // the scalar twin's rowBytes2 x resolution / 2.
+                const std::size_t S = twin == Twin::Opt ? W : std::size_t(info.rowBytes2) * res / 2;
+                std::vector<u8> luma((2 * n - 1) * S + W), chroma((n - 1) * S + W);
+                for (auto& b : luma) b = u8(rnd());
+                for (auto& b : chroma) b = u8(rnd());
                 info.colorConvertEnable = 1;
                 info.colorConvertMode = 8;
                 auto f = MakeOut(twin, info);
@@ -517,6 +523,45 @@ TEST(Yuv8ConvertFromPlanar420, AnyWidthWithinExactPlanes) {
                 ASSERT_EQ(f->ConvertFromPlanar420(luma.data(), chroma.data(), out.data(), 0, n, &call), 0);
                 ASSERT_TRUE(out.GuardsIntact()) << W << " " << res;
             }
+}
+
+TEST(Yuv8ConvertFromPlanar420, ScalarPlanePitchIsTheRowBytesTimesTheSizeOverTwo) {
+    // Padded output rows: the scalar twin's plane lines are rowBytes2 x
+    // resolution / 2 bytes apart, not the width; each row takes the bytes of
+    // its own plane lines (luma line l starts with 3 l + 1, chroma line m
+    // with Cb 5 m + 100 and Cr 5 m + 101).
+    const u32 W = 16, lines = 4;
+    for (u32 cs : {1u, 256u})
+        for (u32 res : {1u, 2u, 4u}) {
+            FormatterInfo_t info = DecodeInfo(W, 16);
+            info.chromaSubSampling = cs;
+            info.resolution = res;
+            info.componentOrder = 1;
+            info.rowBytes2 = 2 * W / res + 8;
+            const std::size_t S = std::size_t(info.rowBytes2) * res / 2;
+            std::vector<u8> luma(4 * lines * S, 0xAA), chroma(4 * lines * S, 0xAA);
+            for (u32 l = 0; l < 4 * lines; ++l)
+                for (u32 x = 0; x < W; ++x) {
+                    luma[l * S + x] = u8(3 * l + 1);
+                    chroma[l * S + x] = u8(5 * l + 100 + (x % 2));
+                }
+            auto f = MakeOut(Twin::Base, info);
+            PlanarCall_t call;
+            call.chromaPerLine = 1;  // 4:2:0: the progressive phase-0 plan, C(r) on row r
+            call.lineStep = 1;
+            const u32 rows = res == 4 ? lines / 2 : lines;
+            Bytes out(rows * info.rowBytes2);
+            ASSERT_EQ(f->ConvertFromPlanar420(luma.data(), chroma.data(), out.data(), 0, lines, &call), 0);
+            ASSERT_TRUE(out.GuardsIntact());
+            for (u32 j = 0; j < rows; ++j) {
+                const u32 l = res == 4 ? 4 * j : 2 * j;  // luma line of row j
+                const u32 m = cs == 1 ? l : (res == 4 ? 2 * j : j);  // chroma line
+                const u8* o = out.data() + j * info.rowBytes2;
+                EXPECT_EQ(o[0], 3 * l + 1) << "cs " << cs << " res " << res << " row " << j;
+                EXPECT_EQ(o[1], 5 * m + 100) << "cs " << cs << " res " << res << " row " << j;
+                EXPECT_EQ(o[3], 5 * m + 101) << "cs " << cs << " res " << res << " row " << j;
+            }
+        }
 }
 
 // --- SSE2 ConvertFromPlanar of three 4:2:0 planes ------------------------------------
