@@ -65,6 +65,9 @@ bool CTransmogrifier::AllocateWorkBuffer(u64 bytes) {
     void* block = AlignedMallocBlock(bytes);
     if (block == nullptr) block = AlignedNew(bytes);
     if (block == nullptr) return false;
+    // Cleared once here: a frame whose data ends early leaves the lines it
+    // does not reach as the set-up left them, never what the heap held.
+    std::memset(block, 0, size_t(bytes));
     workBuffer = static_cast<u8*>(block);
     workBufferSize = bytes;
     return true;

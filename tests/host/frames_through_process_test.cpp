@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,49 @@ double LineMatch(const std::vector<u8>& host, const HostPicture& p, u32 parity,
 
 }  // namespace
 #endif
+
+// A frame cut off inside its first field decodes as far as its data goes;
+// the lines it does not reach come from the work buffer as the set-up made
+// it, never from what the heap held before: with the heap's free blocks
+// filled with one byte before the set-up, that byte is no more frequent in
+// the picture than in a whole decode.
+TEST_F(FramesThroughProcess, TruncatedFrameShowsNothingOfTheHeapsOldContents) {
+    constexpr u8 kPattern = 0x3C;
+    for (const char* name : {"82/525", "78/625"}) {
+        SCOPED_TRACE(name);
+        const OfferedFormat& f = Format(name);
+        const HostPicture p = Picture(f);
+        std::vector<u8> host(p.frameBytes), coded(kCapacity);
+        standin::FillTestPicture(host.data(), p.width, p.lines, p.rowBytes, 2, 0);
+        u32 written = 0;
+        ASSERT_EQ(session.SetUpEncode(f, p), 0u) << session.DebugLog();
+        ASSERT_EQ(session.Encode(host.data(), p.frameBytes, coded.data(), kCapacity, &written), 0u);
+        const u32 first = (u32(coded[12]) << 24) | (u32(coded[13]) << 16) | (u32(coded[14]) << 8) | coded[15];
+        ASSERT_LE(first, written);
+        coded.resize(first * 3 / 4);  // a quarter of the first field's data lost, the second field's all
+        {
+            // Blocks the size of the coded raster and larger, filled and
+            // freed, so that the set-up's block is likely one of them (a
+            // large block freed first, so that the allocator keeps the next
+            // ones rather than handing them back).
+            std::unique_ptr<u8[]> large(new u8[size_t(p.frameBytes) * 8]);
+            large[0] = kPattern;
+            large.reset();
+            std::vector<std::unique_ptr<u8[]>> blocks;
+            for (size_t size : {size_t(p.frameBytes) / 2, size_t(p.frameBytes), size_t(p.frameBytes) * 2}) {
+                blocks.emplace_back(new u8[size]);
+                std::memset(blocks.back().get(), kPattern, size);
+            }
+        }
+        ASSERT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+        std::vector<u8> picture(p.frameBytes, 0);
+        ASSERT_EQ(session.Decode(coded.data(), u32(coded.size()), picture.data(), p.frameBytes), 0u)
+            << session.DebugLog();
+        size_t pattern = 0;
+        for (u8 v : picture) pattern += v == kPattern;
+        EXPECT_LT(pattern, picture.size() / 100) << "the decoded picture shows the heap's old bytes";
+    }
+}
 
 // A frame of a TQS-named resolution carries no headers: two fields coded by
 // libjpeg-turbo with the stored header's quantisers and the standard tables,
