@@ -87,8 +87,9 @@ public:
     // A luma plane and an interleaved CbCr plane (chromaSubSampling 1: a
     // chroma line per line; 256: a band by the call record) with the Q13
     // weights of matrixIndex, 8-bit samples widened to 257 Y and 257 (C - 128);
-    // (width >> 4) groups of 16 pixels per line. -2 for a null plane, 3 for a
-    // matrixIndex above 8 or an order other than 4 and 8, 12 for other codes.
+    // (width >> 4) groups of 16 pixels per line; order 8 B G R A, every other
+    // order A R G B. -2 for a null plane, 3 for a matrixIndex above 8, 12 for
+    // other codes.
     LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
                                          u32 lineCount, PlanarCall_t* call) override;
 };

@@ -123,15 +123,15 @@ LibraryResult_t ConvertPlanar8Words(CDCTOutputFormatter& f, const void* yPlane, 
 // CbCr plane, lines of (width >> 4) groups of 16 pixels (the rest of a line
 // untouched) with the Q13 weights of matrixIndex; chromaSubSampling 1 a
 // chroma line per line, 256 a band by the record (a null record reads as
-// the RGB default). -2 for a null pointer, 3 for a matrixIndex above 8 or
-// an order other than 4 and 8, `otherSampling` for other codes. Aligned
+// the RGB default). Order 8 stores B G R A, every other order A R G B.
+// -2 for a null pointer, 3 for a matrixIndex above 8, `otherSampling` for
+// other codes. Aligned
 // lines go out through non-temporal stores, fenced before the return.
 template <class Policy>
 LibraryResult_t ConvertPlanar420Words(CDCTOutputFormatter& f, const void* luma, const void* chroma, void* dst,
                                       u32 lineCount, const PlanarCall_t* callIn, LibraryResult_t otherSampling) {
     if (luma == nullptr || chroma == nullptr || dst == nullptr) return kLibNullBuffer;
     if (f.matrixIndex > 8) return kLibNotSupported;
-    if (f.componentOrder != 4 && f.componentOrder != 8) return kLibNotSupported;
     if (f.chromaSubSampling != 1 && f.chromaSubSampling != 256) return otherSampling;
     const PlanarCall_t& call = PlanarCallOrDefault(callIn);
     LinePlan plan = LinePlan::kOwn;

@@ -123,7 +123,8 @@ public:
     // whole line), luma lines 32 bytes per group apart, chroma lines 16 or
     // 32 bytes per group, output lines 16 x (rowBytes2 / 16) bytes (8 x width
     // without them) times the line step. The edge flags are read; vertical
-    // chroma means round up. 3 also for an order other than 4 and 8. Aligned
+    // chroma means round up. Order 8 stores B G R A, every other order
+    // A R G B. Aligned
     // lines go out through non-temporal stores, fenced before the return.
     LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
                                          u32 lineCount, PlanarCall_t* call) override;

@@ -88,7 +88,8 @@ public:
     LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
                                       u32 lineCount, PlanarCall_t* call) override;
     // A luma plane and an interleaved CbCr plane, with the Q13 weights of
-    // matrixIndex; ends with a store fence. -2 for a null plane, 3 for a
+    // matrixIndex; order 8 stores B G R A, every other order A R G B (alpha
+    // 255); ends with a store fence. -2 for a null plane, 3 for a
     // matrixIndex above 8.
     LibraryResult_t ConvertFromPlanar420(const void* luma, const void* chroma, void* dst, u64 unused,
                                          u32 lineCount, PlanarCall_t* call) override;

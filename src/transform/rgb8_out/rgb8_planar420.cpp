@@ -46,7 +46,6 @@ LibraryResult_t COptDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar420(const voi
                                                                        PlanarCall_t* callIn) {
     if (luma == nullptr || chroma == nullptr || dst == nullptr) return kLibNullBuffer;
     if (matrixIndex > 8) return kLibNotSupported;  // past the nine matrices
-    if (componentOrder != 4 && componentOrder != 8) return kLibNotSupported;
     const PlanarCall_t& call = rgb_out::PlanarCallOrDefault(callIn);
     bool lineRate = false;
     LinePlan plan = LinePlan::kOwn;

@@ -610,10 +610,23 @@ TEST(RgbWordPlanar420, GreyCentredOnTheLumaScaleAndRefusals) {
         f->chromaSubSampling = 1;
         f->matrixIndex = 9;
         EXPECT_EQ(f->ConvertFromPlanar420(plane.data(), plane.data(), out.data(), 0, 1, nullptr), 3);
-        f->matrixIndex = 2;
-        f->componentOrder = 64;
-        EXPECT_EQ(f->ConvertFromPlanar420(plane.data(), plane.data(), out.data(), 0, 1, nullptr), 3);
         for (u16 w : out) ASSERT_EQ(w, kUntouched) << Name(fam);
+        // Every order but 8 stores A R G B exactly as 4 does.
+        f->matrixIndex = 2;
+        std::vector<u8> ramp(256);
+        for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = u8(i % 2 ? 255 - 3 * i : 5 * i);
+        auto run = [&](u32 order) {
+            f->componentOrder = order;
+            Guarded<u16> o(4 * 32, kUntouched);
+            EXPECT_EQ(f->ConvertFromPlanar420(ramp.data(), ramp.data() + 64, o.data(), 0, 1, nullptr), 0)
+                << Name(fam) << " order " << order;
+            EXPECT_TRUE(o.GuardsIntact());
+            return std::vector<u16>(o.data(), o.data() + 4 * 32);
+        };
+        const std::vector<u16> argb = run(4);
+        EXPECT_EQ(WordsAt(argb.data(), 0, 4).a, 65535) << Name(fam);
+        for (u32 order : {0u, 1u, 2u, 3u, 16u, 64u, 128u}) EXPECT_EQ(run(order), argb) << Name(fam) << " order " << order;
+        EXPECT_NE(run(8), argb) << Name(fam);
     }
 }
 

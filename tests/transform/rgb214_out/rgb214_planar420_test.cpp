@@ -404,10 +404,10 @@ TEST(Rgb214Planar420, LineGeometryPerTwin) {
 }
 
 // Refusals and calls that write nothing: -2 for each null pointer, 3 for a
-// matrixIndex above 8 (both twins) and, in the SSE2 twin, for an order other
-// than 4 and 8; 0 for sampling codes 8 and 32 and for no lines. The
-// converter does not need Init. The scalar twin writes an order other than 4
-// as B G R A. The RGB-coded classes answer 3.
+// matrixIndex above 8 (both twins); 0 for sampling codes 8 and 32 and for no
+// lines. The converter does not need Init. An order other than 4 and 8 is
+// written as B G R A by the scalar twin and A R G B by the SSE2 twin. The
+// RGB-coded classes answer 3.
 TEST(Rgb214Planar420, RefusalsAndSilentCalls) {
     std::vector<u8> plane(256, 128);
     for (Twin t : kTwins) {
@@ -438,10 +438,8 @@ TEST(Rgb214Planar420, RefusalsAndSilentCalls) {
         EXPECT_TRUE(untouched()) << Name(t);
         f->chromaSubSampling = 1;
         f->componentOrder = 64;
-        EXPECT_EQ(f->ConvertFromPlanar420(plane.data(), plane.data(), out.data(), 0, 1, nullptr),
-                  t == Twin::Sse2 ? 3 : 0)
-            << Name(t);
-        EXPECT_TRUE(t == Twin::Sse2 ? untouched() : out[3] == 16384) << Name(t) << ": B G R A";
+        EXPECT_EQ(f->ConvertFromPlanar420(plane.data(), plane.data(), out.data(), 0, 1, nullptr), 0) << Name(t);
+        EXPECT_EQ(t == Twin::Sse2 ? out[0] : out[3], 16384) << Name(t) << (t == Twin::Sse2 ? ": A R G B" : ": B G R A");
     }
     for (Twin t : kTwins) {
         auto f = Make(t);  // not initialised

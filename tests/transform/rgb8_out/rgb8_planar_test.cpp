@@ -566,15 +566,29 @@ TEST(Rgb8Planar420, GreyMatricesAndOrders) {
         EXPECT_EQ(pixels(6), pixels(2));
         EXPECT_NE(pixels(4), pixels(2));
         EXPECT_EQ(pixels(200), std::vector<u8>(128, 0)) << "an index beyond the table writes nothing";
-        // Order 2: B G R A with alpha 255 (scalar); the SSE2 twin serves
-        // orders 4 and 8 only, answers 3 and writes nothing.
+        // Order 2: B G R A with alpha 255 (scalar); A R G B with alpha 255
+        // (SSE2). Every order but 8 gives the SSE2 twin's order-4 pixels.
         auto f = MakeYcc(twin, Info420(32, 128, 1, 2, 8));
         std::vector<u8> y(64, 200), c(64, 128);
         std::vector<u8> out(128);
         const LibraryResult_t r2 = f->ConvertFromPlanar420(y.data(), c.data(), out.data(), 0, 1, nullptr);
         if (twin == Twin::Opt) {
-            EXPECT_EQ(r2, 3);
-            EXPECT_EQ(out, std::vector<u8>(128, 0));
+            EXPECT_EQ(r2, 0);
+            EXPECT_EQ(out[0], 255);
+            EXPECT_EQ(out[1], 200);
+            std::vector<u8> ramp(64), chroma(64);
+            for (std::size_t i = 0; i < 64; ++i) ramp[i] = u8(4 * i), chroma[i] = u8(i % 2 ? 255 - 3 * i : 3 * i);
+            auto run = [&](u32 order) {
+                auto g = MakeYcc(twin, Info420(32, 128, 1, order, 2));
+                Guarded<u8> o(128, kUntouched);
+                EXPECT_EQ(g->ConvertFromPlanar420(ramp.data(), chroma.data(), o.data(), 0, 1, nullptr), 0)
+                    << "order " << order;
+                EXPECT_TRUE(o.GuardsIntact());
+                return std::vector<u8>(o.data(), o.data() + 128);
+            };
+            const std::vector<u8> argb = run(4);
+            for (u32 order : {0u, 1u, 2u, 3u, 16u, 64u, 128u}) EXPECT_EQ(run(order), argb) << "order " << order;
+            EXPECT_NE(run(8), argb);
         } else {
             EXPECT_EQ(r2, 0);
             EXPECT_EQ(out[3], 255);
