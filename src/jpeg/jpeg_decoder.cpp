@@ -32,7 +32,11 @@ void CJpegEngine::SetupOutputOffsets() {
     const i32 frameLine = mcusPerRow * mcuBytes;
     const i32 rasterLine = static_cast<i32>((outputInfo.width + 15u) / 16u) * mcuBytes;
     if (outputRowBytes != 0) {
-        linePitch = static_cast<i32>(outputRowBytes);
+        // A host stride further past the coded line than the remainder can
+        // hold is refused before anything is written (CheckFieldGeometry);
+        // the offsets are then worked out with the coded line instead.
+        const bool usable = i64(outputRowBytes) - frameLine <= 32767;
+        linePitch = usable ? static_cast<i32>(outputRowBytes) : frameLine;
     } else {
         linePitch = rasterLine > frameLine ? rasterLine : frameLine;
     }
@@ -44,19 +48,38 @@ void CJpegEngine::SetupOutputOffsets() {
     // does, also for a frame that holds fewer (a two-field frame whose
     // comment segments were removed decodes its first field only).
     const i32 layoutFields = LayoutFieldCount();
+    // An offset past what the output can be (the host's field offset is
+    // taken as given) is refused before anything is written.
+    outputOffsetsFit = 1;
+    auto offset = [&](i64 bytes) {
+        if (bytes < 0 || bytes > 0x7FFFFFFF) {
+            outputOffsetsFit = 0;
+            return i32(0);
+        }
+        return static_cast<i32>(bytes);
+    };
     if (layoutFields == 2) {
         if (order == 1) {
             secondFieldOffset = linePitch;
-            linePitch *= 2;
+            linePitch = offset(2 * i64(linePitch));
         } else if (order == 4 || order == 8) {
-            secondFieldOffset = static_cast<i32>(lines * linePitch + outputFieldOffset);
+            secondFieldOffset = offset(lines * linePitch + outputFieldOffset);
         }
     } else if (resolutionShift == 0) {
         if (order == 4 || order == 8)
-            halfFieldOffset = static_cast<i32>(planeClearBytes / 2 + i64(linePitch) * (lines / 2) + outputFieldOffset);
+            halfFieldOffset = offset(planeClearBytes / 2 + i64(linePitch) * (lines / 2) + outputFieldOffset);
         else if (order == 16 || order == 32)
-            halfFieldOffset = static_cast<i32>(i64(linePitch) * (lines / 2));
+            halfFieldOffset = offset(i64(linePitch) * (lines / 2));
     }
+}
+
+void CJpegEngine::AddToSecondFieldOffset(u32 bytes) {
+    const i64 sum = i64(secondFieldOffset) + bytes;
+    if (sum > 0x7FFFFFFF) {
+        outputOffsetsFit = 0;
+        return;
+    }
+    secondFieldOffset = static_cast<i32>(sum);
 }
 
 JpegError_t CJpegEngine::CheckFieldGeometry(const u8* fieldBase) const {
@@ -103,7 +126,7 @@ JpegError_t CJpegEngine::CheckFieldGeometry(const u8* fieldBase) const {
     }
     const i64 start = fieldBase - frameOutput;
     const i64 capacity = outputLimit - frameOutput;
-    if (start < 0 || secondFieldOffset < 0 || halfFieldOffset < 0 ||
+    if (outputOffsetsFit == 0 || start < 0 || secondFieldOffset < 0 || halfFieldOffset < 0 ||
         start + (shownRows - 1) * rowAdvance + footprint > capacity)
         return kJpegInvalidInterFieldGap;
     return kJpegOk;
@@ -134,7 +157,7 @@ JpegError_t CJpegEngine::DecodeFieldAtSos() {
     SetupOutputOffsets();
     const u32 order = format->fieldOrder;
     if (format->componentType == 64 && (order == 4 || order == 8))
-        secondFieldOffset += static_cast<i32>(planeClearBytes / 2);
+        AddToSecondFieldOffset(planeClearBytes / 2);
     const bool secondFirst = (order == 8 && fieldCount == 2) || (format->signalStandard == 2 && order == 1);
     if (fieldsInterleaved == 1 && secondFieldStarted == 0 && secondFirst) outputBase += secondFieldOffset;
     r = CheckFieldGeometry(outputBase);
@@ -273,7 +296,7 @@ JpegError_t CJpegEngine::DecodeHeaderlessFrame(const u8* src, u32 srcBytes) {
     SetupOutputOffsets();
     const u32 order = format->fieldOrder;
     if (format->componentType == 64 && (order == 4 || order == 8))
-        secondFieldOffset += static_cast<i32>(planeClearBytes / 2);
+        AddToSecondFieldOffset(planeClearBytes / 2);
     const bool twoFields = fieldsInterleaved == 1 && fieldCount == 2;
     u8* second = nullptr;
     if (twoFields) {

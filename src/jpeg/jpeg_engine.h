@@ -433,6 +433,7 @@ public:
     u8 dcFastForm[2] = {};       // 1: the table lies inside the look-up domain of the fast path
     u8 acFastForm[2] = {};
     u8 frameGeometryRead = 0;    // a SOF0 has been read in this frame
+    u8 outputOffsetsFit = 1;     // SetupOutputOffsets: every offset inside 31 bits
     i32 scansDecoded = 0;
     u8 lastScanFast = 0;         // the path of the last scan: 1 fast, 0 general
     // Test seam: 0 the processor check chooses the scan decoder, 1 the fast
@@ -454,6 +455,9 @@ private:
     JpegError_t DecodeHeaderFrame(const u8* src, u32 srcBytes);
     JpegError_t DecodeHeaderlessFrame(const u8* src, u32 srcBytes);
     JpegError_t CheckFieldGeometry(const u8* fieldBase) const;
+    // The 2-bit planes' share before the second field; an offset past 31
+    // bits clears outputOffsetsFit.
+    void AddToSecondFieldOffset(u32 bytes);
     i32 RunScanDecoder();
     // Fields of the set-up raster (the output layout): 1 or 2.
     i32 LayoutFieldCount() const { return outputInfo.singleField == 0 ? 2 : 1; }

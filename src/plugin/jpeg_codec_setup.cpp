@@ -62,6 +62,9 @@ u32 CCMOrvuJPEGCodec::ConfigureCodec() {
         }
         AdoptTransmogrifier(created);
     }
+    // The coded raster the transmogrifier lays out must be the one the
+    // engine now decodes or encodes.
+    transmogrifier->ExpectCodedRaster(record);
     return 0;
 }
 

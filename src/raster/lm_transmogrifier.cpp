@@ -685,10 +685,10 @@ u32 CLMTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat* unco
     const u32 read = ReadDataFormats(compressed, uncompressed);
     if (read != 0) return read;
     operation = op;
-    u32 bytes = ComputeRowBytes(codecBufferWidth, hostColorSpace, hostComponentType, hostComponentOrder) *
-                codecBufferHeight * codecFieldCount;
-    if (hostComponentType == DF_ComponentType_10Bit_2_8) bytes = u32((u64(bytes) * 5) >> 2);
+    const u64 bytes = CodedRasterBytes();
     if (hostSignalStandard != codecSignalStandard) return 40;
+    const u32 coded = CheckCodedRaster();
+    if (coded != 0) return coded;
     if (hostRasterGeometry == DF_RasterGeometry_PassThrough) {
         lineToCodecRoutine = &CTransmogrifier::PassThrough;
         lineFromCodecRoutine = &CTransmogrifier::PassThroughOut;

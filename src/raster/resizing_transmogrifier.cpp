@@ -180,12 +180,10 @@ u32 CResizingTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat
     const u32 read = ReadDataFormats(compressed, uncompressed);
     if (read != 0) return read;
     operation = op;
-    const u32 rowBytes =
-        ComputeRowBytes(codecBufferWidth, hostColorSpace, hostComponentType, hostComponentOrder);
-    u32 S = rowBytes * codecBufferHeight * codecFieldCount;
-    if (hostComponentType == DF_ComponentType_10Bit_2_8) S = u32((u64(S) * 5) / 4);
-    S += 256;
+    const u64 S = CodedRasterBytes() + 256;
     if (hostSignalStandard != codecSignalStandard) return 40;
+    const u32 coded = CheckCodedRaster();
+    if (coded != 0) return coded;
 
     const PairRow* row = nullptr;
     if (hostRasterGeometry == DF_RasterGeometry_PassThrough) {

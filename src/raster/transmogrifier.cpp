@@ -62,6 +62,8 @@ void CTransmogrifier::ReleaseWorkBuffer() {
 
 bool CTransmogrifier::AllocateWorkBuffer(u64 bytes) {
     ReleaseWorkBuffer();
+    // The coded raster is described to the codec in 32-bit sizes.
+    if (bytes > 0xFFFFFFFFu) return false;
     void* block = AlignedMallocBlock(bytes);
     if (block == nullptr) block = AlignedNew(bytes);
     if (block == nullptr) return false;
@@ -70,6 +72,9 @@ bool CTransmogrifier::AllocateWorkBuffer(u64 bytes) {
     std::memset(block, 0, size_t(bytes));
     workBuffer = static_cast<u8*>(block);
     workBufferSize = bytes;
+    // A decode whose data ends early leaves coded lines unwritten: they reach
+    // the host as zeros, never as bytes no frame or set-up wrote.
+    std::memset(workBuffer, 0, size_t(bytes));
     return true;
 }
 
@@ -191,6 +196,33 @@ u32 CTransmogrifier::ComputeRowBytes(u32 width, u32 colorSpace, u32 componentTyp
         default: return 0;
     }
     return width * u32(components) * bytes;
+}
+
+// --- the coded raster's size ------------------------------------------------------
+
+u32 CTransmogrifier::CheckCodedRaster() const {
+    constexpr u32 kMaxLines = 0xFFFF;  // a JPEG frame's samples per line and lines
+    if (codecFieldCount != 1 && codecFieldCount != 2) return 16;
+    if (codecBufferWidth == 0 || codecBufferWidth > kMaxLines) return 16;
+    if (codecBufferHeight == 0 || codecBufferHeight > kMaxLines) return 16;
+    // Video line numbers and the adjustments to them.
+    if (codecFirstStoredLine1 > kMaxLines || codecFirstStoredLine2 > kMaxLines) return 16;
+    if (codecLineAdjust1 > kMaxLines || codecLineAdjust2 > kMaxLines) return 16;
+    const CompInfo_t* r = expectedRecord;
+    if (r != nullptr &&
+        (codecFieldCount != r->fieldCount || codecBufferWidth != r->bufferWidth ||
+         codecBufferHeight != r->bufferHeight || codecLineAdjust1 != r->lineAdjust1 ||
+         codecLineAdjust2 != r->lineAdjust2 || codecFrameLayout != r->frameLayout ||
+         codecFirstStoredLine1 != r->firstStoredLine1 || codecFirstStoredLine2 != r->firstStoredLine2))
+        return 23;
+    return 0;
+}
+
+u64 CTransmogrifier::CodedRasterBytes() const {
+    const u64 rowBytes = ComputeRowBytes(codecBufferWidth, hostColorSpace, hostComponentType, hostComponentOrder);
+    u64 bytes = rowBytes * codecBufferHeight * codecFieldCount;
+    if (hostComponentType == DF_ComponentType_10Bit_2_8) bytes = (bytes * 5) / 4;
+    return bytes;
 }
 
 // --- the base operations --------------------------------------------------------

@@ -10,6 +10,7 @@
 // and blank lines on which the derived classes build.
 #pragma once
 
+#include "formats/comp_info.h"
 #include "formats/raster_table.h"
 #include "platform/host_types.h"
 #include "platform/interfaces.h"
@@ -31,6 +32,12 @@ public:
     // transmogrifier is set up for the pair.
     virtual u32 SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
                                CodecOperation_t operation);  // 3
+
+    // The record whose coded raster the codec's engine decodes or encodes:
+    // from then on a compressed format whose field count, buffer width and
+    // height, line adjustments, frame layout or first stored lines differ
+    // from it is refused at set-up (23). Null (the default) expects none.
+    void ExpectCodedRaster(const CompInfo_t* record) { expectedRecord = record; }
 
     // Reads both formats into the format members and finds the host raster
     // (a custom raster for the compressed signal standard 1024); 0, or 26
@@ -100,14 +107,25 @@ public:
     void (CTransmogrifier::*transformInRoutine)();
     u8* workBuffer;         // 16-byte aligned, tagged block; null when none
     u64 workBufferSize;     // bytes asked for; 0 when none
+    const CompInfo_t* expectedRecord = nullptr;  // see ExpectCodedRaster
 
 protected:
     // Releases the work buffer (by its tag) and clears both members.
     void ReleaseWorkBuffer();
     // Takes a new work buffer of `bytes` after releasing the former one:
     // first from the standard allocator, then from the non-throwing new.
-    // False (no buffer) when both fail.
+    // False (no buffer) when both fail, or for a size past 32 bits, which the
+    // codec could not be told.
     bool AllocateWorkBuffer(u64 bytes);
+    // The compressed format's coded raster before it is sized or addressed:
+    // 16 for a field count other than 1 or 2, a width or height of 0 or
+    // past 65535 (a JPEG frame's limits), or a first stored line or line
+    // adjustment past 65535; 23 when a record is expected and the format's
+    // coded raster is not the record's; else 0.
+    u32 CheckCodedRaster() const;
+    // Bytes of the coded raster in the host's pixel layout (the 2-bit plane
+    // of split ten-bit samples included), without slack.
+    u64 CodedRasterBytes() const;
 
     // Bounds of what a routine may touch in the current frame: the host
     // frame (hostData, hostDataSize) and the work buffer.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/attributes.h"
+#include "formats/comp_info.h"
 #include "stand_in_host.h"
 
 namespace codec_test {
@@ -47,13 +48,26 @@ inline IDataFormat* NewUncompressedFormat(standin::StandInHost& host, const Unco
 }
 
 // A compressed format as the host would pass it back: compression id and
-// signal standard (82, 2 is the 525-line "20:1").
+// signal standard (82, 2 is the 525-line "20:1") and, where the table has
+// that record, the attributes of its coded raster.
 inline IDataFormat* NewCompressedFormat(standin::StandInHost& host, u32 vcId = 82,
                                         u32 signalStandard = 2) {
     IDataFormat* f = host.NewDataFormat();
     f->SetNumericProperty(DFA_VcId, tlk_ulong(vcId));
     f->SetTypedProperty(DFA_SignalStandard, DF_SignalStandard_t(signalStandard));
     f->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+    if (const CompInfo_t* r = FindCompInfoRecord(vcId, signalStandard)) {
+        f->SetTypedProperty(DFA_Name, r->name, CompInfo_t::kTextSize);
+        f->SetNumericProperty(DFA_FieldCount, tlk_ulong(r->fieldCount));
+        f->SetNumericProperty(DFA_BufferWidth, tlk_ulong(r->bufferWidth));
+        f->SetNumericProperty(DFA_BufferHeight, tlk_ulong(r->bufferHeight));
+        f->SetTypedProperty(DFA_Family, r->family, CompInfo_t::kTextSize);
+        f->SetNumericProperty(DFA_LineAdjust1, tlk_ulong(r->lineAdjust1));
+        f->SetNumericProperty(DFA_LineAdjust2, tlk_ulong(r->lineAdjust2));
+        f->SetTypedProperty(DFA_FrameLayout, r->frameLayout);
+        f->SetNumericProperty(DFA_FirstStoredLine1, tlk_ulong(r->firstStoredLine1));
+        f->SetNumericProperty(DFA_FirstStoredLine2, tlk_ulong(r->firstStoredLine2));
+    }
     return f;
 }
 

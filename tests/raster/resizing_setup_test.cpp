@@ -271,3 +271,80 @@ TEST(ResizingSetUp, ReducedSizesAreDecodesOnly) {
             EXPECT_EQ(passThrough.SetUp(Record(vcId, 2), Format(4, 2, 1, 16, 4, resolution), CodecOperation_Encode), 0u);
         }
 }
+
+// A coded raster that no compressed format can have is refused before it is
+// sized or addressed (16), also on the pass-through geometry; one whose work
+// buffer would pass 32-bit sizes cannot be had (2). Nothing is allocated.
+TEST(ResizingSetUp, CodedRastersOutsideTheirLimitsAreRefusedBeforeAnyBuffer) {
+    struct Case {
+        const char* label;
+        void (*change)(CompInfo_t&);
+        u32 geometry;
+        u32 result;
+    };
+    const Case cases[] = {
+        {"FieldCount0", [](CompInfo_t& r) { r.fieldCount = 0; }, 2, 16},
+        {"FieldCount3", [](CompInfo_t& r) { r.fieldCount = 3; }, 2, 16},
+        {"Width0", [](CompInfo_t& r) { r.bufferWidth = 0; }, 2, 16},
+        {"WidthHuge", [](CompInfo_t& r) { r.bufferWidth = 0xFFFFFFFFu; }, 2, 16},
+        {"WidthHugePassThrough", [](CompInfo_t& r) { r.bufferWidth = 0xFFFFFFFFu; }, 4, 16},
+        {"Height65536", [](CompInfo_t& r) { r.bufferHeight = 0x10000; }, 2, 16},
+        {"HeightHalf", [](CompInfo_t& r) { r.bufferHeight = 0x80000000u; }, 1, 16},
+        {"FirstStoredLine1", [](CompInfo_t& r) { r.firstStoredLine1 = 0x7FFFFFFFu; }, 2, 16},
+        {"FirstStoredLine2", [](CompInfo_t& r) { r.firstStoredLine2 = 0x10000; }, 2, 16},
+        {"LineAdjust1", [](CompInfo_t& r) { r.lineAdjust1 = 0x80000000u; }, 2, 16},
+        {"LineAdjust2", [](CompInfo_t& r) { r.lineAdjust2 = 0xFFFFFFFFu; }, 1, 16},
+        // 65535 x 65535 pixels of two fields: past 32-bit sizes.
+        {"Past32Bits", [](CompInfo_t& r) { r.bufferWidth = r.bufferHeight = 0xFFFF; }, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CompInfo_t record = Record(82, 2);
+        c.change(record);
+        Rig rig;
+        EXPECT_EQ(rig.SetUp(record, Format(4, 2, 1, 4, c.geometry), CodecOperation_Decode), c.result);
+        EXPECT_EQ(rig.t.workBuffer, nullptr);
+        EXPECT_EQ(rig.t.workBufferSize, 0u);
+    }
+    // At the limits the raster is taken, and its work buffer holds zeros
+    // until a frame writes it.
+    CompInfo_t record = Record(82, 2);
+    record.firstStoredLine1 = record.firstStoredLine2 = record.lineAdjust1 = record.lineAdjust2 = 0xFFFF;
+    Rig rig;
+    EXPECT_EQ(rig.SetUp(record, Format(4, 2, 1, 4), CodecOperation_Decode), 0u);
+    ASSERT_NE(rig.t.workBuffer, nullptr);
+    for (u64 i = 0; i < rig.t.workBufferSize; ++i) ASSERT_EQ(rig.t.workBuffer[i], 0) << i;
+}
+
+// The set-up of the codec names the record whose raster its engine decodes:
+// a coded raster of another record is refused (23), the record's is taken.
+TEST(ResizingSetUp, AnExpectedRecordRefusesAnotherCodedRaster) {
+    const CompInfo_t expected = Record(82, 2);
+    struct Case {
+        const char* label;
+        void (*change)(CompInfo_t&);
+        u32 result;
+    };
+    const Case cases[] = {
+        {"Same", [](CompInfo_t&) {}, 0},
+        {"FieldCount", [](CompInfo_t& r) { r.fieldCount = 1; }, 23},
+        {"Width", [](CompInfo_t& r) { r.bufferWidth = 704; }, 23},
+        {"Height", [](CompInfo_t& r) { r.bufferHeight = 296; }, 23},
+        {"LineAdjust1", [](CompInfo_t& r) { r.lineAdjust1 = 1; }, 23},
+        {"LineAdjust2", [](CompInfo_t& r) { r.lineAdjust2 = 1; }, 23},
+        {"FrameLayout", [](CompInfo_t& r) { r.frameLayout = DF_FrameLayout_t(1); }, 23},
+        {"FirstStoredLine1", [](CompInfo_t& r) { r.firstStoredLine1 += 1; }, 23},
+        {"FirstStoredLine2", [](CompInfo_t& r) { r.firstStoredLine2 += 1; }, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CompInfo_t record = expected;
+        c.change(record);
+        Rig rig;
+        rig.t.ExpectCodedRaster(&expected);
+        EXPECT_EQ(rig.SetUp(record, Format(4, 2, 1, 4), CodecOperation_Decode), c.result);
+        // Without an expectation the class takes any coded raster inside its limits.
+        Rig free;
+        EXPECT_EQ(free.SetUp(record, Format(4, 2, 1, 4), CodecOperation_Decode), 0u);
+    }
+}
