@@ -645,13 +645,14 @@ const ConvertedType kConvertedTypes[] = {
     {"2.14 ARGB", 2, 4, 4, 8, 5760, false, true},
 };
 
-// The two blocks of a host frame of 248 lines each (243 picture lines and 5
-// extra lines above), `pad` bytes after each line and `gap` bytes between the
+// The two blocks of a 525-line host frame, 248 lines each (a field of 243
+// picture lines and 5 extra lines, or half of a 486-line frame with its 10
+// extra lines), `pad` bytes after each line and `gap` bytes between the
 // blocks, `slack` bytes after the frame.
 struct HostLayout {
     u32 fieldOrder, pad, gap, slack;
 };
-const HostLayout kHostLayouts[] = {{4, 0, 15360, 0}, {8, 160, 100000, 0}, {8, 160, 0, 0}, {4, 0, 0, 4096}};
+const HostLayout kHostLayouts[] = {{4, 0, 15360, 0}, {8, 160, 100000, 0}, {8, 160, 0, 0}, {4, 0, 0, 4096}, {128, 160, 15360, 0}, {256, 0, 15360, 0}};
 
 struct Placement {
     u32 line, stride, plane, gap;
