@@ -72,9 +72,6 @@ bool CTransmogrifier::AllocateWorkBuffer(u64 bytes) {
     std::memset(block, 0, size_t(bytes));
     workBuffer = static_cast<u8*>(block);
     workBufferSize = bytes;
-    // A decode whose data ends early leaves coded lines unwritten: they reach
-    // the host as zeros, never as bytes no frame or set-up wrote.
-    std::memset(workBuffer, 0, size_t(bytes));
     return true;
 }
 
