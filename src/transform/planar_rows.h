@@ -29,8 +29,8 @@ inline PlanarRows CountPlanarRows(u32 firstLine, u32 endLine) {
 }
 
 // Whether `rows` plane rows written from row `first` on stay inside a
-// plane of `planeRows` rows. A call whose rows do not fit is refused before
-// it writes anything.
+// plane of `planeRows` rows. A call whose rows do not fit is refused with
+// kLibLinesDoNotFit (-5) before it writes anything.
 inline bool PlanarRowsFit(u64 first, u64 rows, u64 planeRows) {
     return rows == 0 || first + rows <= planeRows;
 }

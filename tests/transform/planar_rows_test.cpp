@@ -66,23 +66,27 @@ struct Mode {
 const Mode kModes[] = {{2, 1, 1}, {1, 1, 1}, {1, 256, 64}};
 
 // Ranges by the plane rows H (even): first line, end line = H + endFromH,
-// and the results of the 16-bit and the 8-bit planes.
+// the results of the 16-bit and the 8-bit planes, and whether the range is
+// refused (-5, the code of a line count that does not fit) before anything
+// is written; -5 without refusal is the odd line count of 8-bit planes,
+// which leaves the whole groups written.
 struct Range {
     u32 first;
     int endFromH;
     LibraryResult_t result16, result8;
+    bool refused16, refused8;
 };
 const Range kRanges[] = {
-    {0, 0, 0, 0},     // the whole planes
-    {1, 0, 0, -5},    // odd first line, end at the last plane row
-    {3, 0, 0, -5},
-    {2, 0, 0, 0},     // first line no multiple of four: two groups
-    {6, 0, 0, 0},     // one group ending at the last plane row
-    {0, 1, 0, -5},    // one line past: not converted, nothing past the planes
-    {0, 2, -3, -3},   // a pair past the planes: refused
-    {5, 2, -3, -5},   // 8-bit planes: one group inside, three lines over
-    {4, 6, -3, -3},
-    {4, -6, 0, 0},    // empty
+    {0, 0, 0, 0, false, false},     // the whole planes
+    {1, 0, 0, -5, false, false},    // odd first line, end at the last plane row
+    {3, 0, 0, -5, false, false},
+    {2, 0, 0, 0, false, false},     // first line no multiple of four: two groups
+    {6, 0, 0, 0, false, false},     // one group ending at the last plane row
+    {0, 1, 0, -5, false, false},    // one line past: not converted, nothing past the planes
+    {0, 2, -5, -5, true, true},     // a pair past the planes: refused
+    {5, 2, -5, -5, true, false},    // 8-bit planes: one group inside, three lines over
+    {4, 6, -5, -5, true, true},
+    {4, -6, 0, 0, false, false},    // empty
 };
 
 TEST(PlanarRows, EveryFamilyWritesOnlyTheRangeInsideThePlanes) {
@@ -112,7 +116,8 @@ TEST(PlanarRows, EveryFamilyWritesOnlyTheRangeInsideThePlanes) {
             for (const Range& range : kRanges) {
                 const u32 first = range.first, end = u32(int(H) + range.endFromH);
                 LibraryResult_t want = mode.sampleCode == 2 ? range.result16 : range.result8;
-                if (want == -5 && m.leavesOddLines) want = 0;
+                const bool refused = mode.sampleCode == 2 ? range.refused16 : range.refused8;
+                if (want == -5 && !refused && m.leavesOddLines) want = 0;
                 const std::string what = std::string(m.name) + " planes " + std::to_string(mode.sampleCode) +
                                          " chroma " + std::to_string(mode.chroma) + " range " +
                                          std::to_string(first) + ".." + std::to_string(end);
@@ -124,7 +129,7 @@ TEST(PlanarRows, EveryFamilyWritesOnlyTheRangeInsideThePlanes) {
                 ASSERT_TRUE(planes.GuardsIntact()) << what;
                 // Rows outside [first, end) keep their bytes; a refused call
                 // writes nothing at all.
-                const u32 lo = want == -3 ? H : first, hi = want == -3 ? 0 : end;
+                const u32 lo = refused ? H : first, hi = refused ? 0 : end;
                 const u32 cLo = lo / v, cHi = (hi + v - 1) / v;
                 for (u32 row = 0; row < H; ++row) {
                     if (row >= lo && row < hi) continue;

@@ -247,7 +247,7 @@ LibraryResult_t ConvertRgbToPlanar(CDCTInputFormatter& f, const void* source, vo
 
     if (!eightBit) {
         // Y rows past the plane: refused before anything is written.
-        if (!PlanarRowsFit(firstLine, 2ull * rows.pairs, height)) return kLibBadFieldLayout;
+        if (!PlanarRowsFit(firstLine, 2ull * rows.pairs, height)) return kLibLinesDoNotFit;
         u32 line = firstLine;
         for (u32 pair = 0; pair < rows.pairs; ++pair, a += cursor.step, b += cursor.step, line += 2) {
             const u8* const from[2] = {a, b};
@@ -267,7 +267,7 @@ LibraryResult_t ConvertRgbToPlanar(CDCTInputFormatter& f, const void* source, vo
     const bool tail = rows.tail;
     if ((groups != 0 || tail) && code != 1 && !halved) return kLibSamplingNotServed;
     if (!PlanarRowsFit(firstLine, u64(groups) * (oneField ? 2 : 4) + (tail ? 2 : 0), height))
-        return kLibBadFieldLayout;
+        return kLibLinesDoNotFit;
     u32 yLine = firstLine, cLine = firstLine / v;
     for (u32 g = 0; g < groups; ++g, a += 2 * cursor.step, b += 2 * cursor.step) {
         const u8* const from[4] = {a, b, a + cursor.step, b + cursor.step};

@@ -273,7 +273,7 @@ LibraryResult_t SplitPlaneToPlanar(CDCTInputFormatter& f, const void* source, vo
     const std::size_t N = (f.planarFieldSplit != 0 ? f.lines / 2 : f.lines) + std::size_t(f.padRows);
     // Rows past the planes: refused before anything is written.
     if (!RowsFit(f, kSse2 && f.planarSampleCode == 1, firstLine, endLine, kSse2 ? N : f.lines))
-        return kLibBadFieldLayout;
+        return kLibLinesDoNotFit;
     if (!kSse2) {
         // The scalar twin's own layout: lines rows per plane.
         Planes16<SplitRows, false>(rows, rule, vectorRules, f.width, pairs,
@@ -316,7 +316,7 @@ LibraryResult_t V210ToPlanar(CDCTInputFormatter& f, const void* source, void* pl
     const std::size_t W = f.width;
     const std::size_t N = (f.planarFieldSplit != 0 ? f.lines / 2 : f.lines) + std::size_t(f.padRows);
     // Rows past the planes: refused before anything is written.
-    if (!RowsFit(f, f.planarSampleCode == 1, firstLine, endLine, N)) return kLibBadFieldLayout;
+    if (!RowsFit(f, f.planarSampleCode == 1, firstLine, endLine, N)) return kLibLinesDoNotFit;
     if (f.planarSampleCode == 2) {
         const u32 pairs = CountPlanarRows(firstLine, endLine).pairs;
         Planes16<V210Rows, false>(rows, rule, yuv16::InputRules(f, kSse2, false), f.width, pairs,

@@ -77,7 +77,7 @@ LibraryResult_t ToPlanar(CDCTInputFormatter& f, const void* source, void* planes
                           : u64(counted.groups) * (split ? 1 : 2) + (counted.tail ? (split || adjacent ? 1 : 2) : 0);
     }
     if (!PlanarRowsFit(firstLine, yRows, N) || !PlanarRowsFit(firstLine / c, cRows, N / c))
-        return kLibBadFieldLayout;
+        return kLibLinesDoNotFit;
 
     if (size == 2) {
         auto chroma = [&](S s) {

@@ -165,7 +165,7 @@ LibraryResult_t ConvertToPlanar(CDCTInputFormatter& f, bool sse2, const void* so
     const bool split = f.planarFieldSplit != 0;
     const u64 yRows = !eight ? 2ull * rows.pairs
                              : u64(rows.groups) * (split ? 2 : 4) + (rows.tail ? (split ? 1 : 2) : 0);
-    if (!PlanarRowsFit(firstLine, yRows, H)) return kLibBadFieldLayout;
+    if (!PlanarRowsFit(firstLine, yRows, H)) return kLibLinesDoNotFit;
     const u8* src = static_cast<const u8*>(source);
     // Pair t: its two source lines, and whether each lies in the picture.
     const bool everyOther = f.singleField == 0 && (f.fieldOrder == 1 || f.fieldOrder == 2 || f.fieldOrder == 64);

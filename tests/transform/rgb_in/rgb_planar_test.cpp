@@ -391,13 +391,13 @@ TEST(RgbPlanar, SweepStaysInsideThePlanes) {
                                                                  std::to_string(split) + " width " + std::to_string(width) +
                                                                  " range " + std::to_string(first) + ".." + std::to_string(stop);
                                         ASSERT_TRUE(p.guardsIntact) << what;
-                                        // Y rows past the plane are refused (-3) before any write.
+                                        // Y rows past the plane are refused (-5) before any write.
                                         const u32 n = stop - first, height = (split != 0 ? lines / 2 : lines) + pad;
                                         const bool oneField = split != 0 && code != 1;
                                         const u32 yRows = sampleCode == 2 ? 2 * (n / 2)
                                                                           : (n / 4) * (oneField ? 2 : 4) + (n % 4 == 2 ? 2 : 0);
                                         const bool fits = yRows == 0 || first + yRows <= height;
-                                        ASSERT_EQ(p.code, !fits ? -3 : (sampleCode == 1 && n % 2 != 0 ? -5 : 0)) << what;
+                                        ASSERT_EQ(p.code, !fits || (sampleCode == 1 && n % 2 != 0) ? -5 : 0) << what;
                                     }
                             }
             }

@@ -256,7 +256,7 @@ TEST(Yuv8ConvertToPlanar, ResultsAndBounds) {
         // Lines beyond the picture and the planes: exact planes of 8 lines,
         // a request for 20 lines is refused and writes nothing.
         Bytes exact(8 * 128 + 2 * 8 * 64);
-        EXPECT_EQ(f->ConvertToPlanar(src.data(), exact.data(), 0, 20, nullptr), -3);
+        EXPECT_EQ(f->ConvertToPlanar(src.data(), exact.data(), 0, 20, nullptr), -5);
         EXPECT_TRUE(exact.GuardsIntact());
         for (int i = 0; i < 8 * 128 + 2 * 8 * 64; ++i) ASSERT_EQ(exact[i], 0xEE);
         // Field-split planes with 4:2:2 chroma (SSE2 8-bit planes): four
@@ -765,7 +765,7 @@ TEST(Yuv8ConvertToPlanar, AnEndFarBelowThePlanesIsRefused) {
             FormatterInfo_t info = EngineInfo(16, 4);
             info.planarSampleCode = code;
             Bytes planes(4 * 32 + 2 * 4 * 16);
-            EXPECT_EQ(MakeIn(twin, info)->ConvertToPlanar(src.data(), planes.data(), 0, 0xFFFFFFF0u, nullptr), -3);
+            EXPECT_EQ(MakeIn(twin, info)->ConvertToPlanar(src.data(), planes.data(), 0, 0xFFFFFFF0u, nullptr), -5);
             EXPECT_TRUE(planes.GuardsIntact());
             for (int i = 0; i < 4 * 32 + 2 * 4 * 16; ++i) ASSERT_EQ(planes[i], 0xEE);
         }
