@@ -84,6 +84,12 @@ public:
     // 3 for an order other than 4 and 8.
     LibraryResult_t ConvertFromPlanar(const void* y, const void* cb, const void* cr, void* dst, u32 firstLine,
                                       u32 lineCount, PlanarCall_t* call) override;
+    // The 4:2:2 lines of ConvertFromPlanar (its arguments): lines firstLine
+    // onwards of the planes, output line i the row bytes (8 x width without
+    // them) times the record's line step from dst. An order other than 4 and
+    // 8 writes nothing. Returns 0.
+    LibraryResult_t ConvertThreePlaneLines(const void* y, const void* cb, const void* cr, void* dst,
+                                           u32 firstLine, u32 lineCount, PlanarCall_t* call);
     // A luma plane and an interleaved CbCr plane (chromaSubSampling 1: a
     // chroma line per line; 256: a band by the call record) with the Q13
     // weights of matrixIndex, 8-bit samples widened to 257 Y and 257 (C - 128);

@@ -7,9 +7,22 @@
 LibraryResult_t COptDCTOutputFormatter_RGB_SHORT::ConvertFromPlanar(const void* y, const void* cb, const void* cr,
                                                                     void* dst, u32 firstLine, u32 lineCount,
                                                                     PlanarCall_t* call) {
+    if (chromaSubSampling == 1) {
+        const LibraryResult_t entry = rgb_out::Planar8Entry(*this, y, cb, cr, dst);
+        if (entry != kLibOk) return entry;
+        ConvertThreePlaneLines(y, cb, cr, dst, firstLine, lineCount, call);
+        return kLibOk;
+    }
     return rgb_out::ConvertPlanar8Words<Rgb16PlaneSample>(*this, y, cb, cr, dst, firstLine, lineCount, call,
                                                           rgb_out::Tail8::kPairs, rgb_out::BottomRow::kRowBefore,
                                                           kLibOk);
+}
+
+LibraryResult_t COptDCTOutputFormatter_RGB_SHORT::ConvertThreePlaneLines(const void* y, const void* cb,
+                                                                         const void* cr, void* dst, u32 firstLine,
+                                                                         u32 lineCount, PlanarCall_t* call) {
+    return rgb_out::ConvertThreePlaneLines8<Rgb16PlaneSample>(*this, y, cb, cr, dst, firstLine, lineCount, call,
+                                                              rgb_out::Tail8::kPairs);
 }
 
 LibraryResult_t CBaseDCTOutputFormatter_RGB_SHORT_10BitIn::ConvertFromPlanar(const void* y, const void* cb,

@@ -1,26 +1,21 @@
 // Planar Y, Cb and Cr lines (8-bit and ten-bit samples) into 8-bit RGB
 // pictures.
-#include <emmintrin.h>
-
 #include <cstddef>
-#include <cstring>
 
 #include "transform/rgb8_out/rgb8_output_formatter.h"
 #include "transform/rgb8_out/rgb8_sample.h"
 #include "transform/rgb8_out/rgb_output_kernels.h"
 #include "transform/rgb8_out/rgb_output_lines.h"
 #include "transform/rgb8_out/rgb_tenbit_placement.h"
+#include "transform/rgb16_out/rgb_word_planar.h"
 
 namespace {
 
-using rgb_out::ClampI;
 using rgb_out::CoreWeights;
 using rgb_out::Line10;
-using rgb_out::Line8;
 using rgb_out::LinePlan;
 using rgb_out::PixelPositions;
 // The line kernels with this family's sample.
-constexpr auto ConvertLine8Sse2 = rgb_out::ConvertLine8Sse2<Rgb8Sample>;
 constexpr auto ConvertLine10Sse2 = rgb_out::ConvertLine10Sse2<Rgb8Sample>;
 constexpr auto ConvertLine10Pairs = rgb_out::ConvertLine10Pairs<Rgb8Sample>;
 constexpr auto ConvertLine10Cut = rgb_out::ConvertLine10Cut<Rgb8Sample>;
@@ -29,14 +24,6 @@ constexpr auto ConvertLine10Cut = rgb_out::ConvertLine10Cut<Rgb8Sample>;
 // lines when chromaPhase is non-zero, on even lines otherwise.
 LinePlan HalfHeightPlan(const PlanarCall_t& call) {
     return call.chromaPhase != 0 ? LinePlan::kOddSited : LinePlan::kEvenSited;
-}
-
-// The output line step of the line-plan paths: the record's step (low 8
-// bits) times the row bytes (4 x width when none are given), with `round16`
-// in whole 16-byte units where those hold a full-width line.
-std::size_t PlanStep(const CDCTOutputFormatter& f, const PlanarCall_t& call, bool round16) {
-    const u32 rowBytes = f.rowBytes2 != 0 ? f.rowBytes2 : 4u * f.width;
-    return std::size_t(call.lineStep) * rgb_out::PlannedRowBytes(rowBytes, round16, 4u * f.width);
 }
 
 }  // namespace
@@ -66,46 +53,11 @@ LibraryResult_t CBaseDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar(const void*
 LibraryResult_t COptDCTOutputFormatter_RGB_UCHAR::ConvertFromPlanar(const void* yPlane, const void* cbPlane,
                                                                     const void* crPlane, void* dst,
                                                                     u32 firstLine, u32 lineCount,
-                                                                    PlanarCall_t* callIn) {
-    if (ready == 0) return kLibNotReady;
-    if (yPlane == nullptr || cbPlane == nullptr || crPlane == nullptr || dst == nullptr)
-        return kLibNullBuffer;
-    if (componentOrder != 4 && componentOrder != 8) return kLibNotSupported;
-    const PlanarCall_t& call = rgb_out::PlanarCallOrDefault(callIn);
-    const RgbWeights& w = RgbWeightsFor(use601Matrix);
-    const CoreWeights cw = rgb_out::MakeCoreWeights(w);
-    const u8* Y = static_cast<const u8*>(yPlane);
-    const u8* Cb = static_cast<const u8*>(cbPlane);
-    const u8* Cr = static_cast<const u8*>(crPlane);
-    u8* out = static_cast<u8*>(dst);
-    const std::size_t w16 = width & ~15u;
-    if (chromaSubSampling == 1) {
-        // 4:2:2: the planes from their own line 0, firstLine selects the lines.
-        const std::size_t step = std::size_t(call.lineStep) * (rowBytes2 != 0 ? rowBytes2 : 4u * width);
-        for (u32 i = 0; i < lineCount; ++i) {
-            const std::size_t L = std::size_t(firstLine) + i;
-            const Line8 l{Y + 2 * w16 * L, Cb + w16 * L, Cb + w16 * L, Cr + w16 * L, Cr + w16 * L};
-            ConvertLine8Sse2(out + step * i, l, width, width & ~31u, cw, w, componentOrder);
-        }
-        return kLibOk;
-    }
-    LinePlan plan;
-    std::ptrdiff_t chromaStep;
-    if (call.chromaPerLine == 1) {
-        plan = call.chromaPhase != 0 ? LinePlan::kWithPrevious : LinePlan::kOwn;
-        chromaStep = std::ptrdiff_t(16 * (width / 32));
-    } else {
-        plan = HalfHeightPlan(call);
-        chromaStep = std::ptrdiff_t(w16);
-    }
-    const std::size_t step = PlanStep(*this, call, true);
-    rgb_out::ForEachPlannedLine(
-        plan, lineCount, call.topEdge != 0, call.bottomEdge != 0, [&](i64 k, i64 a, i64 b) {
-            const Line8 l{Y + std::ptrdiff_t(2 * w16) * k, Cb + chromaStep * a, Cb + chromaStep * b,
-                          Cr + chromaStep * a, Cr + chromaStep * b};
-            ConvertLine8Sse2(out + step * std::size_t(k), l, width, u32(w16), cw, w, componentOrder);
-        });
-    return kLibOk;
+                                                                    PlanarCall_t* call) {
+    // Every code but 1 is a band by the record; the tail pixel by pixel.
+    return rgb_out::ConvertPlanar8Words<Rgb8Sample>(*this, yPlane, cbPlane, crPlane, dst, firstLine, lineCount,
+                                                    call, rgb_out::Tail8::kMeans, rgb_out::BottomRow::kRowBefore,
+                                                    kLibOk, true);
 }
 
 // --- Ten-bit planes ------------------------------------------------------------------------
@@ -139,7 +91,7 @@ LibraryResult_t CBaseDCTOutputFormatter_RGB_UCHAR_10BitIn::ConvertFromPlanar(con
     if (chromaSubSampling != 256) return kLibOk;
     const PlanarCall_t& call = rgb_out::PlanarCallOrDefault(callIn);
     const RgbWeights& w = RgbWeightsFor(use601Matrix);
-    const std::size_t step = PlanStep(*this, call, false);
+    const std::size_t step = rgb_out::PlanarLineStep(*this, call, false, width, 1);
     const std::ptrdiff_t wd = width;
     u8* out = static_cast<u8*>(dst);
     rgb_out::ForEachPlannedLine(
@@ -173,7 +125,7 @@ LibraryResult_t COptDCTOutputFormatter_RGB_UCHAR_10BitIn::ConvertFromPlanar(cons
         return kLibOk;
     }
     const PlanarCall_t& call = rgb_out::PlanarCallOrDefault(callIn);
-    const std::size_t step = PlanStep(*this, call, true);
+    const std::size_t step = rgb_out::PlanarLineStep(*this, call, true, width, 1);
     const std::ptrdiff_t wd = width;
     u8* out = static_cast<u8*>(dst);
     rgb_out::ForEachPlannedLine(

@@ -259,7 +259,8 @@ TEST(RgbWordPlanar8, EntryResultsAndUnservedCodes) {
 
 // Random lines of every width from 16 to 80 against the reference, the
 // three-plane path from a first line, with a guarded and unaligned
-// destination line step.
+// destination line step; the 16-bit class's ConvertThreePlaneLines writes
+// the same lines.
 TEST(RgbWordPlanar8, ThreePlaneLinesAgainstTheReference) {
     Random rnd(2104);
     for (Family fam : kFamilies)
@@ -292,6 +293,20 @@ TEST(RgbWordPlanar8, ThreePlaneLinesAgainstTheReference) {
                 ExpectWords(line, ref, info.componentOrder, what);
                 for (u32 e = 4 * width; e < pitchWords && i + 1 < lines; ++e) ASSERT_EQ(line[e], kUntouched);
             }
+            // The 16-bit class's three-plane member writes the same lines and
+            // answers 0; with an order other than 4 and 8 it writes nothing.
+            if (fam != Family::Rgb16) continue;
+            auto* opt = dynamic_cast<COptDCTOutputFormatter_RGB_SHORT*>(f.get());
+            ASSERT_NE(opt, nullptr);
+            Guarded<u16> again(out.size(), kUntouched);
+            EXPECT_EQ(opt->ConvertThreePlaneLines(y.data(), cb.data(), cr.data(), again.data() + 1, first, lines, &call), 0);
+            ASSERT_TRUE(again.GuardsIntact());
+            for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(again[i], out[i]) << "width " << width << " word " << i;
+            opt->componentOrder = 64;
+            Guarded<u16> none(out.size(), kUntouched);
+            EXPECT_EQ(opt->ConvertThreePlaneLines(y.data(), cb.data(), cr.data(), none.data() + 1, first, lines, &call), 0);
+            for (std::size_t i = 0; i < none.size(); ++i) ASSERT_EQ(none[i], kUntouched) << "width " << width;
+            EXPECT_TRUE(none.GuardsIntact());
         }
 }
 
