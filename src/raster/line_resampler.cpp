@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 // --- filter tables -------------------------------------------------------------
 
@@ -257,6 +258,227 @@ i32 OutputShift(i32 L, i32 M) {
     return 0;
 }
 
+// --- the YCbCr kernel's batched form -------------------------------------------------
+// The same sums as Filter(Window(e), row), eight outputs at a time: each
+// window is one forward load of the padded line, multiplied by its row with
+// the taps reversed (row[7 - k] in lane k), the four partial sums of four
+// windows added across in one transpose, then rounded, shifted and limited
+// as Filter does. Where each window of a line starts and which row it takes
+// is planned once: at load for the resizing maps' widths and tables, per
+// call for any other.
+constexpr i32 kMaxBatched = 2048;  // outputs of one stream
+
+// One stream's outputs: padded-line index of each window's first sample and
+// offset of its reversed row, `count` rounded up to eight with copies of the
+// last output.
+struct StreamPlan {
+    i32* at;
+    i32* row;
+    i32 count;
+
+    bool Add(i32 e, i32 p, i32 n) {
+        if (e - 8 < -kPad || e - 1 >= n + kPad) return false;
+        at[count] = kPad + e - 8;
+        row[count] = 8 * p;
+        ++count;
+        return true;
+    }
+    void Round() {
+        for (i32 k = count; k % 8 != 0; ++k) {
+            at[k] = at[count - 1];
+            row[k] = row[count - 1];
+        }
+    }
+};
+
+// The plan of one set of widths and table: false where a window would lie
+// past the padded lines (the per-sample form then does the call).
+bool PlanYCbCr(i32 sourceWidth, i32 destinationWidth, i32 phases, i32 step, StreamPlan* luma,
+               StreamPlan* chroma) {
+    const i32 pairs = destinationWidth / 2;
+    if (sourceWidth > kMaxPadded || 2 * pairs > kMaxBatched || phases > 45 || pairs == 0) return false;
+    const i32 shift = OutputShift(phases, step);
+    luma->count = chroma->count = 0;
+    Stream ls{phases, step, 0, 0};
+    Stream cs{phases, step, 0, 0};
+    ls.Start();
+    cs.Start();
+    if (shift > 0) {
+        ls.Advance();
+        cs.Advance();
+    }
+    for (i32 k = 0; k < pairs; ++k) {
+        if (!chroma->Add(cs.e, cs.p, sourceWidth / 2)) return false;
+        if (!(shift < 0 && k == 0)) cs.Advance();
+        if (!luma->Add(ls.e, ls.p, sourceWidth)) return false;
+        if (!(shift < 0 && k == 0)) ls.Advance();
+        if (!luma->Add(ls.e, ls.p, sourceWidth)) return false;
+        ls.Advance();
+    }
+    luma->Round();
+    chroma->Round();
+    return true;
+}
+
+void ReverseRows(const i16* filter, i32 phases, i16* reversed) {
+    for (i32 p = 0; p < phases; ++p)
+        for (i32 k = 0; k < 8; ++k) reversed[8 * p + k] = filter[8 * p + 7 - k];
+}
+
+inline __m128i SumsOfFour(const i16* v, const i16* reversed, const i32* at, const i32* row) {
+    const __m128i m0 = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[0])),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + row[0])));
+    const __m128i m1 = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[1])),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + row[1])));
+    const __m128i m2 = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[2])),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + row[2])));
+    const __m128i m3 = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[3])),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + row[3])));
+    const __m128i t0 = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1));
+    const __m128i t1 = _mm_add_epi32(_mm_unpacklo_epi32(m2, m3), _mm_unpackhi_epi32(m2, m3));
+    const __m128i sum = _mm_add_epi32(_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1));
+    return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1024)), 11);
+}
+
+// All outputs of one stream into `out` (count rounded up to eight bytes).
+void FilterStream(const i16* v, const i16* reversed, const StreamPlan& plan, u8* out) {
+    for (i32 k = 0; k < plan.count; k += 8) {
+        const __m128i a = SumsOfFour(v, reversed, plan.at + k, plan.row + k);
+        const __m128i b = SumsOfFour(v, reversed, plan.at + k + 4, plan.row + k + 4);
+        const __m128i words = _mm_packs_epi32(a, b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
+    }
+}
+
+// The padded 16-bit lines of luma, Cb and Cr of one packed 4:2:2 line, as
+// ComponentLine::Load makes them, eight pixels per step.
+void LoadYCbCrLines(const u8* src, i32 width, u8 layoutFlag, i16* y, i16* cb, i16* cr) {
+    const i32 lumaOffset = layoutFlag ? 1 : 0;
+    const i32 cbOffset = layoutFlag ? 0 : 1;
+    const i32 pairs = width / 2;
+    i16* yv = y + kPad;
+    i16* cbv = cb + kPad;
+    i16* crv = cr + kPad;
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    i32 x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
+        const __m128i luma = layoutFlag ? _mm_srli_epi16(in, 8) : _mm_and_si128(in, low);
+        const __m128i chroma = layoutFlag ? _mm_and_si128(in, low) : _mm_srli_epi16(in, 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(yv + x), luma);
+        const __m128i b = _mm_srai_epi32(_mm_slli_epi32(chroma, 16), 16);
+        const __m128i r = _mm_srai_epi32(chroma, 16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cbv + x / 2), _mm_packs_epi32(b, b));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(crv + x / 2), _mm_packs_epi32(r, r));
+    }
+    for (; x < width; ++x) yv[x] = src[2 * x + lumaOffset];
+    for (i32 i = (width & ~7) / 2; i < pairs; ++i) {
+        cbv[i] = src[4 * i + cbOffset];
+        crv[i] = src[4 * i + cbOffset + 2];
+    }
+    for (i32 k = 0; k < kPad; ++k) {
+        y[k] = yv[0];
+        cb[k] = cbv[0];
+        cr[k] = crv[0];
+        yv[width + k] = yv[width - 1];
+        cbv[pairs + k] = cbv[pairs - 1];
+        crv[pairs + k] = crv[pairs - 1];
+    }
+}
+
+void ResampleYCbCrPlanned(const u8* source, u8* destination, i32 lines, i32 sourceWidth, i32 destinationWidth,
+                          const i16* reversed, const StreamPlan& luma, const StreamPlan& chroma, u8 layoutFlag) {
+    const i32 pairs = destinationWidth / 2;
+    alignas(16) i16 y[kMaxPadded + 2 * kPad], cb[kMaxPadded / 2 + 2 * kPad], cr[kMaxPadded / 2 + 2 * kPad];
+    alignas(16) u8 yOut[kMaxBatched + 16], cbOut[kMaxBatched / 2 + 16], crOut[kMaxBatched / 2 + 16];
+    for (i32 line = 0; line < lines; ++line) {
+        const u8* src = source + i64(line) * 2 * sourceWidth;
+        u8* dst = destination + i64(line) * 2 * destinationWidth;
+        LoadYCbCrLines(src, sourceWidth, layoutFlag, y, cb, cr);
+        FilterStream(y, reversed, luma, yOut);
+        FilterStream(cb, reversed, chroma, cbOut);
+        FilterStream(cr, reversed, chroma, crOut);
+        i32 k = 0;
+        for (; k + 8 <= pairs; k += 8) {
+            const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cbOut + k)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(crOut + k)));
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yOut + 2 * k));
+            const __m128i lo = layoutFlag ? _mm_unpacklo_epi8(c, l) : _mm_unpacklo_epi8(l, c);
+            const __m128i hi = layoutFlag ? _mm_unpackhi_epi8(c, l) : _mm_unpackhi_epi8(l, c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * k), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * k + 16), hi);
+        }
+        for (; k < pairs; ++k) {
+            u8* out = dst + 4 * k;
+            if (layoutFlag) {
+                out[0] = cbOut[k];
+                out[1] = yOut[2 * k];
+                out[2] = crOut[k];
+                out[3] = yOut[2 * k + 1];
+            } else {
+                out[0] = yOut[2 * k];
+                out[1] = cbOut[k];
+                out[2] = yOut[2 * k + 1];
+                out[3] = crOut[k];
+            }
+        }
+    }
+}
+
+// The plans of the resizing maps' widths and tables, made at load.
+struct KnownPlan {
+    const ResampleFilter* filter;
+    i32 from, to;
+    bool ready;
+    alignas(16) i16 reversed[45 * 8];
+    std::vector<i32> lumaAt, lumaRow, chromaAt, chromaRow;
+    StreamPlan luma, chroma;
+
+    KnownPlan(const ResampleFilter* f, i32 source, i32 destination)
+        : filter(f),
+          from(source),
+          to(destination),
+          ready(false),
+          reversed{},
+          lumaAt(size_t(destination) + 8),
+          lumaRow(size_t(destination) + 8),
+          chromaAt(size_t(destination) / 2 + 8),
+          chromaRow(size_t(destination) / 2 + 8) {
+        luma = {lumaAt.data(), lumaRow.data(), 0};
+        chroma = {chromaAt.data(), chromaRow.data(), 0};
+        ReverseRows(f->Rows(), i32(f->phases), reversed);
+        ready = PlanYCbCr(source, destination, i32(f->phases), i32(f->step), &luma, &chroma);
+    }
+};
+
+const KnownPlan kKnownPlans[] = {
+    {&ResampleFilter720To352, 720, 352}, {&ResampleFilter720To288, 720, 288}, {&ResampleFilter352To720, 352, 720},
+    {&ResampleFilter288To720, 288, 720}, {&ResampleFilter352To360, 352, 360}, {&ResampleFilter288To360, 288, 360},
+    {&ResampleFilter352To180, 352, 180}, {&ResampleFilter288To180, 288, 180}, {&ResampleFilter720To180, 720, 180},
+};
+
+// The batched YCbCr kernel; false (nothing written) where a line or a
+// window lies outside what it handles, for the per-sample form to do.
+bool ResampleYCbCrBatched(const u8* source, u8* destination, i32 lines, i32 sourceWidth,
+                          i32 destinationWidth, const i16* filter, i32 phases, i32 step, u8 layoutFlag) {
+    for (const KnownPlan& k : kKnownPlans)
+        if (k.ready && k.filter->Rows() == filter && i32(k.filter->phases) == phases &&
+            i32(k.filter->step) == step && k.from == sourceWidth && k.to == destinationWidth) {
+            ResampleYCbCrPlanned(source, destination, lines, sourceWidth, destinationWidth, k.reversed, k.luma,
+                                 k.chroma, layoutFlag);
+            return true;
+        }
+    i32 lumaAt[kMaxBatched + 8], lumaRow[kMaxBatched + 8], chromaAt[kMaxBatched / 2 + 8],
+        chromaRow[kMaxBatched / 2 + 8];
+    StreamPlan luma{lumaAt, lumaRow, 0}, chroma{chromaAt, chromaRow, 0};
+    if (!PlanYCbCr(sourceWidth, destinationWidth, phases, step, &luma, &chroma)) return false;
+    alignas(16) i16 reversed[45 * 8];
+    ReverseRows(filter, phases, reversed);
+    ResampleYCbCrPlanned(source, destination, lines, sourceWidth, destinationWidth, reversed, luma, chroma,
+                         layoutFlag);
+    return true;
+}
+
 }  // namespace
 
 i32 ResampleLine7TapYCbCr(const u8* source, u8* destination, i32 lines, i32 sourceWidth,
@@ -264,6 +486,9 @@ i32 ResampleLine7TapYCbCr(const u8* source, u8* destination, i32 lines, i32 sour
                           u8 layoutFlag) {
     if (lines <= 0 || sourceWidth < 2 || destinationWidth < 2 || phases < 1 || step < 1 ||
         step > 8 * phases || filter == nullptr)
+        return 0;
+    if (ResampleYCbCrBatched(source, destination, lines, sourceWidth, destinationWidth, filter, phases, step,
+                             layoutFlag))
         return 0;
     const i32 shift = OutputShift(phases, step);
     const i32 lumaOffset = layoutFlag ? 1 : 0;

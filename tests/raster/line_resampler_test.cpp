@@ -128,6 +128,38 @@ TEST(LineResampler, KernelsMatchTheFilterFormulaOnRandomLines) {
     }
 }
 
+// Widths other than the resizing maps' (whole groups of eight outputs and
+// tails, odd widths, lines of a few pixels) through the YCbCr kernel, three
+// lines a call, against the formula.
+TEST(LineResampler, YCbCrLinesOfOtherWidthsMatchTheFilterFormula) {
+    const Ratio ratios[] = {
+        {"714To350", &ResampleFilter720To352, 714, 350}, {"350To714", &ResampleFilter352To720, 350, 714},
+        {"721To353", &ResampleFilter720To352, 721, 353}, {"290To362", &ResampleFilter288To360, 290, 362},
+        {"30To14", &ResampleFilter720To288, 30, 14},     {"9To2", &ResampleFilter720To352, 9, 2},
+        {"6To13", &ResampleFilter352To720, 6, 13},       {"704To176", &ResampleFilter720To180, 704, 176},
+    };
+    std::mt19937 rng(99);
+    for (const Ratio& r : ratios)
+        for (u8 flag : {u8(0), u8(1)}) {
+            SCOPED_TRACE(testing::Message() << r.name << " flag " << int(flag));
+            const size_t line = size_t(r.from) * 2, out = size_t(r.to) * 2;
+            std::vector<u8> src(3 * line);
+            for (u8& b : src) b = u8(rng());
+            const std::vector<u8> got = RunKernel(false, r, src, flag, 3);
+            for (size_t l = 0; l < 3; ++l) {
+                const std::vector<u8> one(src.begin() + std::ptrdiff_t(l * line),
+                                          src.begin() + std::ptrdiff_t((l + 1) * line));
+                std::vector<u8> want = ReferenceYCbCr(r, one, flag);
+                std::vector<u8> have(got.begin() + std::ptrdiff_t(l * out), got.begin() + std::ptrdiff_t((l + 1) * out));
+                if (r.to % 2 != 0) {  // the last pixel of an odd line is not written
+                    want.resize(out - 2);
+                    have.resize(out - 2);
+                }
+                ASSERT_EQ(have, want) << "line " << l;
+            }
+        }
+}
+
 TEST(LineResampler, SeveralLinesAreEachResampledAfresh) {
     const Ratio& r = kRatios[0];
     std::mt19937 rng(7);
