@@ -424,7 +424,7 @@ int main(int argc, char** argv) {
     const char* features = std::getenv("ORVU_TEST_CPU_FEATURES");
     const bool scalarRow = features != nullptr && std::strcmp(features, "none") == 0;
     auto session = std::make_unique<CodecSession>();
-    if (!session->Start(standin::PluginPathNextToProgram(argv[0], ORVU_PLUGIN_FILE))) {
+    if (!session->Start(standin::PluginPathForProgram(argv[0], ORVU_PLUGIN_FILE))) {
         std::fprintf(stderr, "orvu-bench: %s\n", session->Error().c_str());
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "codec_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +18,6 @@ constexpr u32 kNotRgbFlag = 2147483647;
 // Field header of a ratio-named frame: SOI, then APP0 "AVI1" with the
 // field's size at offset 12.
 constexpr size_t kFieldSizeOffset = 12;
-constexpr size_t kFieldHeaderBytes = 676;
 
 u32 ReadBigEndian32(const u8* p) {
     return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
@@ -123,6 +123,45 @@ u32 CompressedFrameBytes(const u8* data, size_t available, u32 fieldCount) {
         at += size;
     }
     return u32(at);
+}
+
+bool ReadFieldHeader(const u8* data, size_t available, FieldHeader* header) {
+    *header = FieldHeader();
+    if (available < 20 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF || data[3] != 0xE0 ||
+        std::memcmp(data + 6, "AVI1", 4) != 0)
+        return false;
+    header->fieldBytes = ReadBigEndian32(data + kFieldSizeOffset);
+    // Segments after the SOI: a marker, a two-byte length, the content.
+    size_t at = 2;
+    while (at + 4 <= available && data[at] == 0xFF) {
+        const u8 code = data[at + 1];
+        if (code == 0xDA || code == 0xD9) break;
+        const size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];
+        if (length < 2) break;
+        const u8* content = data + at + 4;
+        const size_t contentBytes = std::min(length - 2, available - at - 4);
+        if (code == 0xFE && contentBytes >= 13 && std::memcmp(content, "ORVU", 4) == 0) {
+            header->hasFormatId = true;
+            header->vcId = content[11];
+            header->signalStandard = content[12] == 1 ? 2 : content[12] == 2 ? 8 : 0;
+        } else if (code == 0xC0 && contentBytes >= 5) {
+            header->lines = (u32(content[1]) << 8) | content[2];
+            header->width = (u32(content[3]) << 8) | content[4];
+        }
+        at += 2 + length;
+    }
+    return true;
+}
+
+const OfferedFormat* FormatOfField(const std::vector<OfferedFormat>& formats, const FieldHeader& h) {
+    if (!h.hasFormatId) return nullptr;
+    for (const OfferedFormat& f : formats)
+        if (f.vcId == h.vcId && f.signalStandard == h.signalStandard) return &f;
+    return nullptr;
+}
+
+std::string FormatLabel(const OfferedFormat& f) {
+    return f.name + "/" + std::to_string(StandardLines(f.signalStandard)) + " (id " + std::to_string(f.vcId) + ")";
 }
 
 CodecSession::CodecSession() = default;
@@ -262,6 +301,25 @@ u32 CodecSession::Decode(const u8* in, u32 inBytes, u8* frame, u32 frameBytes) {
     destination_->SetTypedProperty(BDA_DataPointer, static_cast<void*>(frame));
     destination_->SetNumericProperty(BDA_DataSize, tlk_ulong(frameBytes));
     return codec_->Process(source_.Get(), destination_.Get());
+}
+
+i32 CodecSession::LastEngineError() {
+    if (!codec_) return 0;
+    Ref<ICMDebug> debug;
+    if (codec_->QueryInterface(IID_ICMDebug, debug.OutVoid()) < 0 || !debug) return 0;
+    u32 code = 0;
+    if (debug->GetLastError(&code) != 0) return 0;
+    return i32(code);
+}
+
+std::string CodecSession::EngineErrorText(i32 code) {
+    if (!codec_) return "";
+    Ref<ICMDebug> debug;
+    if (codec_->QueryInterface(IID_ICMDebug, debug.OutVoid()) < 0 || !debug) return "";
+    char text[256] = "";
+    if (debug->GetErrorText(code, text, sizeof text) != 0) return "";
+    text[sizeof text - 1] = '\0';
+    return text;
 }
 
 std::string CodecSession::DebugLog() const {

@@ -84,6 +84,29 @@ HostPicture MakeHostPicture(u32 signalStandard, u32 componentOrder, u32 fieldOrd
 // frame (too short, no field header, a size that does not fit).
 u32 CompressedFrameBytes(const u8* data, size_t available, u32 fieldCount);
 
+// Bytes of the header at the start of every field of a ratio-named frame
+// (SOI through SOS).
+constexpr u32 kFieldHeaderBytes = 676;
+
+// What the header of one field of a ratio-named frame says about it.
+struct FieldHeader {
+    u32 fieldBytes = 0;      // the APP0 size: the whole field, SOI through EOI
+    bool hasFormatId = false;  // an "ORVU" comment segment was found
+    u32 vcId = 0;            // from the comment segment
+    u32 signalStandard = 0;  // from the comment segment: 2 (525 lines), 8 (625), else 0
+    u32 lines = 0;           // from SOF0: lines of the coded field (0 without SOF0)
+    u32 width = 0;           // from SOF0: samples per line
+};
+// Reads the header of the field that starts at `data`: false when the bytes do
+// not begin with SOI and an "AVI1" APP0 segment. The segments up to SOS (or
+// the end of the bytes) are walked for the comment and SOF0 segments.
+bool ReadFieldHeader(const u8* data, size_t available, FieldHeader* header);
+// The offered format that a field header names (its id and standard); null
+// when it names none.
+const OfferedFormat* FormatOfField(const std::vector<OfferedFormat>& formats, const FieldHeader& h);
+// "NAME/STANDARD (id N)" of a format, as messages name it.
+std::string FormatLabel(const OfferedFormat& f);
+
 class CodecSession {
 public:
     CodecSession();
@@ -105,6 +128,11 @@ public:
     // on the compressed buffer.
     u32 Encode(const u8* frame, u32 frameBytes, u8* out, u32 capacity, u32* written);
     u32 Decode(const u8* in, u32 inBytes, u8* frame, u32 frameBytes);
+
+    // The engine's code for the last frame (0 after success) and its text,
+    // through the component's debug interface; 0 and "" when it has none.
+    i32 LastEngineError();
+    std::string EngineErrorText(i32 code);
 
     // Everything the codec wrote to the host's debug channels since the last
     // ClearDebug (channel A only: both channels carry the same texts).

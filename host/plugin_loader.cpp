@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/dynamic_library.h"
+#include "platform/program_path.h"
 
 namespace standin {
 
@@ -70,6 +71,11 @@ std::string PluginPathNextToProgram(const char* argv0, const char* fileName) {
     size_t cut = program.find_last_of("/\\");
     if (cut == std::string::npos) return std::string("./") + fileName;
     return program.substr(0, cut + 1) + fileName;
+}
+
+std::string PluginPathForProgram(const char* argv0, const char* fileName) {
+    const std::string self = PlatformProgramPath();
+    return PluginPathNextToProgram(self.empty() ? argv0 : self.c_str(), fileName);
 }
 
 }  // namespace standin

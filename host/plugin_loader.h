@@ -54,6 +54,10 @@ std::string PluginPathFrom(const char* environment, const char* builtIn);
 // Path of the plug-in for a program: the file `fileName` in the directory of
 // the program as named by `argv0` (the current directory when argv0 has none).
 std::string PluginPathNextToProgram(const char* argv0, const char* fileName);
+// The same beside the program's own file as the system tells it (also when
+// the program runs from PATH, through a link or from another folder); argv0
+// only where the system cannot tell.
+std::string PluginPathForProgram(const char* argv0, const char* fileName);
 
 }  // namespace standin
 

@@ -1,24 +1,31 @@
-// orvu-host encode / decode / roundtrip.
+// orvu-host encode / decode / roundtrip / picture.
 //
 // Raw pictures are frames end to end with no header (8-bit YCbCr 4:2:2 in the
 // named layout, active lines only), as `ffmpeg -f rawvideo -pix_fmt P -s WxH`
 // reads and writes them. Compressed files are frames end to end as the codec
-// writes them. "-" is standard input or output.
+// writes them. "-" is standard input or output. Both directions go frame by
+// frame: every frame that codes is written, a frame that fails is reported
+// with its number and why, and the command then exits non-zero.
 #include "coding.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "codec_session.h"
+#include "output_file.h"
 #include "platform/console.h"
 #include "test_picture.h"
 
 namespace {
 
 using standin::CodecSession;
+using standin::FieldHeader;
+using standin::FormatLabel;
 using standin::HostPicture;
 using standin::OfferedFormat;
 
@@ -27,13 +34,17 @@ constexpr u32 kCompressedCapacity = 4u << 20;
 // Progress lines only for inputs of more than a few frames.
 constexpr u32 kProgressAfterFrames = 8;
 
+enum class Cmd { kEncode, kDecode, kRoundtrip, kPicture };
+
 struct Options {
     std::string format;
     std::string pixFmt = "uyvy422";
     u32 fieldOrder = 0;  // 0: the default of the standard and size
     u32 resolution = 1;
     u32 frames = 3;
+    bool framesGiven = false;
     bool verbose = false;
+    bool progress = false;
     std::vector<std::string> files;
 };
 
@@ -44,43 +55,73 @@ bool Number(const std::string& s, u32* v) {
     return true;
 }
 
-// Parses the options a command allows; false after a message.
-bool ParseOptions(const char* command, const std::vector<std::string>& args, bool decode,
-                  bool roundtrip, Options* o, bool picture = false) {
+// Parses the options a command allows; false after a message. Every option
+// that takes a value takes it as the next argument or after "=".
+bool ParseOptions(const char* command, const std::vector<std::string>& args, Cmd cmd, Options* o) {
+    const bool coding = cmd == Cmd::kEncode || cmd == Cmd::kDecode;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--format" && hasValue) {
-            o->format = args[++i];
-        } else if (a == "--pix-fmt" && hasValue && !roundtrip) {
-            o->pixFmt = args[++i];
-        } else if (a == "--field-order" && hasValue && !roundtrip) {
-            if (!Number(args[++i], &o->fieldOrder) || o->fieldOrder == 0) {
-                std::fprintf(stderr, "orvu-host %s: --field-order takes a field-order bit (1, 2, 4, ... 1024)\n", command);
+        std::string a = args[i];
+        std::string value;
+        bool hasValue = false;
+        const size_t eq = a.find('=');
+        if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            hasValue = true;
+        }
+        const bool takesValue = a == "--format" || (a == "--pix-fmt" && cmd != Cmd::kRoundtrip) ||
+                                (a == "--field-order" && cmd != Cmd::kRoundtrip) ||
+                                (a == "--size" && (cmd == Cmd::kDecode || cmd == Cmd::kPicture)) ||
+                                (a == "--frames" && (cmd == Cmd::kRoundtrip || cmd == Cmd::kPicture));
+        if (takesValue && !hasValue) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "orvu-host %s: %s lacks its value (orvu-host %s --help)\n", command,
+                             a.c_str(), command);
                 return false;
             }
-        } else if (a == "--size" && hasValue && decode) {
-            const std::string& s = args[++i];
-            o->resolution = s == "full" ? 1 : s == "half" ? 2 : s == "quarter" ? 4 : 0;
+            value = args[++i];
+        } else if (!takesValue && hasValue) {
+            std::fprintf(stderr, "orvu-host %s: unknown option \"%s\" (orvu-host %s --help)\n", command,
+                         args[i].c_str(), command);
+            return false;
+        }
+        if (a == "--format" && takesValue) {
+            o->format = value;
+        } else if (a == "--pix-fmt" && takesValue) {
+            o->pixFmt = value;
+        } else if (a == "--field-order" && takesValue) {
+            if (!Number(value, &o->fieldOrder) || o->fieldOrder == 0) {
+                std::fprintf(stderr,
+                             "orvu-host %s: --field-order takes a field-order bit (1, 2, 4, ... 1024; "
+                             "orvu-host %s --help says what each means)\n",
+                             command, command);
+                return false;
+            }
+        } else if (a == "--size" && takesValue) {
+            o->resolution = value == "full" ? 1 : value == "half" ? 2 : value == "quarter" ? 4 : 0;
             if (o->resolution == 0) {
                 std::fprintf(stderr, "orvu-host %s: --size is full, half or quarter\n", command);
                 return false;
             }
-        } else if (a == "--frames" && hasValue && (roundtrip || picture)) {
-            if (!Number(args[++i], &o->frames) || o->frames == 0) {
+        } else if (a == "--frames" && takesValue) {
+            if (!Number(value, &o->frames) || o->frames == 0) {
                 std::fprintf(stderr, "orvu-host %s: --frames takes a positive number\n", command);
                 return false;
             }
+            o->framesGiven = true;
         } else if (a == "-v" || a == "--verbose") {
             o->verbose = true;
+        } else if (a == "--progress" && coding) {
+            o->progress = true;
         } else if (a == "-" || a.empty() || a[0] != '-') {
             o->files.push_back(a);
         } else {
-            std::fprintf(stderr, "orvu-host %s: unknown option \"%s\"\n", command, a.c_str());
+            std::fprintf(stderr, "orvu-host %s: unknown option \"%s\" (orvu-host %s --help)\n", command,
+                         a.c_str(), command);
             return false;
         }
     }
-    if (o->format.empty()) {
+    if (o->format.empty() && cmd != Cmd::kDecode) {
         std::fprintf(stderr, "orvu-host %s: --format F is required (orvu-host formats lists them)\n", command);
         return false;
     }
@@ -89,10 +130,12 @@ bool ParseOptions(const char* command, const std::vector<std::string>& args, boo
                      o->pixFmt.c_str());
         return false;
     }
+    const bool roundtrip = cmd == Cmd::kRoundtrip, picture = cmd == Cmd::kPicture;
     const size_t wanted = roundtrip || picture ? 1 : 2;
     if (o->files.size() != wanted && !(roundtrip && o->files.empty())) {
-        std::fprintf(stderr, "orvu-host %s: %s\n", command,
-                     roundtrip ? "at most one INPUT" : picture ? "give OUTPUT" : "give INPUT and OUTPUT");
+        std::fprintf(stderr, "orvu-host %s: %s (orvu-host %s --help)\n", command,
+                     roundtrip ? "at most one INPUT" : picture ? "give OUTPUT" : "give INPUT and OUTPUT",
+                     command);
         return false;
     }
     return true;
@@ -110,123 +153,186 @@ void PrintDebug(const CodecSession& s) {
     }
 }
 
-// The plug-in with the chosen format and host picture; null after a message.
+// The plug-in with the chosen format and host picture.
 struct Setup {
     std::unique_ptr<CodecSession> session;
     const OfferedFormat* format = nullptr;
     HostPicture picture;
 };
 
-bool Prepare(const char* command, const std::string& pluginPath, const Options& o, Setup* s) {
+bool StartSession(const char* command, const std::string& pluginPath, Setup* s) {
     s->session = std::make_unique<CodecSession>();
     if (!s->session->Start(pluginPath)) {
-        std::fprintf(stderr, "orvu-host %s: %s\n", command, s->session->Error().c_str());
+        std::fprintf(stderr, "orvu-host %s: %s (give the plug-in's path with --plugin PATH)\n", command,
+                     s->session->Error().c_str());
         return false;
     }
+    return true;
+}
+
+bool ChooseFormat(const char* command, const Options& o, Setup* s) {
     std::string why;
     s->format = standin::FindFormat(s->session->Formats(), o.format, &why);
     if (s->format == nullptr) {
         std::fprintf(stderr, "orvu-host %s: %s\n", command, why.c_str());
         return false;
     }
-    const u32 standard = s->format->signalStandard;
-    const u32 fieldOrder = o.fieldOrder != 0 ? o.fieldOrder : standin::DefaultFieldOrder(*s->format, o.resolution);
-    s->picture = standin::MakeHostPicture(standard, standin::ComponentOrderOf(o.pixFmt), fieldOrder, o.resolution);
-    if (!s->picture.valid) {
-        std::fprintf(stderr, "orvu-host %s: no %u-line host picture has field order %u at this size\n",
-                     command, standin::StandardLines(standard), fieldOrder);
+    return true;
+}
+
+const char* SizeName(u32 resolution) {
+    return resolution == 2 ? "half" : resolution == 4 ? "quarter" : "full";
+}
+
+// The host picture of the options' field order (or the format's default) and
+// the codec's set-up for it. A field order the format does not take is
+// refused with the list of those it takes.
+bool SetUpCoding(const char* command, const Options& o, bool encode, Setup* s) {
+    const OfferedFormat& f = *s->format;
+    const u32 order = standin::ComponentOrderOf(o.pixFmt);
+    auto setUp = [&](const HostPicture& p) {
+        if (!p.valid) return u32(26);
+        return encode ? s->session->SetUpEncode(f, p) : s->session->SetUpDecode(f, p);
+    };
+    const u32 fieldOrder = o.fieldOrder != 0 ? o.fieldOrder : standin::DefaultFieldOrder(f, o.resolution);
+    s->picture = standin::MakeHostPicture(f.signalStandard, order, fieldOrder, o.resolution);
+    s->session->ClearDebug();
+    const u32 r = setUp(s->picture);
+    if (r == 0) return true;
+    if (o.fieldOrder != 0) {
+        std::string takes;
+        for (u32 bit = 1; bit <= 1024; bit <<= 1) {
+            const HostPicture p = standin::MakeHostPicture(f.signalStandard, order, bit, o.resolution);
+            if (setUp(p) == 0) takes += (takes.empty() ? "" : ", ") + std::to_string(bit);
+        }
+        std::fprintf(stderr, "orvu-host %s: %s takes no --field-order %u at %s size; it takes %s "
+                     "(orvu-host %s --help says what each means)\n",
+                     command, FormatLabel(f).c_str(), o.fieldOrder, SizeName(o.resolution),
+                     takes.empty() ? "none" : takes.c_str(), command);
         return false;
     }
-    return true;
+    std::fprintf(stderr, "orvu-host %s: the %s set-up of %s at %s size failed: codec result %u\n", command,
+                 encode ? "encode" : "decode", FormatLabel(f).c_str(), SizeName(o.resolution), r);
+    PrintDebug(*s->session);
+    return false;
 }
 
-bool SetUpFailed(const char* command, const Setup& s, u32 r, const char* what) {
-    if (r == 0) return false;
-    std::fprintf(stderr, "orvu-host %s: %s set-up of %s/%u failed: codec result %u\n", command, what,
-                 s.format->name.c_str(), standin::StandardLines(s.format->signalStandard), r);
-    PrintDebug(*s.session);
-    return true;
-}
-
-// An output file that only appears under its name once it is complete.
-class Output {
-public:
-    ~Output() { Abandon(); }
-    bool Open(const std::string& path) {
-        if (path == "-") {
-            file_ = stdout;
-            PlatformSetBinaryMode(stdout);
-            return true;
-        }
-        path_ = path;
-        partial_ = path + ".part";
-        file_ = std::fopen(partial_.c_str(), "wb");
-        return file_ != nullptr;
+std::FILE* OpenInput(const char* command, const std::string& path) {
+    const std::string problem = InputProblem(path);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "orvu-host %s: %s: %s\n", command, path.c_str(), problem.c_str());
+        return nullptr;
     }
-    bool Write(const void* data, size_t size) { return std::fwrite(data, 1, size, file_) == size; }
-    // Closes and renames; false when a write failed.
-    bool Commit() {
-        if (file_ == stdout) return std::fflush(stdout) == 0;
-        const bool ok = std::fclose(file_) == 0;
-        file_ = nullptr;
-        std::remove(path_.c_str());
-        if (!ok || std::rename(partial_.c_str(), path_.c_str()) != 0) {
-            std::remove(partial_.c_str());
-            return false;
-        }
-        return true;
-    }
-    void Abandon() {
-        if (file_ != nullptr && file_ != stdout) {
-            std::fclose(file_);
-            std::remove(partial_.c_str());
-        }
-        file_ = nullptr;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    std::string path_, partial_;
-};
-
-std::FILE* OpenInput(const std::string& path) {
     if (path == "-") {
         PlatformSetBinaryMode(stdin);
         return stdin;
     }
-    return std::fopen(path.c_str(), "rb");
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) std::fprintf(stderr, "orvu-host %s: %s: cannot open\n", command, path.c_str());
+    return in;
 }
 
+void CloseInput(std::FILE* in) {
+    if (in != nullptr && in != stdin) std::fclose(in);
+}
+
+bool OpenOutput(const char* command, OutputFile* out, const std::string& path, const std::string& input) {
+    std::string why;
+    if (out->Open(path, input, &why)) return true;
+    std::fprintf(stderr, "orvu-host %s: %s: %s\n", command, path.c_str(), why.c_str());
+    return false;
+}
+
+// Why a frame failed, in words, from the engine's code where it tells one.
+std::string WhyFrameFailed(CodecSession& s, u32 result) {
+    const i32 e = s.LastEngineError();
+    std::string what;
+    switch (e) {
+        case -1: what = "no JPEG field starts where the frame should"; break;
+        case -2:
+        case -13: what = "corrupt data in the coded picture"; break;
+        case -4: what = "its fields do not fit the format's picture"; break;
+        case -5: what = "the coded frame is larger than the codec allows"; break;
+        case -17: what = "a damaged Huffman table"; break;
+        default: what = s.EngineErrorText(e); break;
+    }
+    if (what.empty()) what = "the codec refused it";
+    return what + " (codec result " + std::to_string(result) +
+           (e != 0 ? ", engine code " + std::to_string(e) : std::string()) + ")";
+}
+
+double Megabytes(u64 bytes) { return double(bytes) / 1e6; }
+
+// The progress line on a terminal (or always with --progress): frames, and
+// the total and a percentage when the input's size is known.
 class Progress {
 public:
-    Progress() : start_(std::chrono::steady_clock::now()), terminal_(PlatformIsTerminal(stderr)) {}
-    void Frame(u32 done) {
-        if (!terminal_ || done <= kProgressAfterFrames) return;
+    Progress(bool forced, u64 inputBytes, u32 frameBytes)
+        : start_(std::chrono::steady_clock::now()),
+          shown_(forced || PlatformIsTerminal(stderr)),
+          forced_(forced),
+          inputBytes_(inputBytes),
+          frameBytes_(frameBytes) {}
+    void Frame(u32 done, u64 bytesRead) {
+        if (!shown_ || (!forced_ && done <= kProgressAfterFrames)) return;
         const double s = Seconds();
-        if (s - last_ < 0.25) return;
+        if (s - last_ < 0.25 && printed_) return;
         last_ = s;
-        std::fprintf(stderr, "\r%u frames, %.1f frames/s", done, s > 0 ? done / s : 0.0);
-        shown_ = true;
+        Print(done, bytesRead);
     }
-    void End() {
-        if (shown_) std::fprintf(stderr, "\n");
+    void End(u32 done, u64 bytesRead) {
+        if (!shown_ || (!printed_ && !forced_)) return;
+        Print(done, bytesRead);
+        std::fprintf(stderr, "\n");
     }
     double Seconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
 
 private:
+    void Print(u32 done, u64 bytesRead) {
+        const double s = Seconds();
+        const double fps = s > 0 ? done / s : 0.0;
+        if (inputBytes_ == 0) {
+            std::fprintf(stderr, "\r%u frames, %.1f frames/s", done, fps);
+        } else {
+            const unsigned percent = unsigned(bytesRead * 100 / inputBytes_);
+            if (frameBytes_ != 0)
+                std::fprintf(stderr, "\r%u of %" PRIu64 " frames (%u%%), %.1f frames/s", done,
+                             inputBytes_ / frameBytes_, percent, fps);
+            else
+                std::fprintf(stderr, "\r%u frames, %.1f of %.1f MB (%u%%), %.1f frames/s", done,
+                             Megabytes(bytesRead), Megabytes(inputBytes_), percent, fps);
+        }
+        printed_ = true;
+    }
+
     std::chrono::steady_clock::time_point start_;
-    bool terminal_;
-    bool shown_ = false;
+    bool shown_;
+    bool forced_;
+    u64 inputBytes_;
+    u32 frameBytes_;  // raw input: frames are counted by size
+    bool printed_ = false;
     double last_ = 0;
 };
 
 void PrintPicture(const char* command, const Setup& s) {
-    std::fprintf(stderr, "orvu-host %s: %s/%u (id %u), %ux%u, %u bytes per frame, field order %u\n",
-                 command, s.format->name.c_str(), standin::StandardLines(s.format->signalStandard),
-                 s.format->vcId, s.picture.width, s.picture.lines, s.picture.frameBytes,
+    std::fprintf(stderr, "orvu-host %s: %s, %ux%u, %u bytes per frame, field order %u\n", command,
+                 FormatLabel(*s.format).c_str(), s.picture.width, s.picture.lines, s.picture.frameBytes,
                  s.picture.fieldOrder);
+}
+
+// The closing line: frames, bytes in and out, ratio, time and speed.
+void PrintSummary(const char* done, u32 frames, u32 failed, u64 in, u64 out, u64 compressed,
+                  u32 fieldCount, double seconds) {
+    const u64 raw = in > out ? in : out;
+    const u64 fields = u64(frames) * fieldCount;
+    std::fprintf(stderr,
+                 "%s %u frames%s: %" PRIu64 " bytes in, %" PRIu64 " bytes out, ratio %.1f:1, "
+                 "mean field size %" PRIu64 " bytes, %.2f s, %.1f frames/s\n",
+                 done, frames, failed != 0 ? (", " + std::to_string(failed) + " failed").c_str() : "", in, out,
+                 compressed != 0 ? double(raw) / double(compressed) : 0.0,
+                 fields != 0 ? compressed / fields : 0, seconds, seconds > 0 ? frames / seconds : 0.0);
 }
 
 // Sizes of the fields of one compressed frame (from their headers).
@@ -242,209 +348,383 @@ std::vector<u32> FieldSizes(const u8* frame, u32 bytes, u32 fieldCount) {
     return sizes;
 }
 
+// Compressed frames read one at a time from a stream: each field by the size
+// in its header, so that memory stays that of one frame.
+class FrameReader {
+public:
+    enum Status { kFrame, kEnd, kTruncated, kNotAFrame, kTooLarge };
+
+    explicit FrameReader(std::FILE* in) : in_(in) {}
+
+    // The header of the next field, read ahead and kept for NextFrame; false
+    // when the input holds none.
+    bool PeekField(FieldHeader* h) {
+        Fill(standin::kFieldHeaderBytes);
+        return standin::ReadFieldHeader(pending_.data(), pending_.size(), h);
+    }
+
+    // One frame of `fieldCount` fields, or of everything left for a
+    // headerless format (whose frames carry no sizes: the input is one frame).
+    Status NextFrame(bool headerless, u32 fieldCount, std::vector<u8>* frame, std::vector<FieldHeader>* headers) {
+        frame->clear();
+        headers->clear();
+        if (headerless) {
+            Fill(kCompressedCapacity + 1);
+            frame->swap(pending_);
+            pending_.clear();
+            bytesRead_ += frame->size();
+            if (frame->empty()) return kEnd;
+            FieldHeader h;
+            if (standin::ReadFieldHeader(frame->data(), frame->size(), &h)) headers->push_back(h);
+            return frame->size() > kCompressedCapacity ? kTooLarge : kFrame;
+        }
+        for (u32 f = 0; f < fieldCount; ++f) {
+            Fill(standin::kFieldHeaderBytes);
+            if (pending_.empty() && f == 0) return kEnd;
+            FieldHeader h;
+            const bool isField = standin::ReadFieldHeader(pending_.data(), pending_.size(), &h);
+            if (!isField) {
+                // A field start cut short is a truncated frame.
+                static const u8 kStart[4] = {0xFF, 0xD8, 0xFF, 0xE0};
+                const bool cut = pending_.size() < standin::kFieldHeaderBytes &&
+                                 std::memcmp(pending_.data(), kStart, std::min<size_t>(4, pending_.size())) == 0;
+                if (cut) headers->push_back(h);
+                Take(pending_.size(), frame);
+                return cut ? kTruncated : kNotAFrame;
+            }
+            headers->push_back(h);
+            if (pending_.size() < standin::kFieldHeaderBytes) {
+                Take(pending_.size(), frame);
+                return kTruncated;
+            }
+            if (h.fieldBytes < standin::kFieldHeaderBytes) return kNotAFrame;
+            if (frame->size() + h.fieldBytes > kCompressedCapacity) return kTooLarge;
+            const size_t start = frame->size();
+            Take(pending_.size(), frame);
+            const size_t want = start + h.fieldBytes;
+            const size_t had = frame->size();
+            frame->resize(want);
+            const size_t got = std::fread(frame->data() + had, 1, want - had, in_);
+            bytesRead_ += got;
+            if (had + got < want) {
+                frame->resize(had + got);
+                return kTruncated;
+            }
+        }
+        return kFrame;
+    }
+    u64 BytesRead() const { return bytesRead_; }
+
+private:
+    void Fill(size_t bytes) {
+        if (pending_.size() >= bytes) return;
+        const size_t had = pending_.size();
+        pending_.resize(bytes);
+        const size_t got = std::fread(pending_.data() + had, 1, bytes - had, in_);
+        pending_.resize(had + got);
+        bytesRead_ += got;
+    }
+    void Take(size_t bytes, std::vector<u8>* to) {
+        to->insert(to->end(), pending_.begin(), pending_.begin() + std::ptrdiff_t(bytes));
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(bytes));
+    }
+
+    std::FILE* in_;
+    std::vector<u8> pending_;
+    u64 bytesRead_ = 0;
+};
+
+// "" when every field of a frame names `format` (comment segment) and has its
+// size (SOF); else what the frame holds.
+std::string FrameMismatch(const std::vector<FieldHeader>& headers, const OfferedFormat& format,
+                          const std::vector<OfferedFormat>& formats) {
+    for (size_t f = 0; f < headers.size(); ++f) {
+        const FieldHeader& h = headers[f];
+        if (h.hasFormatId && (h.vcId != format.vcId || h.signalStandard != format.signalStandard)) {
+            const OfferedFormat* held = standin::FormatOfField(formats, h);
+            return held != nullptr ? "holds " + FormatLabel(*held)
+                                   : "holds an unknown format (id " + std::to_string(h.vcId) + ")";
+        }
+        if (h.width == 0 && h.lines == 0) return "has a field with no frame header (SOF0)";
+        if (h.width != format.storedWidth || h.lines != format.storedHeight)
+            return "has a field of " + std::to_string(h.width) + "x" + std::to_string(h.lines) + ", not the " +
+                   std::to_string(format.storedWidth) + "x" + std::to_string(format.storedHeight) + " of " +
+                   FormatLabel(format);
+    }
+    return "";
+}
+
 }  // namespace
 
 int CommandEncode(const std::string& pluginPath, const std::vector<std::string>& args) {
     Options o;
-    if (!ParseOptions("encode", args, false, false, &o)) return 2;
-    Setup s;
-    if (!Prepare("encode", pluginPath, o, &s)) return 1;
-    if (SetUpFailed("encode", s, s.session->SetUpEncode(*s.format, s.picture), "encode")) return 1;
-    if (o.verbose) PrintPicture("encode", s);
+    if (!ParseOptions("encode", args, Cmd::kEncode, &o)) return 2;
     const std::string& inName = o.files[0];
-    std::FILE* in = OpenInput(inName);
-    if (in == nullptr) {
-        std::fprintf(stderr, "orvu-host encode: %s: cannot open\n", inName.c_str());
+    const std::string& outName = o.files[1];
+    const std::string problem = InputProblem(inName);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "orvu-host encode: %s: %s\n", inName.c_str(), problem.c_str());
         return 1;
     }
-    Output out;
-    if (!out.Open(o.files[1])) {
-        std::fprintf(stderr, "orvu-host encode: %s: cannot create\n", o.files[1].c_str());
-        if (in != stdin) std::fclose(in);
+    Setup s;
+    if (!StartSession("encode", pluginPath, &s) || !ChooseFormat("encode", o, &s)) return 1;
+    if (standin::IsHeaderlessFormat(*s.format)) {
+        std::fprintf(stderr, "orvu-host encode: %s is decoded only: choose a ratio-named format "
+                     "(orvu-host formats marks the decode-only ones)\n", FormatLabel(*s.format).c_str());
+        return 1;
+    }
+    if (!SetUpCoding("encode", o, true, &s)) return 1;
+    if (o.verbose) PrintPicture("encode", s);
+    std::FILE* in = OpenInput("encode", inName);
+    if (in == nullptr) return 1;
+    OutputFile out;
+    if (!OpenOutput("encode", &out, outName, inName)) {
+        CloseInput(in);
         return 1;
     }
     std::vector<u8> frame(s.picture.frameBytes), coded(kCompressedCapacity);
-    u32 frames = 0;
-    u64 bytes = 0;
-    Progress progress;
+    u32 frames = 0, failed = 0, number = 0;
+    u64 bytesIn = 0, bytesOut = 0;
+    Progress progress(o.progress, InputSize(inName), s.picture.frameBytes);
     int status = 0;
     for (;;) {
         const size_t got = std::fread(frame.data(), 1, frame.size(), in);
         if (got == 0) break;
+        bytesIn += got;
+        ++number;
         if (got != frame.size()) {
-            std::fprintf(stderr, "orvu-host encode: %s: frame %u is short: %zu of %u bytes\n",
-                         inName.c_str(), frames + 1, got, s.picture.frameBytes);
+            std::fprintf(stderr, "orvu-host encode: %s: frame %u is short: %zu of %u bytes\n", inName.c_str(),
+                         number, got, s.picture.frameBytes);
             status = 1;
             break;
         }
         u32 written = 0;
+        s.session->ClearDebug();
         const u32 r = s.session->Encode(frame.data(), u32(frame.size()), coded.data(), u32(coded.size()), &written);
         if (r != 0) {
-            std::fprintf(stderr, "orvu-host encode: %s: frame %u: codec result %u\n", inName.c_str(),
-                         frames + 1, r);
-            PrintDebug(*s.session);
+            std::fprintf(stderr, "orvu-host encode: %s: frame %u failed: %s\n", inName.c_str(), number,
+                         WhyFrameFailed(*s.session, r).c_str());
             status = 1;
-            break;
+            ++failed;
+            continue;
         }
         if (!out.Write(coded.data(), written)) {
-            std::fprintf(stderr, "orvu-host encode: %s: write failed\n", o.files[1].c_str());
+            std::fprintf(stderr, "orvu-host encode: %s: write failed\n", outName.c_str());
             status = 1;
             break;
         }
         ++frames;
-        bytes += written;
-        progress.Frame(frames);
+        bytesOut += written;
+        progress.Frame(frames, bytesIn);
     }
-    progress.End();
-    if (in != stdin) std::fclose(in);
-    if (status == 0 && frames == 0) {
-        std::fprintf(stderr, "orvu-host encode: %s: no frame\n", inName.c_str());
-        status = 1;
-    }
-    if (status != 0) return status;
-    if (!out.Commit()) {
-        std::fprintf(stderr, "orvu-host encode: %s: write failed\n", o.files[1].c_str());
+    progress.End(frames, bytesIn);
+    CloseInput(in);
+    if (frames == 0) {
+        out.Abandon();
+        if (status == 0) std::fprintf(stderr, "orvu-host encode: %s: no frame\n", inName.c_str());
         return 1;
     }
-    const u64 fields = u64(frames) * s.format->fieldCount;
-    std::fprintf(stderr, "encoded %u frames, %" PRIu64 " bytes, mean field size %" PRIu64 " bytes\n",
-                 frames, bytes, fields != 0 ? bytes / fields : 0);
-    return s.session->Finish() ? 0 : 1;
+    if (!out.Commit()) {
+        std::fprintf(stderr, "orvu-host encode: %s: write failed\n", outName.c_str());
+        return 1;
+    }
+    PrintSummary("encoded", frames, failed, bytesIn, bytesOut, bytesOut, s.format->fieldCount, progress.Seconds());
+    if (!s.session->Finish()) return 1;
+    return status;
 }
 
 int CommandDecode(const std::string& pluginPath, const std::vector<std::string>& args) {
     Options o;
-    if (!ParseOptions("decode", args, true, false, &o)) return 2;
-    Setup s;
-    if (!Prepare("decode", pluginPath, o, &s)) return 1;
-    if (SetUpFailed("decode", s, s.session->SetUpDecode(*s.format, s.picture), "decode")) return 1;
-    if (o.verbose) PrintPicture("decode", s);
+    if (!ParseOptions("decode", args, Cmd::kDecode, &o)) return 2;
     const std::string& inName = o.files[0];
-    std::FILE* in = OpenInput(inName);
-    if (in == nullptr) {
-        std::fprintf(stderr, "orvu-host decode: %s: cannot open\n", inName.c_str());
-        return 1;
-    }
-    std::vector<u8> data;
-    {
-        u8 chunk[1 << 16];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) data.insert(data.end(), chunk, chunk + got);
-        if (in != stdin) std::fclose(in);
-    }
-    Output out;
-    if (!out.Open(o.files[1])) {
-        std::fprintf(stderr, "orvu-host decode: %s: cannot create\n", o.files[1].c_str());
-        return 1;
-    }
-    const bool headerless = standin::IsHeaderlessFormat(*s.format);
-    std::vector<u8> frame(s.picture.frameBytes);
-    u32 frames = 0;
-    size_t at = 0;
-    Progress progress;
-    while (at < data.size()) {
-        const size_t left = data.size() - at;
-        u32 size = headerless ? u32(left) : standin::CompressedFrameBytes(data.data() + at, left, s.format->fieldCount);
-        const bool truncated = size == 0;
-        if (truncated) size = u32(left);
-        const u32 r = s.session->Decode(data.data() + at, size, frame.data(), u32(frame.size()));
-        if (r != 0) {
-            std::fprintf(stderr, "orvu-host decode: %s: frame %u: codec result %u\n", inName.c_str(),
-                         frames + 1, r);
-            PrintDebug(*s.session);
+    const std::string& outName = o.files[1];
+    Setup s;
+    if (!StartSession("decode", pluginPath, &s)) return 1;
+    std::FILE* in = OpenInput("decode", inName);
+    if (in == nullptr) return 1;
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { CloseInput(f); }
+    } closer{in};
+    FrameReader reader(in);
+    FieldHeader first;
+    const bool headerFrames = reader.PeekField(&first);
+    if (o.format.empty()) {
+        // The format from the file: the comment segment of its first field.
+        s.format = headerFrames ? standin::FormatOfField(s.session->Formats(), first) : nullptr;
+        if (s.format == nullptr) {
+            std::fprintf(stderr, "orvu-host decode: %s: %s: give --format F (orvu-host formats lists them)\n",
+                         inName.c_str(),
+                         !headerFrames ? "not a compressed frame of this codec, or a decode-only (TQS-named) "
+                                         "format, whose frames name no format"
+                                       : "its first field names no format of this codec");
             return 1;
         }
-        if (truncated) {
-            std::fprintf(stderr,
-                         "orvu-host decode: %s: frame %u is truncated: the %zu bytes left hold no "
-                         "whole frame of %u field(s) (the codec answered 0 for what is there)\n",
-                         inName.c_str(), frames + 1, left, s.format->fieldCount);
+    } else if (!ChooseFormat("decode", o, &s)) {
+        return 1;
+    }
+    const OfferedFormat& f = *s.format;
+    const bool headerless = standin::IsHeaderlessFormat(f);
+    const auto& formats = s.session->Formats();
+    // Frame 1 decides whether this file is of the format at all.
+    if (headerFrames) {
+        const OfferedFormat* held = standin::FormatOfField(formats, first);
+        if (held != nullptr && held != &f) {
+            std::fprintf(stderr, "orvu-host decode: %s holds %s, not %s: give --format %u/%u, or leave --format out\n",
+                         inName.c_str(), FormatLabel(*held).c_str(), FormatLabel(f).c_str(), held->vcId,
+                         standin::StandardLines(held->signalStandard));
             return 1;
+        }
+        const std::string mismatch = headerless ? "holds frames with JPEG field headers of no known format"
+                                                : FrameMismatch({first}, f, formats);
+        if (!mismatch.empty()) {
+            std::fprintf(stderr, "orvu-host decode: %s: frame 1 %s\n", inName.c_str(), mismatch.c_str());
+            return 1;
+        }
+    } else if (!headerless) {
+        std::fprintf(stderr, "orvu-host decode: %s: not a compressed frame of %s (no JPEG field header at its start)\n",
+                     inName.c_str(), FormatLabel(f).c_str());
+        return 1;
+    }
+    if (!SetUpCoding("decode", o, false, &s)) return 1;
+    if (o.verbose) PrintPicture("decode", s);
+    OutputFile out;
+    if (!OpenOutput("decode", &out, outName, inName)) return 1;
+    std::vector<u8> frame(s.picture.frameBytes), coded;
+    coded.reserve(kCompressedCapacity);
+    std::vector<FieldHeader> headers;
+    u32 frames = 0, failed = 0, number = 0;
+    u64 bytesOut = 0, compressed = 0;
+    Progress progress(o.progress, InputSize(inName), 0);
+    int status = 0;
+    for (;;) {
+        const FrameReader::Status got = reader.NextFrame(headerless, f.fieldCount, &coded, &headers);
+        if (got == FrameReader::kEnd) break;
+        ++number;
+        if (got == FrameReader::kTruncated) {
+            std::fprintf(stderr, "orvu-host decode: %s: frame %u is truncated: the input ends inside field %zu "
+                         "(%zu bytes of the frame read)\n",
+                         inName.c_str(), number, headers.size(), coded.size());
+            status = 1;
+            break;
+        }
+        if (got == FrameReader::kNotAFrame) {
+            std::fprintf(stderr, "orvu-host decode: %s: frame %u: not a compressed frame of %s\n", inName.c_str(),
+                         number, FormatLabel(f).c_str());
+            status = 1;
+            break;
+        }
+        if (got == FrameReader::kTooLarge) {
+            std::fprintf(stderr, "orvu-host decode: %s: frame %u: larger than any frame of this codec "
+                         "(more than %u bytes)\n", inName.c_str(), number, kCompressedCapacity);
+            status = 1;
+            break;
+        }
+        const std::string mismatch = FrameMismatch(headers, f, formats);
+        if (!mismatch.empty() || (headerless && !headers.empty())) {
+            std::fprintf(stderr, "orvu-host decode: %s: frame %u %s%s%s\n", inName.c_str(), number,
+                         mismatch.empty() ? "holds fields with JPEG headers" : mismatch.c_str(),
+                         mismatch.compare(0, 5, "holds") == 0 || mismatch.empty() ? ", not " : "",
+                         mismatch.compare(0, 5, "holds") == 0 || mismatch.empty() ? FormatLabel(f).c_str() : "");
+            status = 1;
+            ++failed;
+            continue;
+        }
+        s.session->ClearDebug();
+        const u32 r = s.session->Decode(coded.data(), u32(coded.size()), frame.data(), u32(frame.size()));
+        if (r != 0) {
+            std::fprintf(stderr, "orvu-host decode: %s: frame %u failed: %s\n", inName.c_str(), number,
+                         WhyFrameFailed(*s.session, r).c_str());
+            status = 1;
+            ++failed;
+            continue;
         }
         if (!out.Write(frame.data(), frame.size())) {
-            std::fprintf(stderr, "orvu-host decode: %s: write failed\n", o.files[1].c_str());
-            return 1;
+            std::fprintf(stderr, "orvu-host decode: %s: write failed\n", outName.c_str());
+            status = 1;
+            break;
         }
-        at += size;
         ++frames;
-        progress.Frame(frames);
+        bytesOut += frame.size();
+        compressed += coded.size();
+        progress.Frame(frames, reader.BytesRead());
     }
-    progress.End();
+    progress.End(frames, reader.BytesRead());
     if (frames == 0) {
-        std::fprintf(stderr, "orvu-host decode: %s: no frame\n", inName.c_str());
+        out.Abandon();
+        if (status == 0) std::fprintf(stderr, "orvu-host decode: %s: no frame\n", inName.c_str());
         return 1;
     }
     if (!out.Commit()) {
-        std::fprintf(stderr, "orvu-host decode: %s: write failed\n", o.files[1].c_str());
+        std::fprintf(stderr, "orvu-host decode: %s: write failed\n", outName.c_str());
         return 1;
     }
-    const u64 fields = u64(frames) * s.format->fieldCount;
-    std::fprintf(stderr, "decoded %u frames, %zu bytes, mean field size %" PRIu64 " bytes\n", frames,
-                 data.size(), fields != 0 ? u64(data.size()) / fields : 0);
-    return s.session->Finish() ? 0 : 1;
+    PrintSummary("decoded", frames, failed, reader.BytesRead(), bytesOut, compressed, f.fieldCount,
+                 progress.Seconds());
+    if (!s.session->Finish()) return 1;
+    return status;
 }
 
 int CommandRoundtrip(const std::string& pluginPath, const std::vector<std::string>& args) {
     Options o;
-    if (!ParseOptions("roundtrip", args, false, true, &o)) return 2;
+    if (!ParseOptions("roundtrip", args, Cmd::kRoundtrip, &o)) return 2;
     Setup s;
-    if (!Prepare("roundtrip", pluginPath, o, &s)) return 1;
+    if (!StartSession("roundtrip", pluginPath, &s) || !ChooseFormat("roundtrip", o, &s)) return 1;
     if (standin::IsHeaderlessFormat(*s.format)) {
-        std::fprintf(stderr, "orvu-host roundtrip: %s/%u is decoded only: choose a ratio-named format\n",
-                     s.format->name.c_str(), standin::StandardLines(s.format->signalStandard));
+        std::fprintf(stderr, "orvu-host roundtrip: %s is decoded only: choose a ratio-named format\n",
+                     FormatLabel(*s.format).c_str());
+        return 1;
+    }
+    std::FILE* in = nullptr;
+    if (!o.files.empty()) {
+        in = OpenInput("roundtrip", o.files[0]);
+        if (in == nullptr) return 1;
+    }
+    if (!SetUpCoding("roundtrip", o, true, &s)) {
+        CloseInput(in);
         return 1;
     }
     const HostPicture& p = s.picture;
-    std::FILE* in = nullptr;
-    if (!o.files.empty()) {
-        in = OpenInput(o.files[0]);
-        if (in == nullptr) {
-            std::fprintf(stderr, "orvu-host roundtrip: %s: cannot open\n", o.files[0].c_str());
-            return 1;
-        }
-    }
     std::printf("%s/%u (id %u): %ux%u %s, field order %u\n", s.format->name.c_str(),
                 standin::StandardLines(s.format->signalStandard), s.format->vcId, p.width, p.lines,
                 o.pixFmt.c_str(), p.fieldOrder);
     // All frames are encoded first, then all decoded: one set-up for each
     // direction, so the rate control runs over the frames as a host's would.
+    // From INPUT: every frame, or the first --frames of them.
     std::vector<std::vector<u8>> sources, frames;
     std::vector<u8> source(p.frameBytes), decoded(p.frameBytes), coded(kCompressedCapacity);
-    u32 r = s.session->SetUpEncode(*s.format, p);
-    if (SetUpFailed("roundtrip", s, r, "encode")) return 1;
-    for (u32 frame = 0; in != nullptr || frame < o.frames; ++frame) {
+    for (u32 frame = 0; (in != nullptr && !o.framesGiven) || frame < o.frames; ++frame) {
         if (in != nullptr) {
             const size_t got = std::fread(source.data(), 1, source.size(), in);
             if (got == 0 && frame > 0) break;
             if (got != source.size()) {
                 std::fprintf(stderr, "orvu-host roundtrip: %s: frame %u is short: %zu of %u bytes\n",
                              o.files[0].c_str(), frame + 1, got, p.frameBytes);
-                if (in != stdin) std::fclose(in);
+                CloseInput(in);
                 return 1;
             }
         } else {
             standin::FillTestPicture(source.data(), p.width, p.lines, p.rowBytes, p.componentOrder, frame);
         }
         u32 written = 0;
-        r = s.session->Encode(source.data(), p.frameBytes, coded.data(), u32(coded.size()), &written);
+        const u32 r = s.session->Encode(source.data(), p.frameBytes, coded.data(), u32(coded.size()), &written);
         if (r != 0) {
-            std::fprintf(stderr, "orvu-host roundtrip: frame %u: encode: codec result %u\n", frame + 1, r);
-            PrintDebug(*s.session);
-            if (in != nullptr && in != stdin) std::fclose(in);
+            std::fprintf(stderr, "orvu-host roundtrip: frame %u: encode failed: %s\n", frame + 1,
+                         WhyFrameFailed(*s.session, r).c_str());
+            CloseInput(in);
             return 1;
         }
         sources.push_back(source);
         frames.emplace_back(coded.begin(), coded.begin() + written);
     }
-    if (in != nullptr && in != stdin) std::fclose(in);
-    r = s.session->SetUpDecode(*s.format, p);
-    if (SetUpFailed("roundtrip", s, r, "decode")) return 1;
+    CloseInput(in);
+    if (!SetUpCoding("roundtrip", o, false, &s)) return 1;
     for (size_t frame = 0; frame < frames.size(); ++frame) {
         const std::vector<u8>& c = frames[frame];
-        r = s.session->Decode(c.data(), u32(c.size()), decoded.data(), p.frameBytes);
+        const u32 r = s.session->Decode(c.data(), u32(c.size()), decoded.data(), p.frameBytes);
         if (r != 0) {
-            std::fprintf(stderr, "orvu-host roundtrip: frame %zu: decode: codec result %u\n", frame + 1, r);
-            PrintDebug(*s.session);
+            std::fprintf(stderr, "orvu-host roundtrip: frame %zu: decode failed: %s\n", frame + 1,
+                         WhyFrameFailed(*s.session, r).c_str());
             return 1;
         }
         const standin::PicturePsnr q = standin::ComparePictures(sources[frame].data(), decoded.data(),
@@ -459,16 +739,21 @@ int CommandRoundtrip(const std::string& pluginPath, const std::vector<std::strin
 
 int CommandPicture(const std::string& pluginPath, const std::vector<std::string>& args) {
     Options o;
-    if (!ParseOptions("picture", args, true, false, &o, true)) return 2;
+    if (!ParseOptions("picture", args, Cmd::kPicture, &o)) return 2;
     Setup s;
-    if (!Prepare("picture", pluginPath, o, &s)) return 1;
-    if (o.verbose) PrintPicture("picture", s);
-    const HostPicture& p = s.picture;
-    Output out;
-    if (!out.Open(o.files[0])) {
-        std::fprintf(stderr, "orvu-host picture: %s: cannot create\n", o.files[0].c_str());
+    if (!StartSession("picture", pluginPath, &s) || !ChooseFormat("picture", o, &s)) return 1;
+    const u32 fieldOrder = o.fieldOrder != 0 ? o.fieldOrder : standin::DefaultFieldOrder(*s.format, o.resolution);
+    s.picture = standin::MakeHostPicture(s.format->signalStandard, standin::ComponentOrderOf(o.pixFmt), fieldOrder,
+                                         o.resolution);
+    if (!s.picture.valid) {
+        std::fprintf(stderr, "orvu-host picture: no %u-line host picture has field order %u at %s size\n",
+                     standin::StandardLines(s.format->signalStandard), fieldOrder, SizeName(o.resolution));
         return 1;
     }
+    if (o.verbose) PrintPicture("picture", s);
+    const HostPicture& p = s.picture;
+    OutputFile out;
+    if (!OpenOutput("picture", &out, o.files[0], "")) return 1;
     std::vector<u8> frame(p.frameBytes);
     for (u32 f = 0; f < o.frames; ++f) {
         standin::FillTestPicture(frame.data(), p.width, p.lines, p.rowBytes, p.componentOrder, f);

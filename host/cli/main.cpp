@@ -1,7 +1,7 @@
 // orvu-host: runs the plug-in in the stand-in host.
 //
 //   orvu-host [--plugin PATH] COMMAND [ARGUMENTS]
-//   orvu-host --help
+//   orvu-host --help | --version | COMMAND --help | help COMMAND
 //
 // Without --plugin the plug-in file is looked for next to this program. On a
 // failing step the program names the step and the code in hex, writes what
@@ -20,6 +20,9 @@
 
 #ifndef ORVU_PLUGIN_FILE
 #define ORVU_PLUGIN_FILE "CMOrvuJPEGCodec.plg"
+#endif
+#ifndef ORVU_VERSION
+#define ORVU_VERSION "0"
 #endif
 
 namespace {
@@ -48,7 +51,8 @@ public:
     // Load and PLG2Startup.
     bool Start() {
         if (!plugin.Load(path_)) {
-            std::fprintf(stderr, "orvu-host: %s\n", plugin.Error().c_str());
+            std::fprintf(stderr, "orvu-host: %s (give the plug-in's path with --plugin PATH)\n",
+                         plugin.Error().c_str());
             exitCode_ = 1;
             return false;
         }
@@ -180,8 +184,9 @@ void PrintDataFormat(u32 index, IDataFormat* df) {
     df->GetTypedProperty(DFA_StoredWidth, &width);
     df->GetTypedProperty(DFA_StoredHeight, &height);
     const u32 lines = standard == 2 ? 525 : standard == 8 ? 625 : u32(standard);
-    std::printf("%3u  %-8s  id %3u  standard %4u  fields %u  stored %4u x %-4u\n", index, name,
-                vcId, lines, fieldCount, width, height);
+    // The TQS-named formats (ids below 75) are decoded only.
+    std::printf("%3u  %-8s  id %3u  standard %4u  fields %u  stored %4u x %-4u%s\n", index, name, vcId,
+                lines, fieldCount, width, height, vcId < 75 ? "  decode only" : "");
 }
 
 // Start, create a codec component and list the data formats it offers.
@@ -211,75 +216,171 @@ int CommandFormats(const std::string& pluginPath, const std::vector<std::string>
 
 struct Command {
     const char* name;
-    const char* help;
+    const char* synopsis;  // the arguments
+    const char* help;      // one line for the command list
+    const char* details;   // more lines for `orvu-host COMMAND --help`, or null
     int (*run)(const std::string& pluginPath, const std::vector<std::string>& args);
 };
 
+const char kFieldOrderHelp[] =
+    "  --field-order N  how the raw frame holds its lines (default: the format's own; a format\n"
+    "                   takes the orders its set-up accepts, and a wrong one is refused with\n"
+    "                   the list it takes):\n"
+    "                     1, 2      the two fields interleaved line by line as one frame\n"
+    "                               (1 the 625-line default, 2 the 525-line default)\n"
+    "                     4, 8      the two fields one after the other, in either order\n"
+    "                     16, 32    one field: 16 the first, 32 the second (the default at\n"
+    "                               half and quarter size)\n"
+    "                     64        one progressive frame (the default of the one-picture\n"
+    "                               ids 97 to 104 and of 8:1m and 3:1m)\n"
+    "                     128, 256  the frame as two halves one after the other\n"
+    "                     512, 1024 one field placed by frame line numbers (512 the default\n"
+    "                               of the one-picture ids at half and quarter size)\n";
+const char kSizeHelp[] =
+    "  --size S         the size of the raw frame; every format decodes to each:\n"
+    "                     full      720x486 at 525 lines, 720x576 at 625 (the default)\n"
+    "                     half      360x243 at 525 lines, 360x288 at 625: one field\n"
+    "                     quarter   180x120 at 525 lines, 180x144 at 625: one field\n";
+const char kFormatHelp[] =
+    "  --format F       the compressed format as `orvu-host formats` lists it, NAME/STANDARD\n"
+    "                   or ID/STANDARD (20:1/525, 82/625); a name two formats share (3:1,\n"
+    "                   2:1) is given by its id\n";
+const char kPixFmtHelp[] =
+    "  --pix-fmt P      uyvy422 (default) or yuyv422: the raw layout, as ffmpeg -f rawvideo\n"
+    "                   -pix_fmt P -s WxH reads and writes it (-v prints W, H and the frame size)\n";
+
+const std::string kEncodeDetails = std::string(kFormatHelp) + kPixFmtHelp + kFieldOrderHelp +
+    "  --progress       the progress line also when standard error is no terminal\n"
+    "  -v               print the raw frame's size and field order\n"
+    "INPUT is raw frames end to end, OUTPUT compressed frames end to end; - is standard\n"
+    "input or output. Every frame that codes is written; a frame that fails is reported\n"
+    "and the exit status is 1. The decode-only formats (formats marks them) are refused.\n";
+const std::string kDecodeDetails = std::string(
+    "  --format F       the compressed format (as for encode); left out, it is read from the\n"
+    "                   file, whose fields name their format; a file of another format is\n"
+    "                   refused, naming the format it holds. The decode-only (TQS-named)\n"
+    "                   formats must be given: their frames name no format, and a file of\n"
+    "                   them holds one frame.\n") + kPixFmtHelp + kFieldOrderHelp + kSizeHelp +
+    "  --progress       the progress line also when standard error is no terminal\n"
+    "  -v               print the raw frame's size and field order\n"
+    "Frames are decoded one at a time as they are read (decode - - streams). Every frame\n"
+    "that decodes is written; a frame that fails is reported with its number and why, and\n"
+    "the exit status is 1.\n";
+const std::string kRoundtripDetails = std::string(kFormatHelp) +
+    "  --frames N       frames of the test picture (default 3), or the first N frames of INPUT\n"
+    "                   (default: all of them)\n"
+    "Prints each frame's field sizes and the PSNR of Y, Cb and Cr.\n";
+const std::string kPictureDetails = std::string(kFormatHelp) + kPixFmtHelp + kFieldOrderHelp + kSizeHelp +
+    "  --frames N       frames to write (default 3)\n"
+    "  -v               print the raw frame's size and field order\n";
+
 const Command kCommands[] = {
-    {"info", "load the plug-in, register it, create and release a codec component", &CommandInfo},
-    {"formats", "list the compressed data formats a codec component offers", &CommandFormats},
-    {"encode", "--format F [--pix-fmt P] [--field-order N] [-v] INPUT OUTPUT: raw frames to compressed frames",
-     &CommandEncode},
-    {"decode",
-     "--format F [--pix-fmt P] [--field-order N] [--size full|half|quarter] [-v] INPUT OUTPUT: "
-     "compressed frames to raw frames",
-     &CommandDecode},
-    {"roundtrip",
-     "--format F [--frames N] [INPUT]: encode and decode a test picture (or INPUT), field sizes and PSNR",
+    {"info", "", "load the plug-in, register it, create and release a codec component", nullptr, &CommandInfo},
+    {"formats", "", "list the compressed data formats a codec component offers", nullptr, &CommandFormats},
+    {"encode", "--format F [--pix-fmt P] [--field-order N] [--progress] [-v] INPUT OUTPUT",
+     "raw frames to compressed frames", kEncodeDetails.c_str(), &CommandEncode},
+    {"decode", "[--format F] [--pix-fmt P] [--field-order N] [--size S] [--progress] [-v] INPUT OUTPUT",
+     "compressed frames to raw frames", kDecodeDetails.c_str(), &CommandDecode},
+    {"roundtrip", "--format F [--frames N] [INPUT]",
+     "encode and decode a test picture (or INPUT), field sizes and PSNR", kRoundtripDetails.c_str(),
      &CommandRoundtrip},
-    {"picture",
-     "--format F [--pix-fmt P] [--field-order N] [--size S] [--frames N] [-v] OUTPUT: the test picture as raw frames "
-     "of the format's host picture",
-     &CommandPicture},
+    {"picture", "--format F [--pix-fmt P] [--field-order N] [--size S] [--frames N] [-v] OUTPUT",
+     "the test picture as raw frames of the format's host picture", kPictureDetails.c_str(), &CommandPicture},
 };
+
+const char kProgram[] = "orvu-host";
 
 // The usage text, on standard output when it was asked for, else on
 // standard error after a wrong command line.
-void Usage(const char* program, std::FILE* to = stderr) {
-    std::fprintf(to, "usage: %s [--plugin PATH] COMMAND [ARGUMENTS]\ncommands:\n", program);
+void Usage(std::FILE* to = stderr) {
+    std::fprintf(to, "usage: %s [--plugin PATH] COMMAND [ARGUMENTS]\ncommands:\n", kProgram);
     for (const Command& c : kCommands) std::fprintf(to, "  %-10s %s\n", c.name, c.help);
     std::fprintf(to,
                  "F is a format as `formats` lists it, NAME/STANDARD or ID/STANDARD (20:1/525, 82/625).\n"
-                 "P is uyvy422 (default) or yuyv422; raw files are frames end to end, as\n"
-                 "ffmpeg -f rawvideo -pix_fmt P -s WxH reads them (-v prints W, H and the frame size).\n"
-                 "- is standard input or output.\n");
+                 "%s COMMAND --help (or %s help COMMAND) tells a command's options.\n"
+                 "--plugin PATH loads the plug-in from PATH instead of the file %s beside\n"
+                 "this program. --version prints the version.\n",
+                 kProgram, kProgram, ORVU_PLUGIN_FILE);
+}
+
+void CommandUsage(const Command& c, std::FILE* to) {
+    std::fprintf(to, "usage: %s [--plugin PATH] %s%s%s\n%s.\n", kProgram, c.name, c.synopsis[0] ? " " : "",
+                 c.synopsis, c.help);
+    if (c.details != nullptr) std::fprintf(to, "%s", c.details);
+}
+
+const Command* FindCommand(const char* name) {
+    for (const Command& c : kCommands)
+        if (std::strcmp(c.name, name) == 0) return &c;
+    return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string pluginPath = standin::PluginPathNextToProgram(argv[0], ORVU_PLUGIN_FILE);
+    std::string pluginPath = standin::PluginPathForProgram(argv[0], ORVU_PLUGIN_FILE);
     const char* command = nullptr;
     std::vector<std::string> args;  // everything after the command
     for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
         if (command != nullptr) {
-            args.push_back(argv[i]);
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            Usage(argv[0], stdout);
+            args.push_back(a);
+        } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            Usage(stdout);
             return 0;
-        } else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) {
+        } else if (std::strcmp(a, "--version") == 0) {
+            std::printf("%s %s\n", kProgram, ORVU_VERSION);
+            return 0;
+        } else if (std::strcmp(a, "--plugin") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s: --plugin lacks its value (--plugin PATH)\n", kProgram);
+                return 2;
+            }
             pluginPath = argv[++i];
-        } else if (argv[i][0] != '-') {
-            command = argv[i];
+        } else if (std::strncmp(a, "--plugin=", 9) == 0) {
+            pluginPath = a + 9;
+        } else if (a[0] != '-') {
+            command = a;
         } else {
-            Usage(argv[0]);
+            std::fprintf(stderr, "%s: unknown option \"%s\"\n", kProgram, a);
+            Usage();
             return 2;
         }
     }
     if (command == nullptr) {
-        Usage(argv[0]);
+        Usage();
         return 2;
     }
-    for (const Command& c : kCommands)
-        if (std::strcmp(c.name, command) == 0) {
-            const bool takesArguments = c.run != &CommandInfo && c.run != &CommandFormats;
-            if (!takesArguments && !args.empty()) {
-                Usage(argv[0]);
-                return 2;
-            }
-            return c.run(pluginPath, args);
+    if (std::strcmp(command, "help") == 0) {
+        if (args.empty()) {
+            Usage(stdout);
+            return 0;
         }
-    std::fprintf(stderr, "orvu-host: unknown command \"%s\"\n", command);
-    Usage(argv[0]);
-    return 2;
+        const Command* c = FindCommand(args[0].c_str());
+        if (c == nullptr || args.size() > 1) {
+            std::fprintf(stderr, "%s: no command \"%s\"\n", kProgram, args[0].c_str());
+            Usage();
+            return 2;
+        }
+        CommandUsage(*c, stdout);
+        return 0;
+    }
+    const Command* c = FindCommand(command);
+    if (c == nullptr) {
+        std::fprintf(stderr, "%s: unknown command \"%s\"\n", kProgram, command);
+        Usage();
+        return 2;
+    }
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") {
+            CommandUsage(*c, stdout);
+            return 0;
+        }
+    const bool takesArguments = c->run != &CommandInfo && c->run != &CommandFormats;
+    if (!takesArguments && !args.empty()) {
+        std::fprintf(stderr, "%s %s: takes no arguments\n", kProgram, command);
+        CommandUsage(*c, stderr);
+        return 2;
+    }
+    return c->run(pluginPath, args);
 }

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/debug_output.h"
 #include "platform/dynamic_library.h"
+#include "platform/program_path.h"
 
 // --- critical section -------------------------------------------------------
 namespace {
@@ -86,5 +87,19 @@ std::string PlatformLastLoadError() {
 void PlatformSetBinaryMode(std::FILE*) {}  // streams carry bytes unchanged here
 
 bool PlatformIsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+// --- the program's own file ----------------------------------------------------
+std::string PlatformProgramPath() {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", &path[0], path.size());
+        if (n < 0) return "";
+        if (size_t(n) < path.size()) {
+            path.resize(size_t(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
 
 #endif  // !_WIN32

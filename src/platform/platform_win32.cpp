@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/debug_output.h"
 #include "platform/dynamic_library.h"
+#include "platform/program_path.h"
 
 // --- critical section -------------------------------------------------------
 static_assert(sizeof(CRITICAL_SECTION) <= sizeof(PlatformCriticalSection::storage),
@@ -169,5 +170,21 @@ std::string PlatformLastLoadError() {
 void PlatformSetBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool PlatformIsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+// --- the program's own file ----------------------------------------------------
+// In the code page LoadLibraryA takes, so that the plug-in path built from it
+// loads.
+std::string PlatformProgramPath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, &path[0], DWORD(path.size()));
+        if (n == 0) return "";
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
 
 #endif  // _WIN32

@@ -1,8 +1,8 @@
 # orvu-host encode and decode as a user runs them, in a scratch folder:
 # raw frames (rawvideo layout, -v names the size) through encode and decode
 # back to a raw file of the same size; the ambiguous-name refusal; a truncated
-# compressed file fails naming the frame and the codec's code and leaves no
-# output file.
+# compressed file fails naming the frame, and the frames before it are
+# written.
 #   cmake -DPROGRAM=... [-DEMULATOR=...] -DWORK=folder -P cli_coding.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -36,7 +36,7 @@ foreach(case "20:1/525;uyvy422;720;486" "82/625;yuyv422;720;576" "97/525;uyvy422
   if(NOT err MATCHES "${w}x${h}, ${frame} bytes per frame")
     message(FATAL_ERROR "-v does not name ${w}x${h} and ${frame} bytes:\n${err}")
   endif()
-  if(NOT err MATCHES "encoded 3 frames, [0-9]+ bytes, mean field size [0-9]+ bytes")
+  if(NOT err MATCHES "encoded 3 frames: ${bytes} bytes in, [0-9]+ bytes out, ratio [0-9.]+:1, mean field size [0-9]+ bytes, [0-9.]+ s, [0-9.]+ frames/s")
     message(FATAL_ERROR "no summary line:\n${err}")
   endif()
   run(TRUE decode --format ${format} --pix-fmt ${pixfmt} coded.mjpg back.yuv)
@@ -73,8 +73,8 @@ if(NOT err MATCHES "77 and 97" OR NOT err MATCHES "77/525 or 97/525")
   message(FATAL_ERROR "ambiguous name not refused with its ids:\n${err}")
 endif()
 
-# The last of three frames cut short: frame 3 fails, with the codec's code, and
-# no output file is left.
+# The last of three frames cut short: frame 3 fails, and the two frames before
+# it are written (exit status 1).
 run(TRUE picture --format 76/525 --frames 3 src.yuv)
 run(TRUE encode --format 76/525 src.yuv coded.mjpg)
 file(SIZE ${WORK}/coded.mjpg size)
@@ -87,10 +87,11 @@ if(NOT HEAD_PROGRAM)
 endif()
 execute_process(COMMAND ${HEAD_PROGRAM} -c ${cut} coded.mjpg OUTPUT_FILE cut.mjpg WORKING_DIRECTORY ${WORK})
 run(FALSE decode --format 76/525 cut.mjpg out.yuv)
-if(NOT err MATCHES "frame 3" OR NOT err MATCHES "(codec result [0-9]+|truncated)")
+if(NOT err MATCHES "frame 3 is truncated")
   message(FATAL_ERROR "truncated input not reported with its frame:\n${err}")
 endif()
-if(EXISTS ${WORK}/out.yuv OR EXISTS ${WORK}/out.yuv.part)
-  message(FATAL_ERROR "a failed decode left an output file")
+file(SIZE ${WORK}/out.yuv size)
+if(NOT size EQUAL 1399680 OR EXISTS ${WORK}/out.yuv.part)
+  message(FATAL_ERROR "the two frames before the cut are not what was written (${size} bytes)")
 endif()
 message(STATUS "${err}")

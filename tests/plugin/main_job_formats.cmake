@@ -1,5 +1,6 @@
 # Runs `orvu-host formats` and checks that it succeeds and lists exactly the
-# expected number of formats, one line each, with the count as its last line.
+# expected number of formats, one line each, with the count as its last line;
+# exactly the TQS-named ones (ids below 75) are marked "decode only".
 #   cmake -DPROGRAM=... [-DEMULATOR=...] -DEXPECTED_LINES=66 -P main_job_formats.cmake
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} formats
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
@@ -10,8 +11,20 @@ string(REPLACE "\r" "" output "${output}")
 string(REGEX MATCHALL "[^\n]+" lines "${output}")
 set(count 0)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^ *[0-9]+  [^ ]+ +id +[0-9]+  standard +[0-9]+  fields [12]  stored +[0-9]+ x [0-9]+ *$")
+  if(line MATCHES "^ *[0-9]+  ([^ ]+) +id +([0-9]+)  standard +[0-9]+  fields [12]  stored +[0-9]+ x [0-9]+ *(  decode only)?$")
     math(EXPR count "${count} + 1")
+    set(name "${CMAKE_MATCH_1}")
+    set(id "${CMAKE_MATCH_2}")
+    set(marked "${CMAKE_MATCH_3}")
+    if((id LESS 75) AND NOT marked)
+      message(FATAL_ERROR "decode-only format not marked: ${line}")
+    endif()
+    if((NOT id LESS 75) AND marked)
+      message(FATAL_ERROR "encodable format marked decode only: ${line}")
+    endif()
+    if((id LESS 75) AND NOT name MATCHES "^TQS")
+      message(FATAL_ERROR "a decode-only id without a TQS name: ${line}")
+    endif()
   endif()
 endforeach()
 if(NOT count EQUAL EXPECTED_LINES)

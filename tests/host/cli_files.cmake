@@ -1,0 +1,548 @@
+# orvu-host as a user runs it on files, one behaviour per MODE, in a scratch
+# folder of its own:
+#   outputs   never destroys what it is pointed at: the input as output (also
+#             through another path or a link) and a directory are refused; a
+#             symbolic link is written through; a named pipe and a device are
+#             written directly; a replaced file keeps its mode; a file named
+#             like the part file is left alone
+#   signals   SIGINT and SIGTERM remove the part file; the old output stays
+#   keep      a truncated or corrupt input: every frame that decoded is
+#             written (file and standard output alike), the frame that failed
+#             is named, the exit status is 1; a short raw frame the same
+#   format    a wrong --format is refused naming the format the file holds
+#             (comment segment and SOF); without --format the file's is taken;
+#             messages for raw or random bytes, a decode-only format to
+#             encode, a field order the format does not take, a directory
+#   stream    decode - - writes frame 1 before the input has ended
+#   help      COMMAND --help, -h, help COMMAND, --version, --format=VALUE,
+#             missing values; the field orders and sizes explained
+#   plugin    the plug-in is found beside the real program (through a link,
+#             from PATH, from another folder); without one the message names
+#             --plugin
+#   summary   roundtrip --frames N INPUT; the summary and progress lines
+#   ffmpeg    the README's "With ffmpeg" commands, run as written (FFMPEG is
+#             the program, README the file): each ffmpegX.yuv they make
+#             is within 1 of orvu-host decode's orvuX.yuv
+# Parts that need what a platform lacks say so and are left out; a mode that
+# cannot run at all prints "SKIPPED:" with the reason.
+#   cmake -DPROGRAM=... [-DEMULATOR=...] -DWORK=folder -DMODE=... [-DFFMPEG=... -DREADME=...] -P cli_files.cmake
+cmake_policy(SET CMP0054 NEW)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+if(EMULATOR)
+  set(windows TRUE)
+else()
+  set(windows FALSE)
+endif()
+
+# run(OK|FAIL args...): the program in WORK; `out` and `err` (CR removed) and
+# `status` for the caller.
+function(run expect)
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGN} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE st OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  string(REPLACE "\r" "" o "${o}")
+  string(REPLACE "\r" "" e "${e}")
+  set(out "${o}" PARENT_SCOPE)
+  set(err "${e}" PARENT_SCOPE)
+  set(status "${st}" PARENT_SCOPE)
+  if(expect STREQUAL "OK" AND NOT st EQUAL 0)
+    message(FATAL_ERROR "orvu-host ${ARGN} failed (${st}):\n${e}\n${o}")
+  endif()
+  if(expect STREQUAL "FAIL" AND (st EQUAL 0 OR NOT st MATCHES "^[0-9]+$"))
+    message(FATAL_ERROR "orvu-host ${ARGN} should fail (${st}):\n${e}\n${o}")
+  endif()
+endfunction()
+
+function(expect_match text regex what)
+  if(NOT text MATCHES "${regex}")
+    message(FATAL_ERROR "${what}: no \"${regex}\" in:\n${text}")
+  endif()
+endfunction()
+
+function(expect_same a b what)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${a} ${WORK}/${b} RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${what}: ${a} and ${b} differ")
+  endif()
+endfunction()
+
+function(expect_size name bytes what)
+  file(SIZE ${WORK}/${name} size)
+  if(NOT size EQUAL bytes)
+    message(FATAL_ERROR "${what}: ${name} has ${size} bytes, not ${bytes}")
+  endif()
+endfunction()
+
+# sh(command): a bash command in WORK (Linux tools; the program may run under
+# the emulator inside it as ${RUN}); `out` is what it printed. No ";" in the
+# command (CMake's list separator): lines end with "\n".
+set(RUN "${EMULATOR} ${PROGRAM}")
+string(STRIP "${RUN}" RUN)
+function(sh)
+  string(JOIN "" command ${ARGN})
+  execute_process(COMMAND bash -c "${command}" WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE st OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  string(REPLACE "\r" "" o "${o}")
+  string(REPLACE "\r" "" e "${e}")
+  set(out "${o}" PARENT_SCOPE)
+  set(err "${e}" PARENT_SCOPE)
+  set(status "${st}" PARENT_SCOPE)
+endfunction()
+
+# Big-endian 32-bit number at `offset` of a file.
+function(read_u32 name offset var)
+  file(READ ${WORK}/${name} hex OFFSET ${offset} LIMIT 4 HEX)
+  math(EXPR value "0x${hex}")
+  set(${var} ${value} PARENT_SCOPE)
+endfunction()
+
+# Byte offset of frame `n` (1-based) in a file of two-field frames.
+function(frame_offset name n var)
+  set(at 0)
+  math(EXPR fields "(${n} - 1) * 2")
+  foreach(i RANGE 1 ${fields})
+    if(fields EQUAL 0)
+      break()
+    endif()
+    math(EXPR sizeAt "${at} + 12")
+    read_u32(${name} ${sizeAt} size)
+    math(EXPR at "${at} + ${size}")
+  endforeach()
+  set(${var} ${at} PARENT_SCOPE)
+endfunction()
+
+# Four frames of the test picture, raw (525 lines, 720x486) and as 2:1/525.
+set(raw525 699840)
+macro(make_files)
+  run(OK picture --format 76/525 --frames 4 src.yuv)
+  run(OK encode --format 76/525 src.yuv coded.mjpg)
+  run(OK decode --format 76/525 coded.mjpg back.yuv)
+endmacro()
+
+if(MODE STREQUAL "outputs")
+  make_files()
+  file(COPY_FILE ${WORK}/src.yuv ${WORK}/kept.yuv)
+  get_filename_component(workName ${WORK} NAME)
+  file(CREATE_LINK ${WORK}/src.yuv ${WORK}/hard.yuv)
+  foreach(same "src.yuv" "./src.yuv" "../${workName}/src.yuv" "hard.yuv")
+    run(FAIL encode --format 76/525 src.yuv ${same})
+    expect_match("${err}" "is the input file" "input ${same} as output")
+    expect_same(src.yuv kept.yuv "the input after `encode src.yuv ${same}`")
+  endforeach()
+  file(MAKE_DIRECTORY ${WORK}/out.dir)
+  file(WRITE ${WORK}/out.dir/inside "x")
+  run(FAIL encode --format 76/525 src.yuv out.dir)
+  expect_match("${err}" "out.dir: is a directory" "a directory as output")
+  if(NOT IS_DIRECTORY ${WORK}/out.dir OR NOT EXISTS ${WORK}/out.dir/inside)
+    message(FATAL_ERROR "the output directory was replaced")
+  endif()
+  # A file named as the part file would be is the user's: it stays.
+  file(WRITE ${WORK}/new.mjpg.part "mine")
+  run(OK encode --format 76/525 src.yuv new.mjpg)
+  expect_same(new.mjpg coded.mjpg "encode beside a file named new.mjpg.part")
+  file(READ ${WORK}/new.mjpg.part mine)
+  if(NOT mine STREQUAL "mine")
+    message(FATAL_ERROR "new.mjpg.part was overwritten")
+  endif()
+  if(windows)
+    message(STATUS "links, pipes, devices and modes: left out (a Windows program under Wine sees no "
+                   "symbolic links, named pipes or Unix modes)")
+    return()
+  endif()
+  file(CREATE_LINK src.yuv ${WORK}/link.yuv SYMBOLIC)
+  run(FAIL encode --format 76/525 src.yuv link.yuv)
+  expect_match("${err}" "is the input file" "a link to the input as output")
+  expect_same(src.yuv kept.yuv "the input after `encode src.yuv link.yuv`")
+  # Through a link: the target is written, the link stays a link.
+  file(MAKE_DIRECTORY ${WORK}/sub)
+  file(WRITE ${WORK}/sub/target.mjpg "old")
+  file(CREATE_LINK sub/target.mjpg ${WORK}/link.mjpg SYMBOLIC)
+  run(OK encode --format 76/525 src.yuv link.mjpg)
+  if(NOT IS_SYMLINK ${WORK}/link.mjpg)
+    message(FATAL_ERROR "the output link was replaced by a file")
+  endif()
+  expect_same(sub/target.mjpg coded.mjpg "the link's target")
+  file(CREATE_LINK sub/dangling.mjpg ${WORK}/dangling.mjpg SYMBOLIC)
+  run(OK encode --format 76/525 src.yuv dangling.mjpg)
+  if(NOT IS_SYMLINK ${WORK}/dangling.mjpg)
+    message(FATAL_ERROR "a link to no file yet was replaced by a file")
+  endif()
+  expect_same(sub/dangling.mjpg coded.mjpg "the target made through a link")
+  # A replaced file keeps its mode.
+  file(WRITE ${WORK}/moded.mjpg "old")
+  file(CHMOD ${WORK}/moded.mjpg PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+  run(OK encode --format 76/525 src.yuv moded.mjpg)
+  sh("stat -c %a moded.mjpg")
+  string(STRIP "${out}" mode)
+  if(NOT mode STREQUAL "640")
+    message(FATAL_ERROR "the replaced file has mode ${mode}, not 640")
+  endif()
+  # A named pipe: written directly, it stays a pipe, no part file.
+  sh("mkfifo out.fifo && { cat out.fifo > from.fifo & ${RUN} decode --format 76/525 coded.mjpg out.fifo\ns=$?\nwait\nexit $s\n}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "decode into a named pipe failed (${status}):\n${err}")
+  endif()
+  sh("test -p out.fifo && ! test -e out.fifo.part")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the named pipe was replaced, or a part file left beside it")
+  endif()
+  expect_same(from.fifo back.yuv "what came through the pipe")
+  # A device of the test's own (where it may make one): written, still a device.
+  sh("mknod own.null c 1 3 2>/dev/null")
+  if(status EQUAL 0)
+    run(OK decode --format 76/525 coded.mjpg own.null)
+    sh("test -c own.null && ! test -e own.null.part")
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "the device was replaced, or a part file left beside it")
+    endif()
+  else()
+    message(STATUS "device case left out: this user may not make a device")
+  endif()
+
+elseif(MODE STREQUAL "signals")
+  if(windows)
+    message(STATUS "SKIPPED: sending SIGINT and SIGTERM to a Windows program under Wine is not a user's Ctrl-C")
+    return()
+  endif()
+  make_files()
+  foreach(signal INT TERM)
+    file(WRITE ${WORK}/out.mjpg "old")
+    file(REMOVE ${WORK}/in.fifo)
+    # The input is a pipe held open: the program is stopped with its part file
+    # written to but the input not ended.
+    # Job control on (set -m): a background job of a script otherwise starts
+    # with SIGINT ignored, which the program then keeps ignoring.
+    sh("set -m\nmkfifo in.fifo && { ${RUN} encode --format 76/525 in.fifo out.mjpg & pid=$!\nexec 3> in.fifo\n"
+       "cat src.yuv >&3\ni=0\nwhile ! test -s out.mjpg.part && test $i -lt 600\ndo sleep 0.1\ni=$((i+1))\ndone\n"
+       "test -s out.mjpg.part && seen=1 || seen=0\nkill -${signal} $pid\n"
+       "i=0\nwhile kill -0 $pid 2>/dev/null && test $i -lt 300\ndo sleep 0.1\ni=$((i+1))\ndone\n"
+       "kill -0 $pid 2>/dev/null && { kill -KILL $pid\necho \"$seen still running\"\nexit 0\n}\n"
+       "wait $pid\ns=$?\nexec 3>&-\necho \"$seen $s\"\n}")
+    string(STRIP "${out}" got)
+    if(NOT got MATCHES "^1 ")
+      message(FATAL_ERROR "SIG${signal}: the part file never appeared (${got}):\n${err}")
+    endif()
+    if(got STREQUAL "1 0" OR got MATCHES "still running")
+      message(FATAL_ERROR "SIG${signal}: the program exited 0 or did not stop (${got})")
+    endif()
+    if(EXISTS ${WORK}/out.mjpg.part)
+      message(FATAL_ERROR "SIG${signal} left out.mjpg.part behind")
+    endif()
+    file(READ ${WORK}/out.mjpg old)
+    if(NOT old STREQUAL "old")
+      message(FATAL_ERROR "SIG${signal}: the old output was replaced")
+    endif()
+  endforeach()
+
+elseif(MODE STREQUAL "keep")
+  make_files()
+  frame_offset(coded.mjpg 3 third)
+  frame_offset(coded.mjpg 2 second)
+  # Cut 1000 bytes into frame 3: frames 1 and 2 are written, to a file and to
+  # standard output alike.
+  math(EXPR cut "${third} + 1000")
+  sh("head -c ${cut} coded.mjpg > cut.mjpg")
+  run(FAIL decode --format 76/525 cut.mjpg cut.yuv)
+  expect_match("${err}" "frame 3 is truncated" "the truncated frame")
+  expect_match("${err}" "decoded 2 frames" "the summary of a truncated input")
+  math(EXPR two "2 * ${raw525}")
+  expect_size(cut.yuv ${two} "decode of a file cut in frame 3")
+  sh("${RUN} decode --format 76/525 cut.mjpg - > piped.yuv")
+  if(status EQUAL 0)
+    message(FATAL_ERROR "decode of a truncated file to standard output exited 0")
+  endif()
+  expect_same(cut.yuv piped.yuv "a truncated input decoded to a file and to standard output")
+  sh("head -c ${two} back.yuv > two.yuv")
+  expect_same(cut.yuv two.yuv "the frames before the cut")
+  # Nothing decodes: an existing output is left as it was.
+  file(WRITE ${WORK}/none.yuv "old")
+  sh("head -c 5000 coded.mjpg > tiny.mjpg")
+  run(FAIL decode --format 76/525 tiny.mjpg none.yuv)
+  expect_match("${err}" "frame 1 is truncated" "a file cut in frame 1")
+  file(READ ${WORK}/none.yuv old)
+  if(NOT old STREQUAL "old")
+    message(FATAL_ERROR "a decode that wrote no frame replaced the output")
+  endif()
+  # 800 bytes of frame 2's coded data overwritten: frame 2 is reported as
+  # corrupt, frames 1, 3 and 4 are written.
+  math(EXPR at "${second} + 3000")
+  file(COPY_FILE ${WORK}/coded.mjpg ${WORK}/bad.mjpg)
+  sh("dd if=src.yuv of=bad.mjpg bs=1 skip=100000 seek=${at} count=800 conv=notrunc 2>/dev/null")
+  run(FAIL decode --format 76/525 bad.mjpg bad.yuv)
+  expect_match("${err}" "frame 2 failed: corrupt data" "the corrupt frame")
+  expect_match("${err}" "decoded 3 frames, 1 failed" "the summary of a corrupt input")
+  math(EXPR three "3 * ${raw525}")
+  expect_size(bad.yuv ${three} "decode of a file with a corrupt frame 2")
+  # A raw input whose last frame is short: the whole frames are encoded.
+  math(EXPR short "3 * ${raw525} + 1000")
+  sh("head -c ${short} src.yuv > short.yuv")
+  run(FAIL encode --format 76/525 short.yuv short.mjpg)
+  expect_match("${err}" "frame 4 is short: 1000 of ${raw525} bytes" "the short raw frame")
+  frame_offset(coded.mjpg 4 fourth)
+  expect_size(short.mjpg ${fourth} "encode of three whole frames and a short one")
+
+elseif(MODE STREQUAL "format")
+  make_files()
+  run(OK picture --format 97/625 --frames 2 src625.yuv)
+  run(OK encode --format 97/625 src625.yuv one625.mjpg)
+  run(OK decode --format 97/625 one625.mjpg one625.yuv)
+  # A wrong --format: refused, naming what the file holds; nothing written.
+  foreach(case "20:1/625;2:1/525 \\(id 76\\)" "97/525;2:1/525 \\(id 76\\)" "102/625;2:1/525 \\(id 76\\)"
+               "82/525;2:1/525 \\(id 76\\)" "76/625;2:1/525 \\(id 76\\)")
+    list(GET case 0 wrong)
+    list(GET case 1 held)
+    run(FAIL decode --format ${wrong} coded.mjpg wrong.yuv)
+    expect_match("${err}" "coded.mjpg holds ${held}, not " "--format ${wrong} on a 2:1/525 file")
+    expect_match("${err}" "give --format 76/525, or leave --format out" "--format ${wrong}")
+    if(EXISTS ${WORK}/wrong.yuv)
+      message(FATAL_ERROR "--format ${wrong}: an output was written")
+    endif()
+  endforeach()
+  run(FAIL decode --format 76/525 one625.mjpg wrong.yuv)
+  expect_match("${err}" "holds 3:1/625 \\(id 97\\), not 2:1/525 \\(id 76\\)" "a one-field 625-line file as 76/525")
+  # Without --format the file's own is taken.
+  run(OK decode coded.mjpg taken.yuv)
+  expect_same(taken.yuv back.yuv "decode without --format (2:1/525)")
+  run(OK decode one625.mjpg taken625.yuv)
+  expect_same(taken625.yuv one625.yuv "decode without --format (3:1/625)")
+  # The SOF size is read too: a first field of other lines is refused.
+  file(COPY_FILE ${WORK}/coded.mjpg ${WORK}/lines.mjpg)
+  sh("printf '\\001\\000' | dd of=lines.mjpg bs=1 seek=648 count=2 conv=notrunc 2>/dev/null")
+  run(FAIL decode --format 76/525 lines.mjpg lines.yuv)
+  expect_match("${err}" "frame 1 has a field of 720x256, not the 720x248 of 2:1/525 \\(id 76\\)" "a field of other lines")
+  # Raw frames and random bytes given to decode.
+  run(FAIL decode --format 76/525 src.yuv raw.yuv)
+  expect_match("${err}" "src.yuv: not a compressed frame of 2:1/525 \\(id 76\\)" "raw frames given to decode")
+  sh("head -c 100000 /dev/urandom > random.bin")
+  run(FAIL decode --format 20:1/525 random.bin raw.yuv)
+  expect_match("${err}" "random.bin: not a compressed frame of 20:1/525 \\(id 82\\)" "random bytes given to decode")
+  run(FAIL decode random.bin raw.yuv)
+  expect_match("${err}" "not a compressed frame of this codec.*give --format" "random bytes, no --format")
+  # A decode-only format given to encode.
+  run(FAIL encode --format TQS70/525 src.yuv tqs.mjpg)
+  expect_match("${err}" "TQS70/525 \\(id 32\\) is decoded only" "a decode-only format to encode")
+  if(err MATCHES "codec result|Configure Codec")
+    message(FATAL_ERROR "a decode-only format to encode answered with the codec's codes:\n${err}")
+  endif()
+  # A field order the format does not take: the ones it takes are listed.
+  run(FAIL decode --format 76/525 --field-order 1 coded.mjpg fo.yuv)
+  expect_match("${err}" "2:1/525 \\(id 76\\) takes no --field-order 1 at full size; it takes 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024"
+               "a field order 525 lines do not take")
+  run(FAIL decode --format 76/525 --size half --field-order 2 coded.mjpg fo.yuv)
+  expect_match("${err}" "takes no --field-order 2 at half size; it takes 16, 32, 512, 1024" "field order at half size")
+  run(FAIL encode --format 76/525 --field-order 1 src.yuv fo.mjpg)
+  expect_match("${err}" "takes no --field-order 1 at full size; it takes " "a field order to encode")
+  # A directory as input.
+  file(MAKE_DIRECTORY ${WORK}/in.dir)
+  run(FAIL encode --format 76/525 in.dir d.mjpg)
+  expect_match("${err}" "in.dir: is a directory" "a directory as encode input")
+  run(FAIL decode in.dir d.yuv)
+  expect_match("${err}" "in.dir: is a directory" "a directory as decode input")
+  run(FAIL decode missing.mjpg d.yuv)
+  expect_match("${err}" "missing.mjpg: no such file" "a missing input")
+
+elseif(MODE STREQUAL "stream")
+  make_files()
+  # The input pipe is held open after frame 1: the first decoded frame must
+  # come out before the input ends (a decode that reads its input whole would
+  # wait for the end). The wait is bounded.
+  frame_offset(coded.mjpg 2 second)
+  math(EXPR rest "${second} + 1")
+  sh("mkfifo in.fifo && { ${RUN} decode --format 76/525 - - < in.fifo > streamed.yuv & pid=$!\nexec 3> in.fifo\n"
+     "head -c ${second} coded.mjpg >&3\ni=0\n"
+     "while test $(wc -c < streamed.yuv) -lt ${raw525} && test $i -lt 600\ndo sleep 0.1\ni=$((i+1))\ndone\n"
+     "n=$(wc -c < streamed.yuv)\ntail -c +${rest} coded.mjpg >&3\nexec 3>&-\nwait $pid\necho \"$n $?\"\n}")
+  string(STRIP "${out}" got)
+  if(NOT got STREQUAL "${raw525} 0")
+    message(FATAL_ERROR "frame 1 did not come out while the input was open (bytes out, status: ${got}):\n${err}")
+  endif()
+  expect_same(streamed.yuv back.yuv "the streamed decode")
+
+elseif(MODE STREQUAL "help")
+  foreach(command encode decode roundtrip picture info formats)
+    run(OK ${command} --help)
+    set(help "${out}")
+    expect_match("${help}" "^usage: orvu-host \\[--plugin PATH\\] ${command}" "${command} --help")
+    run(OK ${command} -h)
+    if(NOT out STREQUAL help)
+      message(FATAL_ERROR "${command} -h differs from ${command} --help")
+    endif()
+    run(OK help ${command})
+    if(NOT out STREQUAL help)
+      message(FATAL_ERROR "help ${command} differs from ${command} --help")
+    endif()
+  endforeach()
+  run(OK decode --help)
+  foreach(line "\n +1, 2 +the two fields interleaved" "\n +4, 8 +the two fields one after the other"
+               "\n +16, 32 +one field" "\n +64 +one progressive frame" "\n +128, 256 +the frame as two halves"
+               "\n +512, 1024 +one field placed by frame line numbers"
+               "\n +full +720x486 at 525 lines, 720x576 at 625" "\n +half +360x243 at 525 lines, 360x288 at 625"
+               "\n +quarter +180x120 at 525 lines, 180x144 at 625" "left out, it is read from the\n +file")
+    expect_match("${out}" "${line}" "decode --help")
+  endforeach()
+  run(OK --help)
+  expect_match("${out}" "COMMAND --help" "--help names the commands' help")
+  run(OK --version)
+  expect_match("${out}" "^orvu-host [0-9]+\\.[0-9]+\\.[0-9]+\n$" "--version")
+  run(OK picture --format=76/525 --frames=2 eq.yuv)
+  math(EXPR two "2 * ${raw525}")
+  expect_size(eq.yuv ${two} "picture --format=76/525 --frames=2")
+  run(OK encode --format=76/525 --pix-fmt=uyvy422 eq.yuv eq.mjpg)
+  foreach(option --format --pix-fmt --field-order)
+    run(FAIL encode ${option})
+    expect_match("${err}" "orvu-host encode: ${option} lacks its value" "encode ${option} with no value")
+  endforeach()
+  run(FAIL decode --size)
+  expect_match("${err}" "orvu-host decode: --size lacks its value" "decode --size with no value")
+  run(FAIL --plugin)
+  expect_match("${err}" "--plugin lacks its value" "--plugin with no value")
+  run(FAIL encode --progress=1 eq.yuv x.mjpg)
+  expect_match("${err}" "unknown option \"--progress=1\"" "a value for an option that takes none")
+
+elseif(MODE STREQUAL "plugin")
+  get_filename_component(program_name ${PROGRAM} NAME)
+  get_filename_component(program_dir ${PROGRAM} DIRECTORY)
+  # From another folder, by a relative path.
+  file(RELATIVE_PATH relative ${WORK} ${PROGRAM})
+  execute_process(COMMAND ${EMULATOR} ${relative} formats WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "66 data formats")
+    message(FATAL_ERROR "run as ${relative} from another folder (${status}):\n${err}")
+  endif()
+  # A copy of the program with no plug-in beside it: the message names --plugin.
+  file(MAKE_DIRECTORY ${WORK}/alone)
+  file(COPY_FILE ${PROGRAM} ${WORK}/alone/${program_name})
+  execute_process(COMMAND ${EMULATOR} ${WORK}/alone/${program_name} formats WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(status EQUAL 0 OR NOT err MATCHES "cannot load [^\n]*alone[/\\\\][^\n]*--plugin PATH")
+    message(FATAL_ERROR "no plug-in beside the program: the message names no --plugin (${status}):\n${err}")
+  endif()
+  execute_process(COMMAND ${EMULATOR} ${WORK}/alone/${program_name} decode x.mjpg x.yuv WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(status EQUAL 0 OR NOT err MATCHES "--plugin PATH")
+    message(FATAL_ERROR "decode with no plug-in: the message names no --plugin (${status}):\n${err}")
+  endif()
+  if(windows)
+    # From the search path by its bare name (Wine's WINEPATH), from another folder.
+    string(REPLACE "/" "\\" windows_dir "Z:${program_dir}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "WINEPATH=${windows_dir}" ${EMULATOR} ${program_name} formats
+                    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT out MATCHES "66 data formats")
+      message(FATAL_ERROR "run as ${program_name} from the search path ${windows_dir} (${status}):\n${err}")
+    endif()
+    message(STATUS "symbolic links left out: a Windows program under Wine sees none")
+    return()
+  endif()
+  # Through a symbolic link in another folder, and from PATH by its bare name.
+  file(MAKE_DIRECTORY ${WORK}/bin)
+  file(CREATE_LINK ${PROGRAM} ${WORK}/bin/${program_name} SYMBOLIC)
+  foreach(how "bin/${program_name}" "${program_name}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${WORK}/bin:$ENV{PATH}" ${how} formats
+                    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT out MATCHES "66 data formats")
+      message(FATAL_ERROR "run as ${how} (a link in ${WORK}/bin, on PATH) (${status}):\n${err}")
+    endif()
+  endforeach()
+
+elseif(MODE STREQUAL "summary")
+  make_files()
+  run(OK roundtrip --format 76/525 --frames 2 src.yuv)
+  string(REGEX MATCHALL "\nframe [0-9]+:" lines "${out}")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 2)
+    message(FATAL_ERROR "roundtrip --frames 2 of a 4-frame INPUT gave ${count} frames:\n${out}")
+  endif()
+  run(OK roundtrip --format 76/525 src.yuv)
+  string(REGEX MATCHALL "\nframe [0-9]+:" lines "${out}")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 4)
+    message(FATAL_ERROR "roundtrip of a 4-frame INPUT gave ${count} frames:\n${out}")
+  endif()
+  file(SIZE ${WORK}/coded.mjpg coded)
+  math(EXPR rawBytes "4 * ${raw525}")
+  run(OK encode --progress --format 76/525 src.yuv p.mjpg)
+  expect_match("${err}" "4 of 4 frames \\(100%\\), [0-9.]+ frames/s\n" "encode's progress with the input's size")
+  expect_match("${err}" "encoded 4 frames: ${rawBytes} bytes in, ${coded} bytes out, ratio [0-9]+\\.[0-9]:1, mean field size [0-9]+ bytes, [0-9.]+ s, [0-9.]+ frames/s"
+               "encode's summary")
+  run(OK decode --progress coded.mjpg p.yuv)
+  expect_match("${err}" "4 frames, [0-9.]+ of [0-9.]+ MB \\(100%\\), [0-9.]+ frames/s\n" "decode's progress with the input's size")
+  expect_match("${err}" "decoded 4 frames: ${coded} bytes in, ${rawBytes} bytes out, ratio [0-9]+\\.[0-9]:1" "decode's summary")
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} decode --progress - p2.yuv INPUT_FILE ${WORK}/coded.mjpg
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status ERROR_VARIABLE err)
+  string(REPLACE "\r" "" err "${err}")
+  expect_match("${err}" "\n?4 frames, [0-9.]+ frames/s\n" "decode's progress from standard input")
+  if(err MATCHES "%")
+    message(FATAL_ERROR "a percentage without the input's size:\n${err}")
+  endif()
+elseif(MODE STREQUAL "ffmpeg")
+  if(NOT FFMPEG)
+    message(STATUS "SKIPPED: ffmpeg is not installed (apt-get install ffmpeg)")
+    return()
+  endif()
+  file(READ ${README} readme)
+  string(FIND "${readme}" "\n## With ffmpeg\n" begin)
+  if(begin EQUAL -1)
+    message(FATAL_ERROR "the README has no section \"With ffmpeg\"")
+  endif()
+  string(SUBSTRING "${readme}" ${begin} -1 section)
+  string(SUBSTRING "${section}" 1 -1 section)
+  string(FIND "${section}" "\n## " end)
+  if(NOT end EQUAL -1)
+    string(SUBSTRING "${section}" 0 ${end} section)
+  endif()
+  string(REGEX MATCHALL "\n    [^\n]+" commands "${section}")
+  list(LENGTH commands count)
+  if(count LESS 8)
+    message(FATAL_ERROR "the section \"With ffmpeg\" has ${count} commands")
+  endif()
+  # Any video: three frames of a test pattern in another size, losslessly.
+  sh("${FFMPEG} -nostdin -loglevel error -f lavfi -i testsrc2=size=640x360:rate=25 -frames:v 3 -c:v ffv1 in.mkv")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "making in.mkv failed:\n${err}")
+  endif()
+  foreach(command IN LISTS commands)
+    string(STRIP "${command}" command)
+    string(REGEX REPLACE "^ffmpeg " "${FFMPEG} -nostdin -loglevel error " run_it "${command}")
+    string(REGEX REPLACE "^orvu-host " "${RUN} " run_it "${run_it}")
+    sh("${run_it}")
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "the README's command failed (${status}): ${command}\n${err}")
+    endif()
+  endforeach()
+  foreach(standard 525 625)
+    file(SIZE ${WORK}/in${standard}.yuv size)
+    if(standard EQUAL 525)
+      set(frame ${raw525})
+    else()
+      set(frame 829440)
+    endif()
+    math(EXPR tail "${size} % ${frame}")
+    if(size EQUAL 0 OR NOT tail EQUAL 0)
+      message(FATAL_ERROR "in${standard}.yuv holds ${size} bytes, no whole number of ${frame}-byte frames")
+    endif()
+  endforeach()
+  file(GLOB made RELATIVE ${WORK} ${WORK}/ffmpeg*.yuv)
+  list(LENGTH made pairs)
+  if(pairs LESS 4)
+    message(FATAL_ERROR "the README's commands made ${pairs} pictures with ffmpeg: ${made}")
+  endif()
+  foreach(name IN LISTS made)
+    string(REGEX REPLACE "^ffmpeg" "orvu" ours "${name}")
+    file(SIZE ${WORK}/${name} a)
+    file(SIZE ${WORK}/${ours} b)
+    if(NOT a EQUAL b OR a EQUAL 0)
+      message(FATAL_ERROR "${name} has ${a} bytes, ${ours} ${b}")
+    endif()
+    # The largest difference of a sample (cmp -l lists the differing bytes in octal).
+    sh("cmp -l ${name} ${ours} | awk 'function o(s,  n, i) { n = 0\ni = 1\nwhile (i <= length(s)) { n = n * 8 + substr(s, i, 1)\ni++ }\nreturn n }\n"
+       "{ d = o($2) - o($3)\nif (d < 0) d = -d\nif (d > m) m = d } END { print m + 0 }'")
+    string(STRIP "${out}" most)
+    if(NOT most MATCHES "^[0-9]+$" OR most GREATER 1)
+      message(FATAL_ERROR "${name} and ${ours} differ by up to ${most}")
+    endif()
+    message(STATUS "${name}: within ${most} of ${ours}")
+  endforeach()
+else()
+  message(FATAL_ERROR "unknown MODE ${MODE}")
+endif()
+message(STATUS "${MODE}: as expected")
