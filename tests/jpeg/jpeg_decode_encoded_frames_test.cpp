@@ -93,6 +93,10 @@ TEST(DecodeEncodedFrames, EveryFieldAgreesWithLibjpegsIslowDecode) {
             }
         }
 }
+#else
+TEST(DecodeEncodedFrames, EveryFieldAgreesWithLibjpegsIslowDecode) {
+    GTEST_SKIP() << "libjpeg is not available in this build";
+}
 #endif
 
 TEST(DecodeEncodedFrames, TheImplementorDecodesAStoredHeaderResolution) {

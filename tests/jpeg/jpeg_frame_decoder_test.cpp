@@ -384,6 +384,23 @@ TEST(FrameDecoder, AFieldWidthThatIsNotAMultipleOf16KeepsItsRowsInPlace) {
     }
 }
 
+#else
+
+// The same tests where libjpeg is not linked in (the Windows build): the
+// test list is the same on both platforms.
+TEST(FrameDecoder, AHeaderModeFieldMatchesLibjpegOnBothPaths) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, TwoFieldFramesGoWhereTheFieldOrderSays) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, FieldOrder32StartsAtTheSecondFieldsSoiThroughTheFirstFieldsApp0) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, HeaderlessTqs70FramesDropTheFirst8LinesOfEachField) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, HeaderlessFieldOrder32DecodesTheFieldAfterRst1) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, HeaderlessSingleFieldOfId47At625Lines) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, EveryTqsResolutionDecodesLikeLibjpeg) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, ACjpegStreamDecodesThroughAHeaderModeSetUp) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, ReducedSizesAgreeWithLibjpegsScaledDecode) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, StuffedZerosAtEveryPositionOfAnEightByteGroupDecodeAsByteByByte) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, FillBytesBeforeTheEoiEndTheFieldAndTheCursorStopsAtTheMarker) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+TEST(FrameDecoder, AFieldWidthThatIsNotAMultipleOf16KeepsItsRowsInPlace) { GTEST_SKIP() << "libjpeg is not available in this build"; }
+
 #endif  // ORVU_TEST_HAVE_LIBJPEG
 
 // Crafted entropy data: 4 x 2 MCUs of 64 x 16 pixels. Blocks ending at

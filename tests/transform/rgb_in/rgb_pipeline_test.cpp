@@ -289,26 +289,32 @@ void ExpectFieldsMatchTheSource(Kind kind, u32 id, u32 standard, u32 fieldOrder,
 
 }  // namespace
 
+#endif  // ORVU_TEST_HAVE_LIBJPEG
+
+// The same tests on both platforms; where libjpeg is not linked in (the
+// Windows build) each skips.
 class RgbPipelineByType : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(RgbPipelineByType, EveryIdAndStandardDecodesNearTheSource) {
+#if ORVU_TEST_HAVE_LIBJPEG
     for (u32 id : kIds)
         for (u32 standard : {2u, 8u}) ExpectFieldsMatchTheSource(GetParam(), id, standard, 2, 38.0);
+#else
+    GTEST_SKIP() << "libjpeg is not available in this build";
+#endif
 }
 
 TEST_P(RgbPipelineByType, EveryServedFieldOrderDecodesNearTheSource) {
+#if ORVU_TEST_HAVE_LIBJPEG
     for (u32 id : {82u, 98u})
         for (u32 order : {1u, 2u, 4u, 8u, 64u, 128u, 256u})
             for (u32 standard : {2u, 8u}) ExpectFieldsMatchTheSource(GetParam(), id, standard, order, 38.0);
+#else
+    GTEST_SKIP() << "libjpeg is not available in this build";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, RgbPipelineByType, ::testing::Values(Kind::U8, Kind::S16, Kind::F214),
                          [](const ::testing::TestParamInfo<Kind>& i) {
                              return std::string(i.param == Kind::U8 ? "Rgb8" : (i.param == Kind::S16 ? "Rgb16" : "Rgb214"));
                          });
-
-#else
-
-TEST(RgbPipeline, FieldsDecodeNearTheSource) { GTEST_SKIP() << "libjpeg is not available in this build"; }
-
-#endif
