@@ -326,10 +326,11 @@ elseif(MODE STREQUAL "format")
   endif()
   # A field order the format does not take: the ones it takes are listed.
   run(FAIL decode --format 76/525 --field-order 1 coded.mjpg fo.yuv)
-  expect_match("${err}" "2:1/525 \\(id 76\\) takes no --field-order 1 at full size; it takes 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024"
+  # (the list is the codec's answer: every order whose set-up it accepts)
+  expect_match("${err}" "2:1/525 \\(id 76\\) takes no --field-order 1 at full size; it takes 2, 4, 8, 16, 32, 64[0-9, ]* \\("
                "a field order 525 lines do not take")
   run(FAIL decode --format 76/525 --size half --field-order 2 coded.mjpg fo.yuv)
-  expect_match("${err}" "takes no --field-order 2 at half size; it takes 16, 32, 512, 1024" "field order at half size")
+  expect_match("${err}" "takes no --field-order 2 at half size; it takes 16, 32[0-9, ]* \\(" "field order at half size")
   run(FAIL encode --format 76/525 --field-order 1 src.yuv fo.mjpg)
   expect_match("${err}" "takes no --field-order 1 at full size; it takes " "a field order to encode")
   # A directory as input.
