@@ -1,6 +1,7 @@
 // The stored JFIF headers of the TQS-named resolutions and LoadStoredHeader.
 #include "jpeg/jpeg_stored_headers.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -185,4 +186,24 @@ JpegError_t CJpegEngine::LoadStoredHeader(u32 id) {
     inputCursor += 2;
     inputBytesLeft -= 2;
     return lastError = ReadHeaderSegments(false);
+}
+
+bool BuildScaledQuantTable(u32 mode, const u16* quantisers, u16* out) {
+    if (mode != 0 || quantisers == nullptr || out == nullptr) return false;
+    const double pi = 3.14159265358979323846;
+    double scale[8];
+    scale[0] = 1.0;
+    for (int n = 1; n < 8; ++n) scale[n] = std::sqrt(2.0) * std::cos(n * pi / 16);
+    for (int k = 0; k < 64; ++k) {
+        const int n = kZigzagToNatural[k];
+        const double product = quantisers[k] * 64.0 * scale[n / 8] * scale[n % 8];
+        const double v = product < 32767.0 ? product : 32767.0;
+        int shift = 0;
+        while (shift < 7 && std::ldexp(v, shift) < 16384.0) ++shift;
+        // Below 32767.5 for every 16-bit quantiser, so the mantissa stays
+        // within its 13 bits.
+        const i32 rounded = static_cast<i32>(std::floor(std::ldexp(v, shift) + 0.5));
+        out[k] = static_cast<u16>((rounded >> 2) - 8192 * (shift + 1));
+    }
+    return true;
 }
