@@ -1,34 +1,20 @@
 #include "plugin/jpeg_codec_component.h"
 
 #include "formats/attributes.h"
-#include "formats/engine_errors.h"
 #include "plugin/module.h"
 #include "plugin/registration.h"
 #include "raster/transmogrifier.h"
 
 // --- creation -----------------------------------------------------------------
 CCMOrvuJPEGCodec::CCMOrvuJPEGCodec(ITLKUnknown* outer)
-    : CCMCodec(outer),
-      implementor(nullptr),
-      codecOperation(CodecOperation_None),
-      ready(0),
+    : CJpegCodecSetup(outer),
       value5DDB94CE(0x7FFF),
       value9D9F7D11(0xFFFF),
       valueC4D47A33(1),
-      value174C05E3(1),
-      format(new UncompressedFormat_t{}),
-      record(nullptr),
-      codecHost(nullptr) {
-    for (const EngineErrorEntry_t& entry : EngineErrorTable)
-        ErrorMap.emplace(entry.engineCode, entry.codecResult);  // the first pair of a code wins
-}
+      value174C05E3(1) {}
 
-CCMOrvuJPEGCodec::~CCMOrvuJPEGCodec() {
-    delete implementor;
-    implementor = nullptr;
-    format.reset();
-    ErrorMap.clear();
-}
+// The implementor, the format block and ErrorMap go with the set-up's part.
+CCMOrvuJPEGCodec::~CCMOrvuJPEGCodec() = default;
 
 TLKResult CCMOrvuJPEGCodec::CreateInstance(ITLKUnknown* host, ITLKUnknown* outer, const GUID& iid,
                                            void** out) {
@@ -216,12 +202,3 @@ u32 CCMOrvuJPEGCodec::ExtractMetaData(IBuffer*, IBuffer*) { return 3; }
 u32 CCMOrvuJPEGCodec::VerifyCDF(IDataFormat*) { return 3; }
 u32 CCMOrvuJPEGCodec::EncodeFrameDirect(IBuffer*) { return 3; }
 u32 CCMOrvuJPEGCodec::GetCodecID(GUID*) { return 3; }
-
-u32 CCMOrvuJPEGCodec::MapEngineError(i32 engineCode) const {
-    if (engineCode == 0) return 0;
-    const auto found = ErrorMap.find(engineCode);
-    // A failure of the engine reaches the host as a failure, also for a code
-    // that has no pair.
-    if (found == ErrorMap.end() || found->second == 0) return 36;
-    return found->second;
-}

@@ -4,15 +4,11 @@
 // unknown, ITLKUnknown.
 #pragma once
 
-#include <map>
-#include <memory>
 #include <new>
 #include <type_traits>
 
 #include "platform/interfaces.h"
-#include "plugin/cm_codec.h"
-#include "formats/accepted_formats.h"
-#include "plugin/codec_interface.h"
+#include "plugin/jpeg_codec_setup.h"
 
 // The primary view: ICodec's 93 slots, then the component's slots 93 to 99.
 class ICodecOwnSlots : public ICodec {
@@ -30,15 +26,9 @@ protected:
     ~ICodecOwnSlots() = default;
 };
 
-// Creates a component's implementor / raster transmogrifier. The component
-// uses the library's own creators; tests may install others.
-using ImplementorCreator = IOrvuCodecInterface* (*)();
-using TransmogrifierCreator = CTransmogrifier* (*)(ITLKUnknown* host);
-// Each returns the creator it replaces; null restores the library's own.
-ImplementorCreator SetImplementorCreator(ImplementorCreator creator);
-TransmogrifierCreator SetTransmogrifierCreator(TransmogrifierCreator creator);
-
-class CCMOrvuJPEGCodec : public ICodecOwnSlots, public ICMDebug, public CCMCodec {
+// The component over its set-up and frame steps (CJpegCodecSetup), which
+// are over the codec life cycle (CCMCodec).
+class CCMOrvuJPEGCodec : public ICodecOwnSlots, public ICMDebug, public CJpegCodecSetup {
 public:
     // The creator the class factory calls.
     static TLKResult CreateInstance(ITLKUnknown* host, ITLKUnknown* outer, const GUID& iid,
@@ -100,6 +90,7 @@ public:
     CodecResult_t ProcessFrame(IBuffer* in, IBuffer* out, IBuffer* metadata) override;
     CodecResult_t Reserved98() override;
     CodecResult_t EncodeFrame(IBuffer* buffer) override;
+    using CJpegCodecSetup::EncodeFrame;  // step 7 beside slot 99
 
     // --- ICMDebug ---
     CodecResult_t GetLastError(u32* out) override;                            // 3
@@ -109,12 +100,6 @@ public:
     TLKResult InitializeInstance(ITLKUnknown* host) override;
     TLKResult NonDelegatingQueryInterface(const GUID& iid, void** out) override;
 
-    u32 EncodeFrame(IBuffer* src, IBuffer* dst) override;                                   // 7
-    u32 DecodeFrame(IBuffer* src, IBuffer* dst) override;                                   // 8
-    u32 TranslateEncodeParameters(IDataFormat* uncompressed, IDataFormat* compressed) override;  // 9
-    u32 TranslateDecodeParameters(IDataFormat* compressed, IDataFormat* uncompressed) override;  // 10
-    u32 ConfigureCodec() override;                                                          // 11
-    u32 GetCapabilities(CodecCapabilities_t* out) override;                                 // 12
     u32 TranslateInsertMetaDataParameters(IDataFormat* in, IDataFormat* out) override;      // 13
     u32 TranslateExtractMetaDataParameters(IDataFormat* in, IDataFormat* out) override;     // 14
     u32 InsertMetaData(IBuffer* in, IBuffer* out) override;                                 // 15
@@ -122,16 +107,12 @@ public:
     u32 VerifyCDF(IDataFormat* format) override;                                            // 17
     u32 EncodeFrameDirect(IBuffer* buffer) override;                                        // 18
     u32 GetCodecID(GUID* out) override;                                                     // 19
-    bool IsReadyForFrames() const override { return ready != 0; }
 
     // The component's own properties (slots 38, 40, 79, 81).
     CodecResult_t SetOwnNumericProperty(const GUID& property, tlk_ulong value);
     CodecResult_t SetOwnNumericProperty(const GUID& property, u16 value);
     CodecResult_t GetOwnTypedProperty(const GUID& property, tlk_ulong* out) const;
     CodecResult_t GetOwnTypedProperty(const GUID& property, u16* out) const;
-
-    // The host result of an engine code.
-    u32 MapEngineError(i32 engineCode) const;
 
 private:
     explicit CCMOrvuJPEGCodec(ITLKUnknown* outer);
@@ -164,27 +145,8 @@ private:
             return CCMUnknown::GetTypedProperty<T>(property, out);
     }
 
-    // The translate steps of both directions (they differ only in the
-    // operation they choose).
-    u32 TranslateParameters(IDataFormat* uncompressed, IDataFormat* compressed, u32 chosenOperation);
-    void ReadUncompressedFormat(IDataFormat* uncompressed);
-    // One frame in either direction (CodecOperation_Encode or _Decode): the
-    // uncompressed side's buffer gives row bytes and field offset.
-    u32 CodeFrame(IBuffer* src, IBuffer* dst, u32 direction);
-
-    bool OperationChosen() const {
-        return codecOperation == CodecOperation_Encode || codecOperation == CodecOperation_Decode;
-    }
-
-    IOrvuCodecInterface* implementor;  // owned; null until the first configuration
-    u32 codecOperation;                // CodecOperation_t chosen by the last translation
-    u8 ready;                          // 1 exactly while the last set-up has succeeded
     u16 value5DDB94CE;                 // CP_5DDB94CE
     u16 value9D9F7D11;                 // CP_9D9F7D11
     u32 valueC4D47A33;                 // CP_C4D47A33
     u32 value174C05E3;                 // CP_174C05E3
-    std::map<i32, u32> ErrorMap;       // engine code -> host result
-    std::unique_ptr<UncompressedFormat_t> format;  // zeroed at creation; refilled by each translation
-    const CompInfo_t* record;          // the selected capability record, or null
-    ITLKUnknown* codecHost;            // the host given to InitializeInstance; no reference
 };

@@ -1,11 +1,13 @@
 // The JPEG codec's steps of a format set-up and of one frame.
+#include "plugin/jpeg_codec_setup.h"
+
 #include "formats/accepted_formats.h"
 #include "formats/attributes.h"
 #include "formats/codec_capabilities.h"
 #include "formats/comp_info.h"
+#include "formats/engine_errors.h"
 #include "plugin/module.h"
 #include "plugin/registration.h"
-#include "plugin/jpeg_codec_component.h"
 #include "raster/resizing_transmogrifier.h"
 
 namespace {
@@ -43,7 +45,35 @@ TransmogrifierCreator SetTransmogrifierCreator(TransmogrifierCreator creator) {
     return previous;
 }
 
-u32 CCMOrvuJPEGCodec::ConfigureCodec() {
+CJpegCodecSetup::CJpegCodecSetup(ITLKUnknown* outer)
+    : CCMCodec(outer),
+      implementor(nullptr),
+      codecOperation(CodecOperation_None),
+      ready(0),
+      format(new UncompressedFormat_t{}),
+      record(nullptr),
+      codecHost(nullptr) {
+    for (const EngineErrorEntry_t& entry : EngineErrorTable)
+        ErrorMap.emplace(entry.engineCode, entry.codecResult);  // the first pair of a code wins
+}
+
+CJpegCodecSetup::~CJpegCodecSetup() {
+    delete implementor;
+    implementor = nullptr;
+    format.reset();
+    ErrorMap.clear();
+}
+
+u32 CJpegCodecSetup::MapEngineError(i32 engineCode) const {
+    if (engineCode == 0) return 0;
+    const auto found = ErrorMap.find(engineCode);
+    // A failure of the engine reaches the host as a failure, also for a code
+    // that has no pair.
+    if (found == ErrorMap.end() || found->second == 0) return 36;
+    return found->second;
+}
+
+u32 CJpegCodecSetup::ConfigureCodec() {
     if (implementor == nullptr) {
         implementor = CurrentImplementorCreator();
         if (implementor == nullptr) {
@@ -68,7 +98,7 @@ u32 CCMOrvuJPEGCodec::ConfigureCodec() {
     return 0;
 }
 
-u32 CCMOrvuJPEGCodec::CodeFrame(IBuffer* src, IBuffer* dst, u32 direction) {
+u32 CJpegCodecSetup::CodeFrame(IBuffer* src, IBuffer* dst, u32 direction) {
     const bool encode = direction == CodecOperation_Encode;
     void* srcData = nullptr;
     void* dstData = nullptr;
@@ -116,11 +146,11 @@ u32 CCMOrvuJPEGCodec::CodeFrame(IBuffer* src, IBuffer* dst, u32 direction) {
     return 0;
 }
 
-u32 CCMOrvuJPEGCodec::EncodeFrame(IBuffer* src, IBuffer* dst) {
+u32 CJpegCodecSetup::EncodeFrame(IBuffer* src, IBuffer* dst) {
     return CodeFrame(src, dst, CodecOperation_Encode);
 }
 
-u32 CCMOrvuJPEGCodec::DecodeFrame(IBuffer* src, IBuffer* dst) {
+u32 CJpegCodecSetup::DecodeFrame(IBuffer* src, IBuffer* dst) {
     return CodeFrame(src, dst, CodecOperation_Decode);
 }
 
@@ -136,7 +166,7 @@ void ReadFormatField(IDataFormat* dataFormat, const GUID& attribute, u32* field)
 }
 }  // namespace
 
-void CCMOrvuJPEGCodec::ReadUncompressedFormat(IDataFormat* uncompressed) {
+void CJpegCodecSetup::ReadUncompressedFormat(IDataFormat* uncompressed) {
     UncompressedFormat_t& f = *format;
     ReadFormatField<DF_ColorSpace_t>(uncompressed, DFA_ColorSpace, &f.colorSpace);
     ReadFormatField<DF_ColorComponentOrder_t>(uncompressed, DFA_ColorComponentOrder, &f.componentOrder);
@@ -154,7 +184,7 @@ void CCMOrvuJPEGCodec::ReadUncompressedFormat(IDataFormat* uncompressed) {
     ReadFormatField<_tlkBool>(uncompressed, DFA_53CFF8DB, &f.attr53CFF8DB);
 }
 
-u32 CCMOrvuJPEGCodec::TranslateParameters(IDataFormat* uncompressed, IDataFormat* compressed,
+u32 CJpegCodecSetup::TranslateParameters(IDataFormat* uncompressed, IDataFormat* compressed,
                                           u32 chosenOperation) {
     codecOperation = chosenOperation;
     if (ModuleInitialized == 0) {
@@ -174,15 +204,15 @@ u32 CCMOrvuJPEGCodec::TranslateParameters(IDataFormat* uncompressed, IDataFormat
     return accepted ? 0 : 23;
 }
 
-u32 CCMOrvuJPEGCodec::TranslateEncodeParameters(IDataFormat* uncompressed, IDataFormat* compressed) {
+u32 CJpegCodecSetup::TranslateEncodeParameters(IDataFormat* uncompressed, IDataFormat* compressed) {
     return TranslateParameters(uncompressed, compressed, CodecOperation_Encode);
 }
 
-u32 CCMOrvuJPEGCodec::TranslateDecodeParameters(IDataFormat* compressed, IDataFormat* uncompressed) {
+u32 CJpegCodecSetup::TranslateDecodeParameters(IDataFormat* compressed, IDataFormat* uncompressed) {
     return TranslateParameters(uncompressed, compressed, CodecOperation_Decode);
 }
 
-u32 CCMOrvuJPEGCodec::GetCapabilities(CodecCapabilities_t* out) {
+u32 CJpegCodecSetup::GetCapabilities(CodecCapabilities_t* out) {
     if (out == nullptr) return 1;
     out->classId = CLASSID_JPEGCodecComponent;
     out->compInfoCount = kCompInfoCount;
