@@ -13,8 +13,9 @@
 // Twins: the SSE2 twin codes at depth 10 (truncating) or 8 with the level
 // shift 512 or 128, the scalar twin at any depth d (rounding) with
 // 1 << (d - 1); float components are truncated by the scalar twin and
-// rounded to nearest by the SSE2 twin; under blank fill the scalar twin
-// counts rows in pairs.
+// rounded to nearest by the SSE2 twin; under blank fill both read the rows
+// of the lines in the picture and nothing past its last line, the scalar
+// twin no lower rows of a single-field picture.
 //
 // ConvertToPlanar (yuv16_planar_in.cpp): host lines firstLine .. endLine - 1
 // (in row pairs, by the field order as FormatBlocks takes them) into Y, Cb

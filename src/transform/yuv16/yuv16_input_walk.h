@@ -262,20 +262,10 @@ LibraryResult_t InputWalk(CDCTInputFormatter& f, const void* source, i16* dst, u
     i32 upper = 8, lower = 8;
     if (call.blankFill != 0 && f.padRows != 0) {
         for (std::size_t i = 0; i < mcuSamples * mcuCount; ++i) dst[i] = rules.blank;
-        const i32 t = f.padRows;
-        if (kSse2) {
-            if (t <= 8) { upper = 8; lower = 8 - t; }
-            else { upper = (32 - t) / 2; lower = 0; }
-        } else if (single) {
-            upper = 8; lower = 0;
-        } else if (t <= 8) {
-            upper = 8; lower = 2 * (4 - t / 2);
-        } else {
-            upper = 2 * (8 - t / 2); lower = 0;
-        }
-        // Never more rows than a half has, never fewer than none.
-        upper = upper < 0 ? 0 : (upper > 8 ? 8 : upper);
-        lower = lower < 0 ? 0 : (lower > 8 ? 8 : lower);
+        // The rows of the lines in the picture, nothing past its last line.
+        const RowsInPicture rows = BlankFillRows(f.padRows, !kSse2 && single);
+        upper = rows.upper;
+        lower = rows.lower;
     }
     if (!served) return kLibOk;
 

@@ -171,17 +171,10 @@ LibraryResult_t FillMcuBlocks(CDCTInputFormatter& f, const void* source, i16* ds
     int upper = 8, lower = sixteen ? 8 : 0;
     if (call.blankFill != 0 && f.padRows != 0) {
         for (std::size_t i = 0; i < kSlot * mcuCount; ++i) dst[i] = cv.blank;
-        const int skip = f.padRows;
-        if (!sse2 && single) {
-            upper = 8;
-            lower = 0;
-        } else if (skip <= 8) {
-            upper = 8;
-            if (sixteen) lower = sse2 ? 2 * ((8 - skip) / 2) : 2 * (4 - skip / 2);
-        } else {
-            upper = skip >= 16 ? 0 : 2 * (8 - skip / 2);
-            lower = 0;
-        }
+        // The rows of the lines in the picture, nothing past its last line.
+        const RowsInPicture rows = BlankFillRows(f.padRows, !sse2 && single);
+        upper = rows.upper;
+        lower = sixteen ? rows.lower : 0;
     }
 
     const bool cbFirst = f.componentOrder == 2;

@@ -15,8 +15,8 @@
 // compares unsigned and places MCUs 256 (layouts 2 and 8), 512 (other
 // layouts) or 384 (chroma codes 32 and 8) samples apart; the SSE2 twin knows
 // depths 10 and 8 only, clips with signed maximum then minimum and places
-// MCUs 512 samples apart; under blank fill the twins round the lower row
-// count differently and the scalar twin reads all upper rows and no lower
+// MCUs 512 samples apart; under blank fill both read the rows of the lines
+// in the picture and nothing past its last line, the scalar twin no lower
 // rows of a single-field picture; with chroma code 32 the SSE2 twin also
 // writes the Cb samples of each half into the blocks at blockStart[4] and
 // [5]. With the engine's settings both give the same samples. No twin needs

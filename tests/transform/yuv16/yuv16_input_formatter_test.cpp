@@ -392,7 +392,9 @@ TEST(Yuv16Input, LinesByFieldOrder) {
 }
 
 // Blank MCUs: the fill is the level shift minus 1 whatever noLevelShift
-// says, and the rows walked never exceed a half's 8 (nor go below none).
+// says, and the rows walked are the 16 - padRows rows of the lines in the
+// picture, upper first (the scalar twin no lower rows of a one-field
+// picture), never more than a half's 8 nor fewer than none.
 TEST(Yuv16Input, BlankMcusWalkAtMostEightRowsPerHalf) {
     struct Case {
         u16 padRows;
@@ -400,8 +402,8 @@ TEST(Yuv16Input, BlankMcusWalkAtMostEightRowsPerHalf) {
         int baseUpper, baseLower, optUpper, optLower;
     };
     const Case cases[] = {
-        {3, 0, 8, 6, 8, 5},  {3, 1, 8, 0, 8, 5},    {12, 0, 4, 0, 8, 0},
-        {9, 0, 8, 0, 8, 0},  {20, 0, 0, 0, 6, 0},   {40, 0, 0, 0, 0, 0},
+        {3, 0, 8, 5, 8, 5},  {3, 1, 8, 0, 8, 5},    {12, 0, 4, 0, 4, 0},
+        {9, 0, 7, 0, 7, 0},  {20, 0, 0, 0, 0, 0},   {40, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
         for (Twin t : kTwins) {

@@ -283,8 +283,8 @@ TEST(Yuv8InputFormatter, BlankFillOfAPartialMcuRow) {
                 }
         for (int i = 256; i < 512; ++i) ASSERT_EQ(r.samples[i], 127);  // the whole slot is filled
     }
-    // A 16-line layout with an odd pad count: the twins round the lower rows
-    // differently (scalar 6, SSE2 4 of the 5 rows in the picture).
+    // A 16-line layout with an odd pad count: both twins read the 5 lower
+    // rows in the picture, none past it.
     for (Twin twin : kTwins) {
         auto info = EngineInfo(16, 32);
         info.mcuLayout = 4;
@@ -300,15 +300,16 @@ TEST(Yuv8InputFormatter, BlankFillOfAPartialMcuRow) {
         const Result r = RunInput(*f, tall.bytes.data(), 1, call);
         int lowerRows = 0;
         for (int row = 0; row < 8; ++row) lowerRows += r.samples[128 + 8 * row] != 127;  // block [2]
-        EXPECT_EQ(lowerRows, twin == Twin::Base ? 6 : 4);
+        EXPECT_EQ(lowerRows, 5);
         for (int row = 0; row < 8; ++row) EXPECT_NE(r.samples[8 * row], 127);  // all upper rows
-        // With singleField 1 the scalar twin reads every upper row and no lower row.
+        // With singleField 1 the scalar twin reads every upper row and no
+        // lower row, the SSE2 twin the 5 lower rows in the picture.
         f->singleField = 1;
         f->fieldOrder = 1;
         const Result s = RunInput(*f, tall.bytes.data(), 1, call);
         int lower = 0;
         for (int row = 0; row < 8; ++row) lower += s.samples[128 + 8 * row] != 127;
-        EXPECT_EQ(lower, twin == Twin::Base ? 0 : 4);
+        EXPECT_EQ(lower, twin == Twin::Base ? 0 : 5);
     }
 }
 
