@@ -53,6 +53,155 @@ void Permute(__m128i* r, const u8* index) {
 }
 
 
+// What one call asks of every block. The engine's scan decoder always asks
+// for the same thing (EngineOptions): the per-block body below is then
+// compiled with those choices fixed, so the whole block stays in registers;
+// any other choice runs the same body with the choices read at run time.
+struct CallOptions {
+    bool dequantize, reorder, transpose, clamp, mismatch, direct;
+    u32 output;  // unclampedOutput
+    int scaleShift;
+};
+struct EngineOptions {
+    static constexpr bool dequantize = true, reorder = false, transpose = false, clamp = true,
+                          mismatch = false, direct = false;
+    static constexpr u32 output = 0;
+    static constexpr int scaleShift = 4;
+};
+
+// One block: input stage, scaling, both passes and the output stage. `table`
+// is null when the block is not dequantised.
+template <class O>
+[[gnu::always_inline]] inline void TransformBlock(const O& o, const Constants& k, const i16* coef,
+                                                  const u16* table, u16* dst,
+                                                  const idct_detail::DirectTarget& target, u32 n) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto allZero = [&](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) == 0xFFFF; };
+    const auto orRows1To7 = [](const __m128i* v) {
+        return _mm_or_si128(_mm_or_si128(_mm_or_si128(v[1], v[2]), _mm_or_si128(v[3], v[4])),
+                            _mm_or_si128(_mm_or_si128(v[5], v[6]), v[7]));
+    };
+
+    // Saturation and scaling up, then the input scaling (y = 2x, t = y - high
+    // half of y C, result t >> 1). Without mismatch control between them the
+    // scaling up and the doubling are one shift.
+    const bool oneShift = o.clamp && !o.mismatch;
+    const __m128i shift = _mm_cvtsi32_si128(oneShift ? o.scaleShift + 1 : o.scaleShift);
+    const auto dequantiseAndClamp = [&](int a, __m128i v) {
+        if (o.dequantize && table != nullptr) {
+            const __m128i q = Load(table + 8 * a);
+            const __m128i lo = _mm_mullo_epi16(v, q), hi = _mm_mulhi_epi16(v, q);
+            v = _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+        }
+        if (o.clamp) v = _mm_sll_epi16(_mm_min_epi16(_mm_max_epi16(v, k.lo1024), k.hi1023), shift);
+        return v;
+    };
+    const auto scale = [&](int a, __m128i v) {
+        const __m128i y = oneShift ? v : _mm_add_epi16(v, v);
+        return _mm_srai_epi16(_mm_sub_epi16(y, _mm_mulhi_epi16(y, a < 2 ? k.scaleLow : k.scaleHigh)), 1);
+    };
+
+    __m128i r[8];
+#pragma GCC unroll 8
+    for (int a = 0; a < 8; ++a) r[a] = Load(coef + 8 * a);
+
+    // A zero coefficient stays zero through every input stage but the
+    // permutations and mismatch control, so where those are off, rows 1..7
+    // of zeros are seen before any work is done on them.
+    bool upperRowsZero = !o.reorder && !o.transpose && !o.mismatch && allZero(orRows1To7(r));
+    if (upperRowsZero) {
+        r[0] = scale(0, dequantiseAndClamp(0, r[0]));
+    } else {
+#pragma GCC unroll 8
+        for (int a = 0; a < 8; ++a) r[a] = dequantiseAndClamp(a, r[a]);
+        if (o.reorder) Permute(r, kBitReversedReorder.zigzag);
+        if (o.transpose) Permute(r, kBitReversedReorder.transpose);
+        if (o.mismatch) {
+            __m128i sum = r[0];
+            for (int a = 1; a < 8; ++a) sum = _mm_add_epi16(sum, r[a]);
+            alignas(16) i16 lanes[8];
+            Store(lanes, sum);
+            i32 total = 0;
+            for (int b = 0; b < 8; ++b) total += lanes[b];
+            const i32 magnitude = total < 0 ? -total : total;
+            if ((magnitude & 16) == 0) r[7] = _mm_xor_si128(r[7], _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 16));
+        }
+#pragma GCC unroll 8
+        for (int a = 0; a < 8; ++a) r[a] = scale(a, r[a]);
+        upperRowsZero = allZero(orRows1To7(r));
+    }
+
+    // Output stage of spatial row m: even rows round with 8224 (16
+    // unclamped), odd rows with 8223 (15).
+    const auto output = [&](int m, __m128i y) {
+        __m128i v;
+        if (o.output == 1) {
+            v = _mm_srai_epi16(_mm_add_epi16(y, Set16((m & 1) != 0 ? 15 : 16)), 5);
+            return o.direct ? _mm_slli_epi16(v, 2) : v;
+        }
+        if (o.direct) {
+            v = _mm_srai_epi16(_mm_add_epi16(y, Set16((m & 1) != 0 ? 8223 : 8224)), 6);
+            if (o.output == 0) v = _mm_min_epi16(_mm_max_epi16(v, zero), Set16(255));
+            return _mm_slli_epi16(v, 2);
+        }
+        // ((y + addend) >> 6) << 6 is (y + addend) with its low six bits
+        // cleared, and clamping commutes with the scaling by 64.
+        v = _mm_and_si128(_mm_add_epi16(y, Set16((m & 1) != 0 ? 8223 : 8224)), Set16(~63));
+        if (o.output == 0) v = _mm_min_epi16(_mm_max_epi16(v, zero), Set16(255 * 64));
+        return v;
+    };
+    const auto store = [&](int m, __m128i v) {
+        if (o.direct)
+            Store(target.row0[n] + m * target.rowStride[n], v);
+        else
+            Store(dst + 8 * m, v);
+    };
+    if (o.direct && !target.valid[n]) return;
+
+    // With zero inputs every product of the network is 0 (each rounding
+    // term is below its shift), so a pass over inputs whose rows 1..7
+    // are zero gives row 0 in all eight outputs; such blocks skip pass 1,
+    // and those whose only coefficient is the first skip pass 2 too: all
+    // their rows are alike but for the rounding of even and odd rows.
+    if (upperRowsZero) {
+        if (allZero(_mm_srli_si128(r[0], 2))) {
+            const __m128i dc = _mm_shuffle_epi32(_mm_shufflelo_epi16(r[0], 0), 0);
+            const __m128i even = output(0, dc), odd = output(1, dc);
+#pragma GCC unroll 8
+            for (int m = 0; m < 8; ++m) store(m, (m & 1) != 0 ? odd : even);
+            return;
+        }
+        __m128i y[8];
+#pragma GCC unroll 8
+        for (int a = 0; a < 8; ++a) y[a] = r[0];
+        Transpose8x8(y);
+        Network(k, y, r);
+    } else {
+        __m128i y[8];
+        Network(k, r, y);  // pass 1: lane b, output k in register k
+        Transpose8x8(y);
+        Network(k, y, r);  // pass 2: register m is spatial row m
+    }
+#pragma GCC unroll 8
+    for (int m = 0; m < 8; ++m) store(m, output(m, r[m]));
+}
+
+// The blocks of one call under options O.
+template <class O>
+void TransformBlocks(const O& o, const CInverseDCT& dct, const i16* in, u16* out, u16 blockCount,
+                     const u8* componentIds, const idct_detail::DirectTarget& target) {
+    const Constants k;
+    const u32 period = dct.blocksPerMcu >= 1 ? static_cast<u32>(dct.blocksPerMcu) : 8u;
+    for (u32 i = 0; i < blockCount; ++i) {
+        const u8 skipCode = componentIds != nullptr ? componentIds[i % period] : 1;
+        if (skipCode == 0) continue;
+        const u8 code = componentIds != nullptr ? componentIds[i % 8] : 1;
+        const u16* table = dct.quantTable[code == 1 ? 0 : 1];
+        TransformBlock(o, k, in + 64 * static_cast<std::size_t>(i), table,
+                       out + 64 * static_cast<std::size_t>(i), target, i % 8);
+    }
+}
+
 }  // namespace
 
 LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u16 blockCount,
@@ -70,104 +219,17 @@ LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u
     }
     if (blockCount == 0) return kLibOk;
 
-    const Constants k;
-    const u32 period = blocksPerMcu >= 1 ? static_cast<u32>(blocksPerMcu) : 8u;
-    const int scaleShift = unclampedOutput == 1 ? 3 : 4;
-    const __m128i zero = _mm_setzero_si128(), max255 = Set16(255);
-
-    for (u32 i = 0; i < blockCount; ++i) {
-        const u8 skipCode = componentIds != nullptr ? componentIds[i % period] : 1;
-        if (skipCode == 0) continue;
-        const u8 code = componentIds != nullptr ? componentIds[i % 8] : 1;
-        const u16* table = quantTable[code == 1 ? 0 : 1];
-        const i16* coef = in + 64 * static_cast<std::size_t>(i);
-
-        // Input stage.
-        __m128i r[8];
-        for (int a = 0; a < 8; ++a) {
-            r[a] = Load(coef + 8 * a);
-            if (dequantize == 1 && table != nullptr) {
-                const __m128i q = Load(table + 8 * a);
-                const __m128i lo = _mm_mullo_epi16(r[a], q), hi = _mm_mulhi_epi16(r[a], q);
-                r[a] = _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
-            }
-        }
-        if (reorderInput == 1) Permute(r, kBitReversedReorder.zigzag);
-        if (transposeInput == 1) Permute(r, kBitReversedReorder.transpose);
-        if (clampCoefficients == 1) {
-            const __m128i shift = _mm_cvtsi32_si128(scaleShift);
-            for (int a = 0; a < 8; ++a)
-                r[a] = _mm_sll_epi16(_mm_min_epi16(_mm_max_epi16(r[a], k.lo1024), k.hi1023), shift);
-        }
-        if (mismatchControl == 1) {
-            __m128i sum = r[0];
-            for (int a = 1; a < 8; ++a) sum = _mm_add_epi16(sum, r[a]);
-            alignas(16) i16 lanes[8];
-            Store(lanes, sum);
-            i32 total = 0;
-            for (int b = 0; b < 8; ++b) total += lanes[b];
-            const i32 magnitude = total < 0 ? -total : total;
-            if ((magnitude & 16) == 0) r[7] = _mm_xor_si128(r[7], _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 16));
-        }
-        // Input scaling: y = 2x, t = y - high half of y C, result t >> 1.
-        for (int a = 0; a < 8; ++a) {
-            const __m128i y = _mm_add_epi16(r[a], r[a]);
-            const __m128i t = _mm_sub_epi16(y, _mm_mulhi_epi16(y, a < 2 ? k.scaleLow : k.scaleHigh));
-            r[a] = _mm_srai_epi16(t, 1);
-        }
-
-        // With zero inputs every product of the network is 0 (each rounding
-        // term is below its shift), so a pass over inputs whose rows 1..7
-        // are zero gives row 0 in all eight outputs; such blocks skip pass 1,
-        // and those whose only coefficient is the first skip pass 2 too.
-        __m128i high = r[1];
-        for (int a = 2; a < 8; ++a) high = _mm_or_si128(high, r[a]);
-        const __m128i zero16 = _mm_setzero_si128();
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero16)) == 0xFFFF) {
-            const __m128i rest = _mm_srli_si128(r[0], 2);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(rest, zero16)) == 0xFFFF) {
-                const __m128i dc = _mm_shuffle_epi32(_mm_shufflelo_epi16(r[0], 0), 0);
-                for (int a = 0; a < 8; ++a) r[a] = dc;
-            } else {
-                __m128i y[8];
-                for (int a = 0; a < 8; ++a) y[a] = r[0];
-                Transpose8x8(y);
-                Network(k, y, r);
-            }
-        } else {
-            __m128i y[8];
-            Network(k, r, y);  // pass 1: lane b, output k in register k
-            Transpose8x8(y);
-            Network(k, y, r);  // pass 2: register m is spatial row m
-        }
-
-        if (direct) {
-            const u32 n = i % 8;
-            if (!target.valid[n]) continue;
-            for (int m = 0; m < 8; ++m) {
-                __m128i v;
-                if (unclampedOutput == 1) {
-                    v = _mm_srai_epi16(_mm_add_epi16(r[m], Set16((m & 1) != 0 ? 15 : 16)), 5);
-                } else {
-                    v = _mm_srai_epi16(_mm_add_epi16(r[m], Set16((m & 1) != 0 ? 8223 : 8224)), 6);
-                    if (unclampedOutput == 0) v = _mm_min_epi16(_mm_max_epi16(v, zero), max255);
-                }
-                Store(target.row0[n] + m * target.rowStride[n], _mm_slli_epi16(v, 2));
-            }
-            continue;
-        }
-        u16* dst = out + 64 * static_cast<std::size_t>(i);
-        for (int m = 0; m < 8; ++m) {
-            __m128i v;
-            if (unclampedOutput == 1) {
-                v = _mm_srai_epi16(_mm_add_epi16(r[m], Set16((m & 1) != 0 ? 15 : 16)), 5);
-            } else {
-                v = _mm_srai_epi16(_mm_add_epi16(r[m], Set16((m & 1) != 0 ? 8223 : 8224)), 6);
-                if (unclampedOutput == 0) v = _mm_min_epi16(_mm_max_epi16(v, zero), max255);
-                v = _mm_slli_epi16(v, 6);
-            }
-            Store(dst + 8 * m, v);
-        }
-    }
+    const CallOptions options{dequantize == 1, reorderInput == 1, transposeInput == 1,
+                              clampCoefficients == 1, mismatchControl == 1, direct,
+                              unclampedOutput, unclampedOutput == 1 ? 3 : 4};
+    // The engine's layout: blocks of four with codes that pick a table each.
+    const bool engineLayout = options.dequantize && !options.reorder && !options.transpose &&
+                              options.clamp && !options.mismatch && !direct && options.output == 0 &&
+                              quantTable[0] != nullptr && quantTable[1] != nullptr &&
+                              blocksPerMcu == 4;
+    if (engineLayout)
+        TransformBlocks(EngineOptions{}, *this, in, out, blockCount, componentIds, target);
+    else
+        TransformBlocks(options, *this, in, out, blockCount, componentIds, target);
     return kLibOk;
 }

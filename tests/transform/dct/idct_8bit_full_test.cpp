@@ -531,3 +531,49 @@ TEST(InverseDct8Full, DirectModeReadsTheCodesOfItsOwnBlocksOnly) {
         EXPECT_EQ(planes[0], 136 * 4);
     }
 }
+
+TEST(InverseDct8Full, Sse2EngineSetUpGivesTheSameBlocksAsEveryOtherWayOfAskingForThem) {
+    // The scan decoder's set-up (dequantisation with two tables, four blocks
+    // per MCU, bit-reversed input) runs a path of its own: it must give what
+    // the same blocks give when asked for otherwise (eight blocks per MCU,
+    // or natural-order input with its natural-order tables), on blocks that
+    // are DC-only, zero but for their first row, full, and at the extremes.
+    Random rnd(2026);
+    std::vector<u16> q0(64), q1(64);
+    for (int trial = 0; trial < 300; ++trial) {
+        for (int i = 0; i < 64; ++i) {
+            q0[i] = static_cast<u16>(trial % 5 == 0 ? rnd.Int(1, 255) : rnd.Int(1, 16));
+            q1[i] = static_cast<u16>(trial % 7 == 0 ? rnd.Int(100, 255) : rnd.Int(1, 24));
+        }
+        std::vector<i16> natural(4 * 64, 0);
+        for (int blk = 0; blk < 4; ++blk) {
+            i16* c = natural.data() + 64 * blk;
+            const int kind = rnd.Int(0, 4), amp = trial % 3 == 0 ? 2000 : 120;
+            if (kind == 0) c[0] = static_cast<i16>(rnd.Int(-amp, amp));      // DC only
+            else if (kind == 1) for (int u = 0; u < 8; ++u) c[8 * rnd.Int(0, 7)] = static_cast<i16>(rnd.Int(-amp, amp));  // one column of frequencies
+            else if (kind == 2) for (int v = 0; v < 8; ++v) c[v * 8 + rnd.Int(0, 7)] = static_cast<i16>(rnd.Int(-amp, amp));
+            else if (kind == 3) for (int i = 0; i < 64; ++i) c[i] = static_cast<i16>(rnd.Int(-amp, amp));
+            // kind 4: a zero block
+        }
+        std::vector<i16> bitrev(natural.size());
+        for (int blk = 0; blk < 4; ++blk) {
+            const auto b = ToBitReversed(natural.data() + 64 * blk);
+            std::copy(b.begin(), b.end(), bitrev.begin() + 64 * blk);
+        }
+        const auto q0r = ToBitReversed(reinterpret_cast<const i16*>(q0.data()));
+        const auto q1r = ToBitReversed(reinterpret_cast<const i16*>(q1.data()));
+        Options engine;
+        engine.dequantize = 1;
+        engine.quant0 = reinterpret_cast<const u16*>(q0r.data());
+        engine.quant1 = reinterpret_cast<const u16*>(q1r.data());
+        Options eight = engine;
+        eight.blocksPerMcu = 8;
+        Options transposed = engine;
+        transposed.transposeInput = 1;
+        transposed.quant0 = q0.data();
+        transposed.quant1 = q1.data();
+        const auto ref = RunIdct(*Make(Twin::Opt, engine), bitrev);
+        ASSERT_EQ(RunIdct(*Make(Twin::Opt, eight), bitrev), ref) << "trial " << trial;
+        ASSERT_EQ(RunIdct(*Make(Twin::Opt, transposed), natural), ref) << "trial " << trial;
+    }
+}
