@@ -432,6 +432,7 @@ public:
     i32 rowFirstMcu = 0;         // index in its row of the first MCU of an OutputBlocks call
     u8 dcFastForm[2] = {};       // 1: the table lies inside the look-up domain of the fast path
     u8 acFastForm[2] = {};
+    u8 decodeTableBuilt[2][2] = {};  // [AC 0, DC 1][id]: 1 once the table's forms are built
     u8 frameGeometryRead = 0;    // a SOF0 has been read in this frame
     u8 outputOffsetsFit = 1;     // SetupOutputOffsets: every offset inside 31 bits
     i32 scansDecoded = 0;

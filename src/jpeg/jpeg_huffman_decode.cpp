@@ -147,11 +147,19 @@ JpegError_t CJpegEngine::ParseDht() {
         const u32 id = dc ? tc : (tc & 15u);
         if (id > 1 || !HuffmanCountsValid(counts)) return lastError = kJpegHuffmanTableReading;
         HuffmanDecodeTable_t& t = dc ? dcTables[id] : acTables[id];
-        t.cumulativeCounts[0] = 0;
-        for (u32 l = 1; l <= 16; ++l)
-            t.cumulativeCounts[l] = static_cast<u8>(t.cumulativeCounts[l - 1] + counts[l - 1]);
-        std::memcpy(t.values, inputCursor + 17, n);
-        BuildHuffmanDecodeTables(id, dc ? 1u : 0u);
+        // The derived forms depend only on the counts and the n values: a
+        // table of the same bytes as the one built last keeps its forms.
+        u8 cumulative[17];
+        cumulative[0] = 0;
+        for (u32 l = 1; l <= 16; ++l) cumulative[l] = static_cast<u8>(cumulative[l - 1] + counts[l - 1]);
+        u8& built = decodeTableBuilt[dc ? 1 : 0][id];
+        if (built == 0 || std::memcmp(t.cumulativeCounts, cumulative, sizeof cumulative) != 0 ||
+            std::memcmp(t.values, inputCursor + 17, n) != 0) {
+            std::memcpy(t.cumulativeCounts, cumulative, sizeof cumulative);
+            std::memcpy(t.values, inputCursor + 17, n);
+            BuildHuffmanDecodeTables(id, dc ? 1u : 0u);
+            built = 1;
+        }
         inputCursor += 17 + n;
         remaining -= static_cast<i32>(17 + n);
     }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "jpeg/jpeg_engine.h"
@@ -235,6 +237,75 @@ TEST(HuffmanDecodeTables, TheGeneralDecoderComparesLongCodesUnsigned) {
     ASSERT_TRUE(r.e->StartGeneralReader());
     EXPECT_EQ(r.e->DecodeDc(block), 0);
     EXPECT_EQ(block[0], 31);
+}
+
+}  // namespace
+
+namespace {
+
+// Every derived form of a table and its fast-form flag.
+void ExpectSameForms(const CJpegEngine& a, const CJpegEngine& b, const char* what) {
+    for (u32 id = 0; id < 2; ++id) {
+        for (u32 dc = 0; dc < 2; ++dc) {
+            const HuffmanDecodeTable_t& x = dc != 0 ? a.dcTables[id] : a.acTables[id];
+            const HuffmanDecodeTable_t& y = dc != 0 ? b.dcTables[id] : b.acTables[id];
+            SCOPED_TRACE(testing::Message() << what << ", " << (dc != 0 ? "DC " : "AC ") << id);
+            const u32 n = x.cumulativeCounts[16];
+            ASSERT_EQ(std::memcmp(x.cumulativeCounts, y.cumulativeCounts, sizeof x.cumulativeCounts), 0);
+            EXPECT_EQ(std::memcmp(x.values, y.values, n), 0);
+            EXPECT_EQ(std::memcmp(x.codes, y.codes, n * sizeof x.codes[0]), 0);
+            EXPECT_EQ(std::memcmp(x.maxCode, y.maxCode, sizeof x.maxCode), 0);
+            EXPECT_EQ(std::memcmp(x.window, y.window, sizeof x.window), 0);
+            EXPECT_EQ(std::memcmp(x.level1Length, y.level1Length, sizeof x.level1Length), 0);
+            EXPECT_EQ(std::memcmp(x.level1Value, y.level1Value, sizeof x.level1Value), 0);
+            EXPECT_EQ(std::memcmp(x.level2, y.level2, sizeof x.level2), 0);
+            EXPECT_EQ(std::memcmp(x.level3, y.level3, sizeof x.level3), 0);
+            EXPECT_EQ(std::memcmp(x.combined, y.combined, sizeof x.combined), 0);
+            EXPECT_EQ(x.level1End, y.level1End);
+            EXPECT_EQ(x.level2End, y.level2End);
+            EXPECT_EQ(dc != 0 ? a.dcFastForm[id] : a.acFastForm[id], dc != 0 ? b.dcFastForm[id] : b.acFastForm[id]);
+        }
+    }
+}
+
+// Fields repeat their tables, and a repeated table keeps the forms built for
+// it; every sequence of segments leaves the forms a fresh engine derives from
+// the last one: a table that differs in one value only, in its counts only,
+// the empty table first, and a table again after another.
+TEST(HuffmanDecodeTables, EverySequenceOfSegmentsLeavesTheFormsOfTheLastTables) {
+    HuffmanSpec_t oneValue = kHuffmanLumaAC;
+    std::swap(oneValue.values[0], oneValue.values[1]);
+    HuffmanSpec_t otherCounts = kHuffmanLumaDC;  // a code of 3 bits moves to 4 bits
+    otherCounts.counts[2] -= 1;
+    otherCounts.counts[3] += 1;
+    const std::vector<u8> empty = {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<u8> annexK = AnnexKSegment();
+    const std::vector<u8> changed =
+        Dht({Table(0x00, otherCounts, 12), Table(0x10, oneValue, 162), empty, Table(0x11, oneValue, 162)});
+    const std::vector<u8> emptyFirst = Dht({empty});
+    struct Case {
+        std::vector<std::vector<u8>> segments;  // read by one engine
+        std::vector<std::vector<u8>> inForce;   // the tables they leave, read by a fresh one
+    };
+    const std::vector<Case> cases = {
+        {{annexK, annexK}, {annexK}},
+        {{annexK, changed}, {changed}},
+        {{changed, annexK}, {annexK}},
+        {{annexK, changed, annexK}, {annexK}},
+        {{emptyFirst, annexK, emptyFirst}, {annexK, emptyFirst}},
+        {{emptyFirst, emptyFirst}, {emptyFirst}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        DhtReader reused;
+        for (const std::vector<u8>& segment : cases[c].segments) ASSERT_EQ(reused.Read(segment), 0) << c;
+        DhtReader fresh;
+        for (const std::vector<u8>& segment : cases[c].inForce) ASSERT_EQ(fresh.Read(segment), 0) << c;
+        ExpectSameForms(*reused.e, *fresh.e, ("case " + std::to_string(c)).c_str());
+    }
+    // The empty table read first has no code of any length.
+    DhtReader r;
+    ASSERT_EQ(r.Read(emptyFirst), 0);
+    for (u32 l = 0; l < 16; ++l) EXPECT_EQ(r.e->dcTables[1].maxCode[l], -1) << l;
 }
 
 }  // namespace
