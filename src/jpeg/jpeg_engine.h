@@ -463,10 +463,8 @@ private:
     // Fields of the set-up raster (the output layout): 1 or 2.
     i32 LayoutFieldCount() const { return outputInfo.singleField == 0 ? 2 : 1; }
     bool IsFieldEndCode(u8 code) const;
-    void AppendWindowBits(u64 bits, i32 count);
-    void RefillWindowBytes(i32 maxBytes);
+    void RefillWindowBytes();
     void RefillWindow();
-    void ConsumeWindowBits(u32 n);
     void StartFastReader();
     bool DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc, const HuffmanDecodeTable_t& ac,
                          i16& predictor);

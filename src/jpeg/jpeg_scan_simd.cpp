@@ -1,14 +1,19 @@
-// The fast scan decoder: a 128-bit bit window refilled eight bytes at a
-// time, the look-up form of the Huffman tables, one MCU row of coefficients
-// decoded before its MCUs are transformed and formatted.
+// The fast scan decoder: a 64-bit bit window, refilled by up to eight
+// bytes at once whenever fewer than 32 bits are left before a code, the
+// look-up form of the Huffman tables, one MCU row of coefficients decoded
+// before its MCUs are transformed and formatted.
 //
-// The reader never reads outside [inputStart, inputEnd): an eight-byte load
-// is made only where eight bytes remain; elsewhere, and for every group that
-// holds an 0xFF, the bytes are gathered one by one. An 0xFF followed by 0x00
-// is a data byte 0xFF; an 0xFF followed by a fill byte 0xFF, the field's end
-// marker or EOI ends the data (every later bit reads as 0); an 0xFF followed
-// by any other code is a marker inside the field, and a field that needs
-// bits beyond it fails. A code that matches no table entry fails the field.
+// The window holds bitCount valid bits from its most significant bit on;
+// the bits below them are zero. The reader never reads outside
+// [inputStart, inputEnd): an eight-byte load is made only where eight bytes
+// remain; elsewhere, and for every group that holds an 0xFF, the bytes are
+// gathered one by one. An 0xFF followed by 0x00 is a data byte 0xFF; an 0xFF
+// followed by a fill byte 0xFF, the field's end marker or EOI ends the data
+// (every later bit reads as 0); an 0xFF followed by any other code is a
+// marker inside the field, and a field that needs bits beyond it fails. A
+// code that matches no table entry fails the field. The bytes the window
+// receives do not depend on when it is refilled, and the cursor never passes
+// the 0xFF of the first marker: what follows the field is found as before.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -22,8 +27,33 @@ namespace {
 
 constexpr u8 kMcuComponents[4] = {1, 1, 2, 3};
 
+// Bits a block may need before the next refill check: an AC code of up to 16
+// bits and up to 15 magnitude bits, or a DC code of up to 11 bits and 11 bits.
+constexpr i32 kBitsPerStep = 32;
+
 inline i32 Extend(u32 bits, u32 size) {
     return bits >= (1u << (size - 1)) ? static_cast<i32>(bits) : static_cast<i32>(bits) - ((1 << size) - 1);
+}
+
+// True when one of the eight bytes is 0xFF.
+inline bool HasFFByte(u64 bytes) {
+    constexpr u64 kLow7 = 0x7F7F7F7F7F7F7F7Full, kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    return (((bytes & kLow7) + kOnes) & bytes & kHigh) != 0;
+}
+
+// Appends the next eight bytes at the cursor, as many of them as the window
+// has room for, where eight bytes remain and none of them is 0xFF; false
+// (and nothing read) otherwise. The count is 0 to 56.
+inline bool TakeByteGroup(u64& window, i32& count, const u8*& cursor, const u8* end) {
+    if (end - cursor < 8) return false;
+    u64 raw;
+    std::memcpy(&raw, cursor, 8);
+    if (HasFFByte(raw)) return false;
+    const i32 bytes = (64 - count) >> 3;
+    window |= (__builtin_bswap64(raw) & (~0ull << (64 - 8 * bytes))) >> count;
+    count += 8 * bytes;
+    cursor += bytes;
+    return true;
 }
 
 }  // namespace
@@ -32,21 +62,10 @@ bool CJpegEngine::IsFieldEndCode(u8 code) const {
     return code == 0xFF || code == fieldEndMarker || code == 0xD9;
 }
 
-void CJpegEngine::AppendWindowBits(u64 bits, i32 count) {
-    const i32 c = bitCount < 0 ? 0 : bitCount;
-    if (c < 64) {
-        bitWindow |= bits >> c;
-        if (c > 0) bitWindowNext |= bits << (64 - c);
-    } else {
-        bitWindowNext |= bits >> (c - 64);
-    }
-    bitCount = static_cast<i16>(c + count);
-}
-
-void CJpegEngine::RefillWindowBytes(i32 maxBytes) {
-    u64 gathered = 0;
-    i32 got = 0;
-    while (got < maxBytes) {
+void CJpegEngine::RefillWindowBytes() {
+    u64 window = bitWindow;
+    i32 count = bitCount;
+    while (count <= 56) {
         if (inputCursor >= inputEnd) {
             readerAtEnd = 1;
             break;
@@ -68,36 +87,23 @@ void CJpegEngine::RefillWindowBytes(i32 maxBytes) {
         } else {
             ++inputCursor;
         }
-        gathered = (gathered << 8) | b;
-        ++got;
+        window |= static_cast<u64>(b) << (56 - count);
+        count += 8;
     }
-    if (got > 0) AppendWindowBits(gathered << (64 - 8 * got), 8 * got);
+    bitWindow = window;
+    bitCount = static_cast<i16>(count);
 }
 
 void CJpegEngine::RefillWindow() {
-    if (readerAtEnd != 0) return;
-    if (endOfFieldReader == 0 && inputEnd - inputCursor >= 8) {
-        const __m128i group = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(inputCursor));
-        const int ff = _mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8(-1))) & 0xFF;
-        if (ff == 0) {
-            u64 raw;
-            std::memcpy(&raw, inputCursor, 8);
-            AppendWindowBits(__builtin_bswap64(raw), 64);
-            inputCursor += 8;
-            return;
-        }
+    if (readerAtEnd != 0 || bitCount > 56) return;
+    u64 window = bitWindow;
+    i32 count = bitCount;
+    if (endOfFieldReader == 0 && TakeByteGroup(window, count, inputCursor, inputEnd)) {
+        bitWindow = window;
+        bitCount = static_cast<i16>(count);
+        return;
     }
-    RefillWindowBytes(8);
-}
-
-void CJpegEngine::ConsumeWindowBits(u32 n) {
-    if (n == 0) return;
-    bitWindow = (bitWindow << n) | (bitWindowNext >> (64 - n));
-    bitWindowNext <<= n;
-    i32 count = bitCount - static_cast<i32>(n);
-    if (count < -4096) count = -4096;  // past the end of the data: only its sign matters
-    bitCount = static_cast<i16>(count);
-    if (bitCount < 16) RefillWindow();
+    RefillWindowBytes();
 }
 
 void CJpegEngine::StartFastReader() {
@@ -108,62 +114,49 @@ void CJpegEngine::StartFastReader() {
     readerAtEnd = 0;
     readerMarkerFault = 0;
     endOfFieldReader = 0;
-    // The bytes up to the next 8-byte boundary first, then aligned groups.
-    const i32 head = 8 - static_cast<i32>(reinterpret_cast<std::uintptr_t>(inputCursor) & 7);
-    RefillWindowBytes(head);
-    while (bitCount < 16 && readerAtEnd == 0) RefillWindow();
+    RefillWindow();
 }
-
-namespace {
-
-// The fast reader's window in locals for one block: the members are read
-// once and written back only around a refill and at the end, so that the
-// coefficient stores cannot make the compiler reload them.
-struct LocalWindow {
-    u64 window;
-    u64 next;
-    i32 count;
-};
-
-}  // namespace
 
 bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
                                   const HuffmanDecodeTable_t& ac, i16& predictor) {
-    LocalWindow w{bitWindow, bitWindowNext, bitCount};
+    // The window in locals for the block: the members are read once and
+    // written back only around a refill and at the end, so that the
+    // coefficient stores cannot make the compiler reload them. The count
+    // goes below 0 only past the end of the data, where only its sign
+    // matters; it is kept at -4096 or above between blocks.
+    u64 window = bitWindow;
+    i32 count = bitCount;
     const u16* const order = idctOrder;
-    // As ConsumeWindowBits, on the locals.
+    auto refill = [&]() {
+        if (count >= kBitsPerStep || readerAtEnd != 0) return;
+        if (endOfFieldReader == 0 && TakeByteGroup(window, count, inputCursor, inputEnd)) return;
+        bitWindow = window;
+        bitCount = static_cast<i16>(count);
+        RefillWindowBytes();
+        window = bitWindow;
+        count = bitCount;
+    };
     auto consume = [&](u32 n) {
-        if (n == 0) return;
-        w.window = (w.window << n) | (w.next >> (64 - n));
-        w.next <<= n;
-        i32 count = w.count - static_cast<i32>(n);
-        if (count < -4096) count = -4096;
-        w.count = count;
-        if (count < 16) {
-            bitWindow = w.window;
-            bitWindowNext = w.next;
-            bitCount = static_cast<i16>(count);
-            RefillWindow();
-            w = LocalWindow{bitWindow, bitWindowNext, bitCount};
-        }
+        window <<= n;
+        count -= static_cast<i32>(n);
     };
-    auto store = [&]() {
-        bitWindow = w.window;
-        bitWindowNext = w.next;
-        bitCount = static_cast<i16>(w.count);
+    auto finish = [&]() {
+        bitWindow = window;
+        bitCount = static_cast<i16>(count < -4096 ? -4096 : count);
     };
-    const u32 e = dc.window[w.window >> 53];
+    refill();
+    const u32 e = dc.window[window >> 53];
     if (e == 0) return false;
-    consume(e >> 8);
     const u32 s = e & 0xFF;
+    consume(e >> 8);
     i32 diff = 0;
     if (s != 0) {
-        const u32 b = static_cast<u32>(w.window >> (64 - s));
+        diff = Extend(static_cast<u32>(window >> (64 - s)), s);
         consume(s);
-        diff = Extend(b, s);
     }
     for (u32 k = 1; k < 64;) {
-        const u32 bits = static_cast<u32>(w.window >> 48);
+        refill();
+        const u32 bits = static_cast<u32>(window >> 48);
         if (const u32 c = ac.combined[bits >> 6]; c != 0) {
             consume(c & 15);
             const u32 run = (c >> 4) & 15;
@@ -174,7 +167,7 @@ bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
             }
             k += run;
             if (k > 63) {  // a run past the block's last coefficient
-                store();
+                finish();
                 return false;
             }
             block[order[k]] = static_cast<i16>(c >> 16);
@@ -185,7 +178,7 @@ bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
         if (bits < ac.level1End) {
             const u32 l = ac.level1Length[bits >> 8];
             if (l == 0) {
-                store();
+                finish();
                 return false;
             }
             v = ac.level1Value[bits >> 8];
@@ -197,13 +190,13 @@ bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
             if (bits < ac.level2End) entry = (bits >> 12) == 0xF ? ac.level2[(bits >> 4) & 0xFF] : 0;
             else entry = (bits >> 8) == 0xFF ? ac.level3[bits & 0xFF] : 0;
             if (entry == 0) {
-                store();
+                finish();
                 return false;
             }
             consume(entry >> 8);
             v = entry & 0xFF;
             size = v & 15;
-            extra = size != 0 ? static_cast<u32>(w.window >> (64 - size)) : 0;
+            extra = size != 0 ? static_cast<u32>(window >> (64 - size)) : 0;
             consume(size);
         }
         const u32 run = v >> 4;
@@ -214,29 +207,32 @@ bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
         }
         k += run;
         if (k > 63) {  // a run past the block's last coefficient
-            store();
+            finish();
             return false;
         }
         block[order[k]] = static_cast<i16>(size <= 10 ? magnitudeTable[(1u << size) - 2 + extra]
                                                        : Extend(extra, size));
         ++k;
     }
-    store();
+    finish();
     predictor = static_cast<i16>(predictor + diff);
     block[0] = predictor;
-    return readerMarkerFault == 0 || bitCount >= 0;
+    return readerMarkerFault == 0 || count >= 0;
 }
 
 i32 CJpegEngine::DecodeMcuRowFast(bool endOfField) {
     endOfFieldReader = endOfField ? 1 : 0;
-    while (bitCount < 16 && readerAtEnd == 0) RefillWindow();
     u8* rowOutput = scanOutput;
     const i32 n = mcusPerRow;
-    std::memset(coefficientRow, 0, sizeof(coefficientRow[0]) * static_cast<std::size_t>(n));
     const bool dropping = extraLines >= 8 && noLineDrop == 0;
     const i32 mcuBytes = (16 << pixelShift) >> resolutionShift;
+    const __m128i zero = _mm_setzero_si128();
     for (i32 i = 0; i < n; ++i) {
         i16(*mcu)[64] = coefficientRow[i];
+        // The MCU's four blocks are cleared as they are reached, while they
+        // are about to be written anyway.
+        __m128i* clear = reinterpret_cast<__m128i*>(mcu[0]);
+        for (u32 q = 0; q < 4 * 64 * sizeof(i16) / sizeof(__m128i); ++q) _mm_store_si128(clear + q, zero);
         if (!DecodeBlockFast(mcu[0], dcTables[0], acTables[0], components[0].dcPredictor) ||
             !DecodeBlockFast(mcu[1], dcTables[0], acTables[0], components[0].dcPredictor) ||
             !DecodeBlockFast(mcu[2], dcTables[1], acTables[1], components[1].dcPredictor) ||
