@@ -50,3 +50,16 @@ constexpr bool AcceptedFormatRowAccepts(const UncompressedFormat_t& row,
 // AcceptedFormatTable accepts the format (rows tried in order, the first
 // accepting one ends the search; which row it was is not kept).
 bool IsAcceptedUncompressedFormat(const UncompressedFormat_t& format);
+
+// True when each of the first ten fields holds exactly one bit, as every
+// value of their enumerations does (a host's format names one value; only
+// the table's rows hold several).
+constexpr bool NamesOneValuePerField(const UncompressedFormat_t& format) {
+    const u32 fields[kComparedFormatFields] = {
+        format.colorSpace,    format.componentOrder,  format.chromaSubSampling, format.resolution,
+        format.signalStandard, format.componentType,  format.componentRange,   format.fieldOrder,
+        format.lineOrientation, format.rasterGeometry};
+    for (u32 v : fields)
+        if (v == 0 || (v & (v - 1)) != 0) return false;
+    return true;
+}

@@ -192,7 +192,10 @@ u32 CJpegCodecSetup::TranslateParameters(IDataFormat* uncompressed, IDataFormat*
         return 30;
     }
     ReadUncompressedFormat(uncompressed);
-    const bool accepted = IsAcceptedUncompressedFormat(*format);
+    // The table's masks take a value with several bits, while the engine and
+    // the raster would each read another layout from it: each compared
+    // attribute must name one value of its enumeration.
+    const bool accepted = NamesOneValuePerField(*format) && IsAcceptedUncompressedFormat(*format);
 
     tlk_ulong vcId = 0;
     DF_SignalStandard_t signalStandard = DF_SignalStandard_t(0);

@@ -180,19 +180,23 @@ u32 CTransmogrifier::ComputeRowBytes(u32 width, u32 colorSpace, u32 componentTyp
             break;
     }
     if (components == 0) return 0;
+    // In 64 bits, the width being any host value; a row that 32 bits cannot
+    // describe has no layout either.
+    const u64 w = width, c = u64(components);
+    u64 row = 0;
     if (componentType == DF_ComponentType_V210) {
-        const i32 w = i32(width);
-        if (w % 48 == 0) return u32((w * 4 * components) / 3);
-        return u32((((w - w % 48) * 4 + 192) * components) / 3);
+        row = w % 48 == 0 ? (w * 4 * c) / 3 : (((w - w % 48) * 4 + 192) * c) / 3;
+    } else {
+        u64 bytes = 0;
+        switch (componentType) {
+            case 1: case 64: bytes = 1; break;
+            case 2: case 4: case 8: case 16: bytes = 2; break;
+            case 32: bytes = 4; break;
+            default: return 0;
+        }
+        row = w * c * bytes;
     }
-    u32 bytes = 0;
-    switch (componentType) {
-        case 1: case 64: bytes = 1; break;
-        case 2: case 4: case 8: case 16: bytes = 2; break;
-        case 32: bytes = 4; break;
-        default: return 0;
-    }
-    return width * u32(components) * bytes;
+    return row > 0xFFFFFFFFu ? 0 : u32(row);
 }
 
 // --- the coded raster's size ------------------------------------------------------

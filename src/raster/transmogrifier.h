@@ -45,7 +45,8 @@ public:
     u32 ReadDataFormats(IDataFormat* compressed, IDataFormat* uncompressed);
     // The first RasterTable row with these keys; null when none.
     static const RasterInfo_t* FindRasterInfo(u32 signalStandard, u32 resolution, u32 fieldOrder);
-    // Bytes of one picture line; 0 for a layout without a rule.
+    // Bytes of one picture line; 0 for a layout without a rule or a line
+    // that 32 bits cannot describe.
     static u32 ComputeRowBytes(u32 width, u32 colorSpace, u32 componentType, u32 componentOrder);
 
     // The pass-through pair: the codec works on the host frame itself.

@@ -2,6 +2,7 @@
 // built plug-in on the stand-in host.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -229,4 +230,55 @@ TEST_F(CodecOnHost, DebugViewAnswersNotInitialisedBeforeASetUp) {
     char text[256] = "unchanged";
     EXPECT_EQ(debug->GetErrorText(-1, text, sizeof text), 30u);
     EXPECT_STREQ(text, "unchanged");
+}
+
+// Each compared attribute of the uncompressed format names one value of its
+// enumeration. One that carries further bits (every bit, or one past the
+// vocabulary) passes the table's masks, but the engine and the raster would
+// each read a layout of their own from it (an 8-bit ARGB decode with
+// component type 0xFFFFFFFF sized its raster for no layout and the engine
+// wrote whole fields past it): the translation refuses it with 23, in both
+// directions, for YCbCr and RGB formats alike; the plain format is taken.
+TEST_F(CodecOnHost, AnUncompressedAttributeWithSeveralBitsIsRefused) {
+    Ref<IDataFormat> offered, format;  // the codec copies each next format into the one object
+    for (int i = 0; i < 200 && !offered; ++i) {
+        IDataFormat* io = format.Get();
+        if (codec->GetDataFormats(&io) != 0) break;
+        if (!format) format.Reset(io);
+        tlk_ulong id = 0;
+        DF_SignalStandard_t standard = DF_SignalStandard_t(0);
+        format->GetTypedProperty(DFA_VcId, &id);
+        format->GetTypedProperty(DFA_SignalStandard, &standard);
+        if (id == 82 && standard == 2) offered.Reset(format->Clone());
+    }
+    ASSERT_TRUE(offered);
+    offered->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+    auto setUp = [&](const Uncompressed& u, bool decode) {
+        Ref<IDataFormat> uncompressed(NewUncompressedFormat(host, u));
+        return decode ? codec->SetInputOutputDataFormats(offered.Get(), uncompressed.Get())
+                      : codec->SetInputOutputDataFormats(uncompressed.Get(), offered.Get());
+    };
+    u32 Uncompressed::* const fields[] = {
+        &Uncompressed::colorSpace,     &Uncompressed::componentOrder, &Uncompressed::chromaSubSampling,
+        &Uncompressed::resolution,     &Uncompressed::signalStandard, &Uncompressed::componentType,
+        &Uncompressed::componentRange, &Uncompressed::fieldOrder,     &Uncompressed::lineOrientation,
+        &Uncompressed::rasterGeometry};
+    const Uncompressed argb = With([](Uncompressed& u) {
+        u.colorSpace = 2;
+        u.componentOrder = 4;
+        u.chromaSubSampling = 4;
+        u.attr6572968B = 1;
+        u.attr53CFF8DB = 1;
+    });
+    for (const Uncompressed& base : {Uncompressed{}, argb})
+        for (bool decode : {false, true}) {
+            EXPECT_EQ(setUp(base, decode), 0u) << host.DebugLog();
+            for (size_t f = 0; f < std::size(fields); ++f)
+                for (u32 extra : {0xFFFFFFFFu, 1u << 30}) {
+                    Uncompressed u = base;
+                    u.*fields[f] |= extra;
+                    EXPECT_EQ(setUp(u, decode), 23u) << "field " << f << " | " << extra << (decode ? " decode" : " encode")
+                                                     << " colour space " << base.colorSpace;
+                }
+        }
 }

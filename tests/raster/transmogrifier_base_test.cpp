@@ -111,6 +111,11 @@ TEST(TransmogrifierBase, ComputeRowBytesCases) {
         {1920, 4, 64, 1, 3840}, {720, 4, 3, 1, 0},      {720, 2, 1, 1, 0},
         {720, 1, 1, 0, 720},    {720, 8, 1, 16, 2160},  {720, 4, 32, 2, 5760},
         {720, 16, 1, 2, 0},     {48, 4, 1024, 2, 128},   {49, 4, 1024, 2, 256},
+        // Host widths at the edges: the widest line a frame can have, and
+        // rows that 32 bits cannot describe (no layout: 0).
+        {65535, 4, 1024, 2, 174848}, {65535, 2, 16, 8, 524280},
+        {0x80000000u, 4, 1024, 2, 0}, {0xFFFFFFFFu, 8, 1024, 2, 0}, {0x40000001u, 2, 1, 4, 0},
+        {0x7FFFFFFFu, 4, 1, 2, 0xFFFFFFFEu},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CTransmogrifier::ComputeRowBytes(c.width, c.colorSpace, c.type, c.order), c.bytes)
