@@ -124,19 +124,9 @@ void CJpegEngine::AppendBitsBytes(u32 bits, u32 count) {
     bitsPending = static_cast<i32>(total);
 }
 
-void CJpegEngine::CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t& set, i16* predictor) {
-    // Bit k of `nonzero` is set when coefficient k is not zero.
-    const __m128i zero = _mm_setzero_si128();
-    u64 nonzero = 0;
-    for (int k = 0; k < 64; k += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k + 8));
-        const u32 zeros = static_cast<u32>(
-            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero))));
-        nonzero |= static_cast<u64>(~zeros & 0xFFFFu) << k;
-    }
-    nonzero >>= 1;  // the AC coefficients 1..63 in bits 0..62
-
+template <class At>
+void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const HuffmanEncodeSet_t& set,
+                              i16* predictor) {
     // AppendBitsWords on locals.
     u32 buffer = bitBuffer;
     u32 pending = static_cast<u32>(bitsPending);
@@ -167,7 +157,7 @@ void CJpegEngine::CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t&
             append(CodeBits(set.zrl), CodeLength(set.zrl));
             run -= 16;
         }
-        const i32 v = ClampTo(block[k], 1023);
+        const i32 v = ClampTo(block[at(k)], 1023);
         const u32 m = acMagnitude[v + 1023];
         const u32 size = CodeLength(m);
         const u32 code = set.ac[run][size];
@@ -177,6 +167,25 @@ void CJpegEngine::CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t&
     if (next < 64) append(CodeBits(set.eob), CodeLength(set.eob));
     bitBuffer = buffer;
     bitsPending = static_cast<i32>(pending);
+}
+
+void CJpegEngine::CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t& set, i16* predictor) {
+    // Bit k of `nonzero` is set when coefficient k is not zero.
+    const __m128i zero = _mm_setzero_si128();
+    u64 nonzero = 0;
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k + 8));
+        const u32 zeros = static_cast<u32>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero))));
+        nonzero |= static_cast<u64>(~zeros & 0xFFFFu) << k;
+    }
+    CodeNonZero(block, nonzero >> 1, [](u32 k) { return k; }, set, predictor);
+}
+
+void CJpegEngine::EncodeLayoutBlock(const i16* block, u64 nonZero, const HuffmanEncodeSet_t& set,
+                                    i16* predictor) {
+    CodeNonZero(block, nonZero >> 1, [](u32 k) { return fdct_fast::kLayout.ofZigzag[k]; }, set, predictor);
 }
 
 void CJpegEngine::EncodeLumaBlock(const i16* block) { CodeQuantisedBlock(block, lumaCodes, &dcPredictors[0]); }

@@ -19,6 +19,7 @@
 #include "formats/comp_info.h"
 #include "platform/types.h"
 #include "transform/dct/dct_info.h"
+#include "transform/dct/fdct_8bit_fast.h"
 #include "transform/formatter_info.h"
 
 class CForwardDCT;
@@ -240,6 +241,13 @@ public:
     // Scalar path: quantises with the u16 quantisers while coding.
     // component 0 Y, 1 Cb, 2 Cr.
     void QuantizeAndEncodeBlock(const i16* block, u32 component);
+    // A block of the encoder's own transform kernel: coefficients in its
+    // layout, `nonZero` bit k set where zigzag position k is not zero.
+    void EncodeLayoutBlock(const i16* block, u64 nonZero, const HuffmanEncodeSet_t& set, i16* predictor);
+    // Codes a block whose zigzag coefficient k is block[at(k)], bit k - 1 of
+    // acNonZero set where AC coefficient k is not zero.
+    template <class At>
+    void CodeNonZero(const i16* block, u64 acNonZero, At at, const HuffmanEncodeSet_t& set, i16* predictor);
     // Bit writer over [cursor, end). A write that does not fit sets
     // writerOverflow and writes nothing more.
     void BeginBitWriter(u8* cursor, u8* end);
@@ -410,6 +418,9 @@ public:
     // The encoder's McuBlockBuffer (an MCU slot of eight blocks: the
     // formatters may place blocks anywhere in it).
     alignas(16) i16 encodeBlocks[512] = {};
+    // The quantisers of the current field (luma, chroma) in the reciprocal
+    // form of the encoder's own transform kernel.
+    fdct_fast::QuantReciprocals encodeReciprocals[2] = {};
     // 1 after a successful SetEncodeFormat, 0 after any other set-up;
     // EncodeFrame refuses frames without it and without a selected row.
     u8 encodeReady = 0;

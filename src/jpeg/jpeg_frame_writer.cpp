@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "jpeg/jpeg_engine.h"
+#include "transform/dct/fdct_8bit.h"
+#include "transform/dct/fdct_8bit_fast.h"
 #include "transform/dct/forward_dct.h"
 #include "transform/dct_input_formatter.h"
 
@@ -29,6 +32,16 @@ u64 NaturalStride(const UncompressedFormat_t& f, u32 width) {
 }
 
 constexpr u8 kBlockComponents[5] = {1, 1, 2, 3, 0};
+
+// True when `dct` is the SSE2 8-bit class running the Lee kernel with
+// quantisation on the engine's four blocks per MCU: then the encoder's own
+// kernel gives its coefficients.
+bool IsEngineLeeTransform(const CForwardDCT& dct) {
+    if (typeid(dct) != typeid(COptFDCT_8Bit_FullRes_IEEE)) return false;
+    const auto& opt = static_cast<const COptFDCT_8Bit_FullRes_IEEE&>(dct);
+    return opt.kernel == &COptFDCT_8Bit_FullRes_IEEE::ForwardLee && opt.ready != 0 && opt.flagA != 1 &&
+           opt.blocksPerMcu == 4;
+}
 
 }  // namespace
 
@@ -219,6 +232,9 @@ void CJpegEngine::EncodeField(const u8* fieldStart, u8* dst, u32 dstBytes, u32* 
 
     BeginBitWriter(p, dst + dstBytes);
     const float* quantF[2] = {quantLumaF, quantChromaF};
+    const bool ownTransform = noSSE2 == 0 && IsEngineLeeTransform(*forwardDCT) &&
+                              fdct_fast::MakeQuantReciprocals(quantLumaF, &encodeReciprocals[0]) &&
+                              fdct_fast::MakeQuantReciprocals(quantChromaF, &encodeReciprocals[1]);
     i16* const y0 = encodeBlocks;
     i16* const y1 = encodeBlocks + 64;
     i16* const cb = encodeBlocks + 128;
@@ -238,13 +254,24 @@ void CJpegEngine::EncodeField(const u8* fieldStart, u8* dst, u32 dstBytes, u32* 
                 *result = kJpegNotSupported;
                 return;
             }
-            forwardDCT->Transform(encodeBlocks, encodeBlocks, 1, kBlockComponents, quantF);
-            if (noSSE2 != 0) {
+            if (ownTransform) {
+                // The class's coefficients, by the encoder's own kernel.
+                const u64 nz0 = fdct_fast::LeeQuantised(y0, y0, encodeReciprocals[0]);
+                const u64 nz1 = fdct_fast::LeeQuantised(y1, y1, encodeReciprocals[0]);
+                const u64 nz2 = fdct_fast::LeeQuantised(cb, cb, encodeReciprocals[1]);
+                const u64 nz3 = fdct_fast::LeeQuantised(cr, cr, encodeReciprocals[1]);
+                EncodeLayoutBlock(y0, nz0, lumaCodes, &dcPredictors[0]);
+                EncodeLayoutBlock(y1, nz1, lumaCodes, &dcPredictors[0]);
+                EncodeLayoutBlock(cb, nz2, chromaCodes, &dcPredictors[1]);
+                EncodeLayoutBlock(cr, nz3, chromaCodes, &dcPredictors[2]);
+            } else if (noSSE2 != 0) {
+                forwardDCT->Transform(encodeBlocks, encodeBlocks, 1, kBlockComponents, quantF);
                 QuantizeAndEncodeBlock(y0, 0);
                 QuantizeAndEncodeBlock(y1, 0);
                 QuantizeAndEncodeBlock(cb, 1);
                 QuantizeAndEncodeBlock(cr, 2);
             } else {
+                forwardDCT->Transform(encodeBlocks, encodeBlocks, 1, kBlockComponents, quantF);
                 EncodeLumaBlock(y0);
                 EncodeLumaBlock(y1);
                 EncodeChromaBlock(cb, 1);

@@ -105,8 +105,10 @@ void LeeSecondPassScaled(const __m128i* X, __m128i* G) {
     G[7] = MulLo32ByU16(z, sInner);
 }
 
-// Natural-order coefficients of one block by the Lee kernel: Fv[v] holds
-// coefficient row v.
+}  // namespace
+
+namespace fdct_detail {
+
 void LeeBlockRows(const i16* in, __m128i* Fv) {
     __m128i x[8], X[8];
     for (int y = 0; y < 8; ++y) x[y] = Load(in + 8 * y);
@@ -123,6 +125,12 @@ void LeeBlockRows(const i16* in, __m128i* Fv) {
         Fv[v] = _mm_packs_epi32(lo, hi);
     }
 }
+
+}  // namespace fdct_detail
+
+namespace {
+
+using fdct_detail::LeeBlockRows;
 
 // Lanes (bit i: lane i) of coefficient row R, the others zero.
 template <int R, int Lanes>
@@ -313,11 +321,16 @@ void StoreZigzag(const i16* F, i16* out) {
     for (int k = 0; k < 64; ++k) out[k] = F[kZigzagToNatural[k]];
 }
 
+}  // namespace
+
+namespace fdct_detail {
+
 // Divides the 64 zigzag-ordered coefficients by the table in IEEE single
 // precision and rounds to nearest, ties to even, saturating to 16 bits. The
 // quotients are limited to the 16-bit range before the conversion, so that
 // one beyond the 32-bit range (a quantiser close to 0) saturates as well.
-void Quantise(__m128i* Z, const float* table) {
+// The caller sets the rounding (NearestRounding).
+void DivideRounded(__m128i* Z, const float* table) {
     const __m128 top = _mm_set1_ps(32767.0f), bottom = _mm_set1_ps(-32768.0f);
     auto limit = [&](__m128 q) { return _mm_max_ps(_mm_min_ps(q, top), bottom); };
     for (int j = 0; j < 8; ++j) {
@@ -328,19 +341,7 @@ void Quantise(__m128i* Z, const float* table) {
     }
 }
 
-// Round-to-nearest for the duration of a call, whatever the caller had set.
-class NearestRounding {
-public:
-    NearestRounding() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ & ~0x6000u); }
-    ~NearestRounding() { _mm_setcsr(saved_); }
-    NearestRounding(const NearestRounding&) = delete;
-    NearestRounding& operator=(const NearestRounding&) = delete;
-
-private:
-    unsigned saved_;
-};
-
-}  // namespace
+}  // namespace fdct_detail
 
 LibraryResult_t COptFDCT_8Bit_FullRes_IEEE::Transform(const i16* in, i16* out, u16 mcuCount,
                                                       const u8* componentIds,
@@ -358,7 +359,7 @@ LibraryResult_t COptFDCT_8Bit_FullRes_IEEE::ForwardLee(const i16* in, i16* out, 
                                                        const u8* componentIds,
                                                        const float* const* quantTables) {
     const bool quantise = flagA != 1;
-    NearestRounding rounding;
+    dct_sse2::NearestRounding rounding;
     return fdct_detail::ForEachBlock(*this, in, out, mcuCount, [&](const i16* block, i16* dst, u32 b) {
         __m128i F[8], Z[8];
         LeeBlockRows(block, F);  // reads the whole block before anything is written
@@ -366,7 +367,7 @@ LibraryResult_t COptFDCT_8Bit_FullRes_IEEE::ForwardLee(const i16* in, i16* out, 
         if (quantise && quantTables != nullptr) {
             const bool luma = componentIds == nullptr || componentIds[b] == 1;
             const float* table = quantTables[luma ? 0 : 1];
-            if (table != nullptr) Quantise(Z, table);
+            if (table != nullptr) fdct_detail::DivideRounded(Z, table);
         }
         for (int j = 0; j < 8; ++j) Store(dst + 8 * j, Z[j]);
     });
@@ -382,3 +383,4 @@ LibraryResult_t COptFDCT_8Bit_FullRes_IEEE::ForwardRotation(const i16* in, i16* 
         std::memcpy(dst, z, sizeof z);
     });
 }
+

@@ -29,6 +29,15 @@ using RotationSecondPassFn = void (*)(const __m128i* t, __m128i outer, __m128i* 
 // first pass; unaligned loads.
 void RotationBlockSse2(const i16* in, i16* F, RotationSecondPassFn secondPass);
 
+// Natural-order coefficients of one block by the SSE2 Lee kernel (no
+// quantisation): Fv[v] holds coefficient row v. Unaligned loads.
+void LeeBlockRows(const i16* in, __m128i* Fv);
+
+// Divides eight vectors of coefficients by the 64 single-precision values of
+// `table` (same order) in IEEE single precision and rounds to nearest, ties
+// to even, saturating to 16 bits; the caller holds a dct_sse2::NearestRounding.
+void DivideRounded(__m128i* Z, const float* table);
+
 // The frame of every forward kernel: not ready -1, null buffer -2, a count of
 // 0 or fewer than one block per MCU 0; otherwise each block is copied out
 // whole (so that in and out may be one buffer), transformed and written by

@@ -115,4 +115,16 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
+// Round-to-nearest for the duration of a call, whatever the caller had set.
+class NearestRounding {
+public:
+    NearestRounding() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ & ~0x6000u); }
+    ~NearestRounding() { _mm_setcsr(saved_); }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+private:
+    unsigned saved_;
+};
+
 }  // namespace dct_sse2

@@ -1,0 +1,86 @@
+// The forward transform of the encoder's own block layout, SSE2: the Lee
+// kernel of COptFDCT_8Bit_FullRes_IEEE with quantisation, the same values,
+// computed with fewer instructions:
+// - the first pass's products in forms that are exact for samples in
+//   -128..127 (where no product leaves the 16-bit range);
+// - the second pass with the columns in the lane order kHalfColumns, so
+//   that the four columns whose output scale is 1 share one vector and are
+//   scaled by a shift, and the rows of each half packed in pairs as they
+//   come (the layout below);
+// - quantisation by integer reciprocals instead of single-precision
+//   division, with the same rounding;
+// - no zigzag reordering: the coefficients stay in the kernel's layout and
+//   the kernel reports which of them are non-zero in zigzag order.
+//
+// Quantisation by reciprocal: for a coefficient c and a quantiser q in
+// 1..255, the quotient c / q rounded to nearest with ties to even (what the
+// division in single precision and the conversion with ties to even give) is
+//
+//   r = floor(floor(32 (|c| + floor(q / 2)) multiplier / 2^16) scale / 2^16)
+//
+// less one where the quotient is a tie (q even and r q = |c| + q / 2) and r
+// is odd, with the sign of c. multiplier = ceil(2^n / q) for the least
+// n >= 12 with 2^n >= 1151 q, scale = 2^(27 - n): exact for every |c| up to
+// 1024 (|c| + q / 2 <= 1151). A block with a coefficient beyond -1024..1024,
+// or with a sample beyond -128..127, is transformed and divided as the class
+// does it.
+#pragma once
+
+#include "platform/types.h"
+#include "transform/dct/dct_tables.h"
+
+namespace fdct_fast {
+
+// The kernel's layout: 8 vectors of 8 coefficients. Vector 4h + i holds,
+// in lanes 0..3, row kPairRows[i][0] and, in lanes 4..7, row kPairRows[i][1]
+// of the four columns kHalfColumns[h] (lane l: column kHalfColumns[h][l % 4]).
+inline constexpr u8 kHalfColumns[2][4] = {{0, 4, 1, 2}, {3, 5, 6, 7}};
+inline constexpr u8 kPairRows[4][2] = {{0, 4}, {2, 6}, {1, 3}, {5, 7}};
+
+// Positions in the kernel's layout.
+struct Layout {
+    u8 ofZigzag[64] = {};   // layout position of zigzag position k
+    u8 ofNatural[64] = {};  // layout position of natural index 8v + u
+    u8 naturalOf[64] = {};  // natural index at layout position p
+    constexpr Layout();
+};
+
+// One component's quantisers in the reciprocal form, by layout position.
+struct QuantReciprocals {
+    alignas(16) u16 multiplier[64];
+    alignas(16) u16 scale[64];
+    alignas(16) u16 half[64];     // floor(q / 2) x 32
+    alignas(16) u16 times32[64];  // q x 32, for the tie check
+    alignas(16) u16 tieBit[64];   // 1 where q is even (only those have ties)
+    alignas(16) float divisor[64];
+};
+
+// Fills `out` from 64 single-precision quantisers in zigzag order; false,
+// and `out` not to be used, when one of them is not a whole number in 1..255.
+bool MakeQuantReciprocals(const float* zigzagQuantisers, QuantReciprocals* out);
+
+// Quantises 64 coefficients in the kernel's layout (16-byte aligned) into
+// `out` (16-byte aligned, may be the input) by the rule above (division for
+// a block with a coefficient beyond -1024..1024).
+void QuantiseLayout(const i16* coefficients, i16* out, const QuantReciprocals& q);
+
+// One block of 64 level-shifted samples (row order, 16-byte aligned) into its
+// quantised coefficients in the kernel's layout at `out` (16-byte aligned,
+// may be the input): coefficient k of COptFDCT_8Bit_FullRes_IEEE::ForwardLee
+// with flagA 2 and the table's quantisers is out[layout.ofZigzag[k]]. The
+// result has bit k set where that coefficient is not zero.
+u64 LeeQuantised(const i16* in, i16* out, const QuantReciprocals& q);
+
+inline constexpr Layout::Layout() {
+    for (int p = 0; p < 64; ++p) {
+        const int m = p / 8, l = p % 8;
+        const int v = kPairRows[m % 4][l / 4], u = kHalfColumns[m / 4][l % 4];
+        ofNatural[8 * v + u] = static_cast<u8>(p);
+        naturalOf[p] = static_cast<u8>(8 * v + u);
+    }
+    for (int k = 0; k < 64; ++k) ofZigzag[k] = ofNatural[kZigzagToNatural[k]];
+}
+
+inline constexpr Layout kLayout{};
+
+}  // namespace fdct_fast
