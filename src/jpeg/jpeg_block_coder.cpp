@@ -1,8 +1,10 @@
 // The Huffman block coder: DC prediction, run/size coding of the AC
 // coefficients, EOB and ZRL, byte stuffing, and the end-of-field flush. The
 // SSE2 path codes coefficients that the forward transform has quantised and
-// emits whole 32-bit words; the scalar path quantises while it codes and
-// writes byte by byte. Both give the same bit stream for the same values.
+// gathers them in a 64-bit accumulator written out eight bytes at a time;
+// the scalar path quantises while it codes and writes byte by byte. Both
+// give the same bit stream for the same values (the bytes of a stream do
+// not depend on how many of its bits are written at once).
 //
 // Every byte goes through the output guard: a byte that would land at or
 // past writeEnd is not written, and writerOverflow is set.
@@ -17,10 +19,10 @@ namespace {
 inline u32 CodeLength(u32 packed) { return packed >> 24; }
 inline u32 CodeBits(u32 packed) { return packed & 0xFFFFFFu; }
 
-// True when one of the four bytes of the word is 0xFF.
-inline bool HasFFByte(u32 word) {
-    const u32 x = ~word;
-    return ((x - 0x01010101u) & ~x & 0x80808080u) != 0;
+// True when one of the eight bytes of the word is 0xFF.
+inline bool HasFFByte(u64 word) {
+    const u64 x = ~word;
+    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
 }
 
 inline i32 ClampTo(i32 v, i32 limit) { return v > limit ? limit : (v < -limit ? -limit : v); }
@@ -60,6 +62,17 @@ void CodeBlock(const CJpegEngine& e, const i16* block, const HuffmanEncodeSet_t&
     if (run > 0) append(CodeBits(set.eob), CodeLength(set.eob));
 }
 
+// The eight bytes of the word, first byte first, in one store; false (and
+// nothing written) when one of them is 0xFF or they do not fit.
+inline bool StoreWholeWord(u64 word, u8*& cursor, const u8* end, u8 overflow, u32& bytes) {
+    if (HasFFByte(word) || overflow != 0 || cursor == nullptr || end - cursor < 8) return false;
+    const u64 bigEndian = __builtin_bswap64(word);
+    std::memcpy(cursor, &bigEndian, 8);
+    cursor += 8;
+    bytes += 8;
+    return true;
+}
+
 }  // namespace
 
 void CJpegEngine::BeginBitWriter(u8* cursor, u8* end) {
@@ -80,68 +93,72 @@ void CJpegEngine::PutByteChecked(u8 byte) {
     ++entropyBytes;
 }
 
-void CJpegEngine::EmitWordOrBytes(u32 word) {
-    if (!HasFFByte(word) && writerOverflow == 0 && writeCursor != nullptr && writeEnd - writeCursor >= 4) {
-        const u8 bytes[4] = {static_cast<u8>(word >> 24), static_cast<u8>(word >> 16),
-                             static_cast<u8>(word >> 8), static_cast<u8>(word)};
-        std::memcpy(writeCursor, bytes, 4);
-        writeCursor += 4;
-        entropyBytes += 4;
-        return;
-    }
-    for (int shift = 24; shift >= 0; shift -= 8) {
+void CJpegEngine::EmitWordOrBytes(u64 word) {
+    if (StoreWholeWord(word, writeCursor, writeEnd, writerOverflow, entropyBytes)) return;
+    for (int shift = 56; shift >= 0; shift -= 8) {
         const u8 b = static_cast<u8>(word >> shift);
         PutByteChecked(b);
         if (b == 0xFF) PutByteChecked(0x00);
     }
 }
 
-void CJpegEngine::AppendBitsWords(u32 bits, u32 count) {
-    const u32 total = static_cast<u32>(bitsPending) + count;
-    if (total < 32) {
-        if (count != 0) bitBuffer |= bits << (32 - total);
-        bitsPending = static_cast<i32>(total);
+void CJpegEngine::FlushWholeBytes() {
+    while (bitsPending >= 8) {
+        const u8 b = static_cast<u8>(bitBuffer >> 56);
+        PutByteChecked(b);
+        if (b == 0xFF) PutByteChecked(0x00);
+        bitBuffer <<= 8;
+        bitsPending -= 8;
+    }
+}
+
+namespace {
+
+// count bits (1..32, right-aligned) after the `pending` ones of the
+// left-aligned buffer; a full buffer goes to emit.
+template <class Emit>
+inline void AppendWide(u64& buffer, u32& pending, u32 bits, u32 count, Emit emit) {
+    const u32 total = pending + count;
+    if (total < 64) {
+        buffer |= static_cast<u64>(bits) << (64 - total);
+        pending = total;
         return;
     }
-    const u64 t = (static_cast<u64>(bitBuffer) << 32) | (static_cast<u64>(bits) << (64 - total));
-    EmitWordOrBytes(static_cast<u32>(t >> 32));
-    bitBuffer = static_cast<u32>(t);
-    bitsPending = static_cast<i32>(total - 32);
+    const u32 rest = total - 64;  // 0 .. 31 bits that do not fit
+    emit(buffer | (static_cast<u64>(bits) >> rest));
+    buffer = rest != 0 ? static_cast<u64>(bits) << (64 - rest) : 0;
+    pending = rest;
+}
+
+}  // namespace
+
+void CJpegEngine::AppendBitsWords(u32 bits, u32 count) {
+    if (count == 0) return;
+    u32 pending = static_cast<u32>(bitsPending);
+    AppendWide(bitBuffer, pending, bits & (count < 32 ? (1u << count) - 1 : ~0u), count,
+               [this](u64 word) { EmitWordOrBytes(word); });
+    bitsPending = static_cast<i32>(pending);
 }
 
 void CJpegEngine::AppendBitsBytes(u32 bits, u32 count) {
-    u32 total = static_cast<u32>(bitsPending) + count;
-    u64 t = (static_cast<u64>(bitBuffer) << 32);
-    if (count != 0) t |= static_cast<u64>(bits) << (64 - total);
-    while (total >= 8) {
-        const u8 b = static_cast<u8>(t >> 56);
-        PutByteChecked(b);
-        if (b == 0xFF) PutByteChecked(0x00);
-        t <<= 8;
-        total -= 8;
+    if (count != 0) {
+        const u32 total = static_cast<u32>(bitsPending) + count;  // the scalar path keeps 0 .. 7 pending
+        bitBuffer |= static_cast<u64>(bits & (count < 32 ? (1u << count) - 1 : ~0u)) << (64 - total);
+        bitsPending = static_cast<i32>(total);
     }
-    bitBuffer = static_cast<u32>(t >> 32);
-    bitsPending = static_cast<i32>(total);
+    FlushWholeBytes();
 }
 
 template <class At>
 void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const HuffmanEncodeSet_t& set,
                               i16* predictor) {
-    // AppendBitsWords on locals.
-    u32 buffer = bitBuffer;
+    // AppendBitsWords on locals (every code here has 1 to 27 bits).
+    u64 buffer = bitBuffer;
     u32 pending = static_cast<u32>(bitsPending);
-    auto append = [&](u32 bits, u32 count) {
-        const u32 total = pending + count;
-        if (total < 32) {
-            if (count != 0) buffer |= bits << (32 - total);
-            pending = total;
-            return;
-        }
-        const u64 t = (static_cast<u64>(buffer) << 32) | (static_cast<u64>(bits) << (64 - total));
-        EmitWordOrBytes(static_cast<u32>(t >> 32));
-        buffer = static_cast<u32>(t);
-        pending = total - 32;
+    auto emit = [this](u64 word) {
+        if (!StoreWholeWord(word, writeCursor, writeEnd, writerOverflow, entropyBytes)) EmitWordOrBytes(word);
     };
+    auto append = [&](u32 bits, u32 count) { AppendWide(buffer, pending, bits, count, emit); };
 
     const i32 dc = block[0];
     const i32 d = ClampTo(dc - *predictor, 2047);
@@ -203,10 +220,10 @@ void CJpegEngine::QuantizeAndEncodeBlock(const i16* block, u32 component) {
 
 void CJpegEngine::EndField(u32 frameBytesBefore, u32 headerBytes) {
     // Whole bytes still pending.
-    AppendBitsBytes(0, 0);
+    FlushWholeBytes();
     if (bitsPending > 0) {
         const u32 fill = (1u << (8 - bitsPending)) - 1;
-        const u8 b = static_cast<u8>((bitBuffer >> 24) | fill);
+        const u8 b = static_cast<u8>((bitBuffer >> 56) | fill);
         PutByteChecked(b);
         if (b == 0xFF) PutByteChecked(0x00);
         bitBuffer = 0;

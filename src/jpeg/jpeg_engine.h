@@ -251,7 +251,7 @@ public:
     // Bit writer over [cursor, end). A write that does not fit sets
     // writerOverflow and writes nothing more.
     void BeginBitWriter(u8* cursor, u8* end);
-    void AppendBitsWords(u32 bits, u32 count);   // SSE2 path: whole 32-bit words
+    void AppendBitsWords(u32 bits, u32 count);   // SSE2 path: whole 64-bit words
     void AppendBitsBytes(u32 bits, u32 count);   // scalar path: byte by byte
     // Flush, fill, pad to a multiple of 4 of `frameBytesBefore` + this
     // field's bytes, EOI.
@@ -365,8 +365,8 @@ public:
     i32 fullRowMcus = 0;
 
     // Encoder bit writer.
-    u32 bitBuffer = 0;           // pending bits, left-aligned
-    i32 bitsPending = 0;         // 0 .. 31
+    u64 bitBuffer = 0;           // pending bits, left-aligned
+    i32 bitsPending = 0;         // 0 .. 63 (the scalar path leaves 0 .. 7)
     u32 entropyBytes = 0;        // entropy bytes of the field, stuffed zeros included
     u8* writeCursor = nullptr;
     u8* writeEnd = nullptr;
@@ -496,7 +496,11 @@ private:
     // The parts of a formatter's parameter block that the two set-ups share.
     void FillFormatterInfo(FormatterInfo_t* info) const;
     void FillDctInfo(u32 singleField);
-    void EmitWordOrBytes(u32 word);
+    // Writes 64 bits: one 8-byte store when none of their bytes is 0xFF and
+    // they fit, else byte by byte with stuffing.
+    void EmitWordOrBytes(u64 word);
+    // Writes the whole bytes of the pending bits, stuffed.
+    void FlushWholeBytes();
     // The SSE2 path's coder of one quantised block.
     void CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t& set, i16* predictor);
     void PutByteChecked(u8 byte);

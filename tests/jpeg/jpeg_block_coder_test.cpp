@@ -248,3 +248,38 @@ TEST(FieldEnd, TheWriterStopsAtItsEnd) {
         for (std::size_t i = capacity; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << capacity;
     }
 }
+
+// Cut short at any length, both paths write the first bytes of the whole
+// stream up to their end, stop there and say so.
+TEST(FieldEnd, AStreamCutShortIsTheWholeStreamsFirstBytes) {
+    std::mt19937 rng(11);
+    std::vector<std::pair<std::vector<i16>, u32>> blocks;
+    for (int b = 0; b < 8; ++b) {
+        std::vector<i16> block(64, 0);
+        for (int k = 0; k < 64; k += 1 + static_cast<int>(rng() % 3))
+            block[k] = static_cast<i16>(static_cast<int>(rng() % 61) - 30);
+        blocks.push_back({block, static_cast<u32>(b % 3)});
+    }
+    CJpegEngine whole;
+    const Coded all = Code(whole, blocks, false);
+    ASSERT_EQ(whole.writerOverflow, 0);
+    for (bool scalar : {false, true}) {
+        for (std::size_t capacity = 0; capacity < all.bytes.size(); ++capacity) {
+            CJpegEngine e;
+            if (scalar) UnitQuantizers(e);
+            std::vector<u8> out(capacity + 16, 0xEE);
+            e.dcPredictors[0] = e.dcPredictors[1] = e.dcPredictors[2] = 0;
+            e.BeginBitWriter(out.data(), out.data() + capacity);
+            for (const auto& b : blocks) {
+                if (scalar) e.QuantizeAndEncodeBlock(b.first.data(), b.second);
+                else if (b.second == 0) e.EncodeLumaBlock(b.first.data());
+                else e.EncodeChromaBlock(b.first.data(), b.second);
+            }
+            e.EndField(0, kFieldHeaderBytes);
+            ASSERT_EQ(e.writerOverflow, 1) << capacity;
+            ASSERT_EQ(e.entropyBytes, capacity) << capacity;
+            for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(out[i], all.bytes[i]) << capacity << " " << i;
+            for (std::size_t i = capacity; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << capacity;
+        }
+    }
+}
