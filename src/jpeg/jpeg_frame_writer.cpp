@@ -10,6 +10,7 @@
 #include "transform/dct/fdct_8bit_fast.h"
 #include "transform/dct/forward_dct.h"
 #include "transform/dct_input_formatter.h"
+#include "transform/yuv8/yuv8_input_formatter.h"
 
 namespace {
 
@@ -239,6 +240,15 @@ void CJpegEngine::EncodeField(const u8* fieldStart, u8* dst, u32 dstBytes, u32* 
     i16* const y1 = encodeBlocks + 64;
     i16* const cb = encodeBlocks + 128;
     i16* const cr = encodeBlocks + 192;
+    // The SSE2 8-bit 4:2:2 formatter in the engine's layout: its walk planned
+    // once for the field.
+    DCTInputCall_t engineCall;
+    engineCall.blankFill = 0;
+    engineCall.noLevelShift = 0;
+    engineCall.halvesStacked = 1;
+    yuv8::Walk422 walk;
+    const bool ownWalk = noSSE2 == 0 && typeid(*inputFormatter) == typeid(COptDCTInputFormatter_YUV_UCHAR) &&
+                         yuv8::PlanWalk422(*inputFormatter, engineCall, &walk);
     for (u32 row = 0; row < mcuRowsOfField; ++row) {
         const u8* rowStart = C;
         for (u32 i = 0; i < mcuColumns; ++i) {
@@ -250,7 +260,9 @@ void CJpegEngine::EncodeField(const u8* fieldStart, u8* dst, u32 dstBytes, u32* 
             call.firstPlane = C;
             const u32 phase = ((2 * i) % 3) * 10;
             call.v210Phase = phase;
-            if (inputFormatter->FormatBlocks(C, encodeBlocks, 0, 1, &call) != 0) {
+            if (ownWalk) {
+                yuv8::FormatMcuByWalk(walk, C, encodeBlocks);
+            } else if (inputFormatter->FormatBlocks(C, encodeBlocks, 0, 1, &call) != 0) {
                 *result = kJpegNotSupported;
                 return;
             }

@@ -19,12 +19,37 @@ inline i16* Block(i16* slot, i64 start) {
     return start >= 0 && start + 64 <= static_cast<i64>(kSlot) ? slot + start : nullptr;
 }
 
+// The sample conversion of the SSE2 twin's rows.
+void SetConversion(const Conversion& cv, bool cbFirst, yuv8::Walk422* w) {
+    w->cbFirst = cbFirst;
+    w->tenBit = cv.scale == 4;
+    w->lumaMin = static_cast<i16>(cv.lumaMin);
+    w->lumaMax = static_cast<i16>(cv.lumaMax);
+    w->chromaMin = static_cast<i16>(cv.chromaMin);
+    w->chromaMax = static_cast<i16>(cv.chromaMax);
+    w->level = static_cast<i16>(cv.level);
+}
+
+// The constant vectors of RowSse2.
+struct RowConstants {
+    __m128i lumaMin, lumaMax, chromaMin, chromaMax, level;
+    bool cbFirst, tenBit;
+    explicit RowConstants(const yuv8::Walk422& w)
+        : lumaMin(_mm_set1_epi16(w.lumaMin)),
+          lumaMax(_mm_set1_epi16(w.lumaMax)),
+          chromaMin(_mm_set1_epi16(w.chromaMin)),
+          chromaMax(_mm_set1_epi16(w.chromaMax)),
+          level(_mm_set1_epi16(w.level)),
+          cbFirst(w.cbFirst),
+          tenBit(w.tenBit) {}
+};
+
 // One row of 8 pairs (chroma code 1) with SSE2: luma into y0 (pairs 0..3) and
-// y1 (pairs 4..7), Cb and Cr into cb and cr.
-void RowSse2(const u8* line, bool cbFirst, const Conversion& cv, i16* y0, i16* y1, i16* cb, i16* cr) {
+// y1 (pairs 4..7), Cb and Cr into cb and cr (each skipped when null).
+inline void RowSse2(const u8* line, const RowConstants& k, i16* y0, i16* y1, i16* cb, i16* cr) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16));
-    if (cbFirst) {  // Cb Y0 Cr Y1: swap the bytes of every word
+    if (k.cbFirst) {  // Cb Y0 Cr Y1: swap the bytes of every word
         a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
         b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
     }
@@ -33,19 +58,18 @@ void RowSse2(const u8* line, bool cbFirst, const Conversion& cv, i16* y0, i16* y
     const __m128i ca = _mm_srli_epi16(a, 8), cc = _mm_srli_epi16(b, 8);  // Cb Cr Cb Cr ...
     __m128i vb = _mm_packs_epi32(_mm_and_si128(ca, wordMask), _mm_and_si128(cc, wordMask));
     __m128i vr = _mm_packs_epi32(_mm_srli_epi32(ca, 16), _mm_srli_epi32(cc, 16));
-    if (cv.scale == 4) {
+    if (k.tenBit) {
         la = _mm_slli_epi16(la, 2);
         lb = _mm_slli_epi16(lb, 2);
         vb = _mm_slli_epi16(vb, 2);
         vr = _mm_slli_epi16(vr, 2);
     }
-    const __m128i lmin = _mm_set1_epi16(static_cast<short>(cv.lumaMin));
-    const __m128i lmax = _mm_set1_epi16(static_cast<short>(cv.lumaMax));
-    const __m128i cmin = _mm_set1_epi16(static_cast<short>(cv.chromaMin));
-    const __m128i cmax = _mm_set1_epi16(static_cast<short>(cv.chromaMax));
-    const __m128i level = _mm_set1_epi16(static_cast<short>(cv.level));
-    auto clipL = [&](__m128i v) { return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, lmin), lmax), level); };
-    auto clipC = [&](__m128i v) { return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, cmin), cmax), level); };
+    auto clipL = [&](__m128i v) {
+        return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, k.lumaMin), k.lumaMax), k.level);
+    };
+    auto clipC = [&](__m128i v) {
+        return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, k.chromaMin), k.chromaMax), k.level);
+    };
     if (y0) _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), clipL(la));
     if (y1) _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), clipL(lb));
     if (cb) _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), clipC(vb));
@@ -81,6 +105,9 @@ struct Strip {
 
 // Chroma code 1 (4:2:2): per row 8 pairs, Cb and Cr into the half's blocks.
 void FillChroma422(const Strip& st, const u8* src, i16* slot, bool sixteen, bool sse2, bool cbFirst) {
+    yuv8::Walk422 constants;
+    SetConversion(st.cv, cbFirst, &constants);
+    const RowConstants k(constants);
     for (int r = 0; r < (sixteen ? 16 : 8); ++r) {
         if (!st.RowRead(r)) continue;
         const u32 half = r < 8 ? 0 : 1;
@@ -91,7 +118,7 @@ void FillChroma422(const Strip& st, const u8* src, i16* slot, bool sixteen, bool
         i16* cr = At(st.BlockAt(slot, 6 + half), br);
         const u8* p = st.Line(src, r);
         if (sse2) {
-            RowSse2(p, cbFirst, st.cv, y0, y1, cb, cr);
+            RowSse2(p, k, y0, y1, cb, cr);
             continue;
         }
         for (int k = 0; k < 8; ++k, p += 4) {
@@ -146,12 +173,34 @@ void FillAlternateLineChroma(const Strip& st, const u8* src, i16* slot) {
     }
 }
 
+// The line offsets of the walk and whether the call takes the eight-line
+// 4:2:2 layout of yuv8::Walk422 (field order checked by the caller).
+bool WalkLines(const CDCTInputFormatter& f, const DCTInputCall_t& call, std::size_t* line) {
+    const bool eightLine = f.mcuLayout == 2 || f.mcuLayout == 8;
+    const bool blank = call.blankFill != 0 && f.padRows != 0;
+    if (f.chromaSubSampling != 1 || !eightLine || blank || f.blockStart[0] != 0 || f.blockStart[1] != 8 ||
+        f.blockStart[4] != 16 || f.blockStart[6] != 24)
+        return false;
+    const std::size_t S = f.rowBytes != 0 ? f.rowBytes : 2u * f.width;
+    const std::size_t H = static_cast<std::size_t>(f.lines / 2) * S + f.fieldOffset;
+    SourceLines lines;
+    if (!SourceLineTable(f.fieldOrder, f.singleField, S, H, &lines)) return false;
+    for (int r = 0; r < 8; ++r) line[r] = lines.Line(r);
+    return true;
+}
+
 LibraryResult_t FillMcuBlocks(CDCTInputFormatter& f, const void* source, i16* dst, u32 mcuCount,
                               const DCTInputCall_t* callIn, bool sse2) {
     if (f.ready == 0) return kLibNotReady;
     if (source == nullptr || dst == nullptr) return kLibNullBuffer;
     f.componentsPerPixel = 2;
     const DCTInputCall_t call = callIn != nullptr ? *callIn : DCTInputCall_t{};
+    yuv8::Walk422 walk;
+    if (sse2 && yuv8::PlanWalk422(f, call, &walk)) {
+        const u8* src = static_cast<const u8*>(source);
+        for (u32 m = 0; m < mcuCount; ++m) yuv8::FormatMcuByWalk(walk, src + 32 * std::size_t(m), dst + kSlot * m);
+        return kLibOk;
+    }
 
     // Line addressing: MCU row 2g at A + g step, row 2g + 1 at B + g step.
     const std::size_t S = f.rowBytes != 0 ? f.rowBytes : 2u * f.width;
@@ -196,6 +245,23 @@ LibraryResult_t FillMcuBlocks(CDCTInputFormatter& f, const void* source, i16* ds
 }
 
 }  // namespace
+
+namespace yuv8 {
+
+bool PlanWalk422(CDCTInputFormatter& f, const DCTInputCall_t& call, Walk422* walk) {
+    if (f.ready == 0 || !WalkLines(f, call, walk->line)) return false;
+    SetConversion(Conversion(f, true, call.noLevelShift != 0), f.componentOrder == 2, walk);
+    f.componentsPerPixel = 2;
+    return true;
+}
+
+void FormatMcuByWalk(const Walk422& walk, const u8* strip, i16* slot) {
+    const RowConstants k(walk);
+    for (int r = 0; r < 8; ++r)
+        RowSse2(strip + walk.line[r], k, slot + 8 * r, slot + 64 + 8 * r, slot + 128 + 8 * r, slot + 192 + 8 * r);
+}
+
+}  // namespace yuv8
 
 LibraryResult_t CBaseDCTInputFormatter_YUV_UCHAR::FormatBlocks(const void* src, i16* dst, u32,
                                                                u32 mcuCount, DCTInputCall_t* call) {

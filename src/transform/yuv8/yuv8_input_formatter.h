@@ -28,7 +28,33 @@
 // the planes.
 #pragma once
 
+#include <cstddef>
+
 #include "transform/dct_input_formatter.h"
+
+namespace yuv8 {
+
+// The walk of one MCU of the SSE2 twin in the engine's layout (chroma code
+// 1, an eight-line MCU, blocks Y0, Y1, Cb and Cr at samples 0, 64, 128 and
+// 192 of the slot, no blank fill): the source offset of each of the eight
+// rows from the strip and the sample conversion, planned once per geometry
+// and replayed for every MCU. FormatBlocks of the SSE2 twin takes it for
+// every call it fits.
+struct Walk422 {
+    std::size_t line[8];
+    bool cbFirst, tenBit;
+    i16 lumaMin, lumaMax, chromaMin, chromaMax, level;
+};
+
+// Plans the walk of FormatBlocks(src, dst, 0, n, &call) on the SSE2 twin `f`
+// and, as that call does, sets its componentsPerPixel to 2; false (nothing changed)
+// when the call would answer other than 0 or does not take this layout.
+bool PlanWalk422(CDCTInputFormatter& f, const DCTInputCall_t& call, Walk422* walk);
+// One MCU from its strip into its slot by the walk: the samples of the SSE2
+// twin's FormatBlocks.
+void FormatMcuByWalk(const Walk422& walk, const u8* strip, i16* slot);
+
+}  // namespace yuv8
 
 class CBaseDCTInputFormatter_YUV_UCHAR : public CDCTInputFormatter {
 public:

@@ -409,3 +409,37 @@ TEST(Yuv8InputFormatter, ChromaFromAlternateLinePairs) {
         }
     }
 }
+
+// The planned walk serves only calls that take the engine's layout and
+// would succeed; every other call keeps the general walk.
+TEST(Yuv8InputFormatter, TheWalkIsPlannedOnlyForTheEngineLayout) {
+    yuv8::Walk422 walk;
+    {
+        COptDCTInputFormatter_YUV_UCHAR unready;
+        EXPECT_FALSE(yuv8::PlanWalk422(unready, EngineCall(), &walk));
+    }
+    auto plan = [&](FormatterInfo_t info, DCTInputCall_t call) {
+        auto f = Make(Twin::Opt, info);
+        f->componentsPerPixel = 0;
+        const bool planned = yuv8::PlanWalk422(*f, call, &walk);
+        EXPECT_EQ(f->componentsPerPixel, planned ? 2 : 0);
+        return planned;
+    };
+    const FormatterInfo_t engine = EngineInfo(64, 32);
+    EXPECT_TRUE(plan(engine, EngineCall()));
+    FormatterInfo_t info = engine;
+    info.fieldOrder = 16;
+    EXPECT_FALSE(plan(info, EngineCall()));
+    info = engine;
+    info.chromaSubSampling = 32;
+    EXPECT_FALSE(plan(info, EngineCall()));
+    info = engine;
+    info.mcuLayout = 3;
+    EXPECT_FALSE(plan(info, EngineCall()));
+    info = engine;
+    info.padRows = 4;
+    DCTInputCall_t blank = EngineCall();
+    blank.blankFill = 1;
+    EXPECT_FALSE(plan(info, blank));
+    EXPECT_TRUE(plan(info, EngineCall()));  // rows below the picture only matter with blank fill
+}
