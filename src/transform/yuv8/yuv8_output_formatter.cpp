@@ -55,19 +55,18 @@ void WriteRowBySample(const CDCTOutputFormatter& f, const Row& row) {
     }
 }
 
-// SSE2 row of 8, 4 or 2 pixel pairs (column step 1, 2 or 4).
-void WriteRowSse2(const CDCTOutputFormatter& f, const Row& row) {
-    const u32 step = f.columnStep;
-    const u32 n = 8 / step;  // pairs, and chroma samples
-    // Each pointer reads exactly its n samples; lanes past them are zero
+// SSE2 row of 8, 4 or 2 pixel pairs (column step 1, 2 or 4), Cb or Y first.
+template <u32 N, bool CbFirst>
+inline __attribute__((always_inline)) void WriteRowVector(const Row& row) {
+    // Each pointer reads exactly its N samples; lanes past them are zero
     // and only reach bytes that are not stored.
     __m128i l0, l1, cb, cr;
-    if (n == 8) {
+    if constexpr (N == 8) {
         l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.luma0));
         l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.luma1));
         cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.cb));
         cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.cr));
-    } else if (n == 4) {
+    } else if constexpr (N == 4) {
         l0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.luma0)),
                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.luma1)));
         l1 = _mm_setzero_si128();
@@ -84,10 +83,16 @@ void WriteRowSse2(const CDCTOutputFormatter& f, const Row& row) {
         cb = load2(row.cb);
         cr = load2(row.cr);
     }
-    const __m128i cLo = _mm_unpacklo_epi16(cb, cr), cHi = _mm_unpackhi_epi16(cb, cr);
-    const bool cbFirst = f.componentPos[1] == 0;
+    // The byte of a sample: (s + 32) >> 6 in 16 bits, limited to 1..254. The
+    // limit is applied to the packed bytes: packing saturates to 0..255,
+    // which the limit maps as it maps every value outside it.
+    const __m128i round = _mm_set1_epi16(32);
+    const __m128i cLo = _mm_srai_epi16(_mm_add_epi16(_mm_unpacklo_epi16(cb, cr), round), 6);
+    const __m128i cHi = _mm_srai_epi16(_mm_add_epi16(_mm_unpackhi_epi16(cb, cr), round), 6);
+    l0 = _mm_srai_epi16(_mm_add_epi16(l0, round), 6);
+    l1 = _mm_srai_epi16(_mm_add_epi16(l1, round), 6);
     __m128i w[4];
-    if (cbFirst) {
+    if constexpr (CbFirst) {
         w[0] = _mm_unpacklo_epi16(cLo, l0);
         w[1] = _mm_unpackhi_epi16(cLo, l0);
         w[2] = _mm_unpacklo_epi16(cHi, l1);
@@ -98,17 +103,48 @@ void WriteRowSse2(const CDCTOutputFormatter& f, const Row& row) {
         w[2] = _mm_unpacklo_epi16(l1, cHi);
         w[3] = _mm_unpackhi_epi16(l1, cHi);
     }
-    const __m128i round = _mm_set1_epi16(32), hi = _mm_set1_epi16(254), lo = _mm_set1_epi16(1);
-    for (__m128i& v : w) v = _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_add_epi16(v, round), 6), hi), lo);
-    const __m128i first = _mm_packus_epi16(w[0], w[1]);
-    const __m128i second = _mm_packus_epi16(w[2], w[3]);
-    if (n == 8) {
+    const __m128i hi = _mm_set1_epi8(static_cast<char>(254)), lo = _mm_set1_epi8(1);
+    const __m128i first = _mm_max_epu8(_mm_min_epu8(_mm_packus_epi16(w[0], w[1]), hi), lo);
+    if constexpr (N == 8) {
+        const __m128i second = _mm_max_epu8(_mm_min_epu8(_mm_packus_epi16(w[2], w[3]), hi), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row.out), first);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row.out + 16), second);
-    } else if (n == 4) {
+    } else if constexpr (N == 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row.out), first);
     } else {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(row.out), first);
+    }
+}
+
+// The vector row writer of the formatter's column step and component order.
+using RowWriter = void (*)(const Row&);
+
+template <u32 N, bool CbFirst>
+void WriteRowVectorCall(const Row& row) {
+    WriteRowVector<N, CbFirst>(row);
+}
+
+RowWriter VectorRowWriter(const CDCTOutputFormatter& f) {
+    const bool cbFirst = f.componentPos[1] == 0;
+    switch (f.columnStep) {
+        case 1: return cbFirst ? WriteRowVectorCall<8, true> : WriteRowVectorCall<8, false>;
+        case 2: return cbFirst ? WriteRowVectorCall<4, true> : WriteRowVectorCall<4, false>;
+        default: return cbFirst ? WriteRowVectorCall<2, true> : WriteRowVectorCall<2, false>;
+    }
+}
+
+void WriteRowSse2(const CDCTOutputFormatter& f, const Row& row) { VectorRowWriter(f)(row); }
+
+// The planned rows of mcuCount MCUs with one vector row writer, inlined.
+template <u32 N, bool CbFirst>
+void WritePlannedMcus(const yuv8::RowPlan& plan, const u16* src, u8* out, u32 mcuCount, std::size_t mcuStep) {
+    for (u32 m = 0; m < mcuCount; ++m) {
+        const u16* slot = src + kSlot * m;
+        u8* o = out + mcuStep * m;
+        for (u32 i = 0; i < plan.rows; ++i) {
+            const u16* s = plan.sample[i];
+            WriteRowVector<N, CbFirst>(Row{o + plan.out[i], slot + s[0], slot + s[1], slot + s[2], slot + s[3]});
+        }
     }
 }
 
@@ -180,6 +216,21 @@ void WriteMcus(const CDCTOutputFormatter& f, yuv8::RowPlan& plan, const u16* src
         return;
     }
     const bool vector = sse2 && (f.columnStep == 1 || f.columnStep == 2 || f.columnStep == 4);
+    if (vector) {
+        const bool cbFirst = f.componentPos[1] == 0;
+        const std::size_t step = f.mcuStep;
+        if (f.columnStep == 1) {
+            if (cbFirst) WritePlannedMcus<8, true>(plan, src, out, mcuCount, step);
+            else WritePlannedMcus<8, false>(plan, src, out, mcuCount, step);
+        } else if (f.columnStep == 2) {
+            if (cbFirst) WritePlannedMcus<4, true>(plan, src, out, mcuCount, step);
+            else WritePlannedMcus<4, false>(plan, src, out, mcuCount, step);
+        } else {
+            if (cbFirst) WritePlannedMcus<2, true>(plan, src, out, mcuCount, step);
+            else WritePlannedMcus<2, false>(plan, src, out, mcuCount, step);
+        }
+        return;
+    }
     for (u32 m = 0; m < mcuCount; ++m) {
         const u16* slot = src + kSlot * m;
         u8* o = out + std::size_t(f.mcuStep) * m;
