@@ -155,18 +155,34 @@ inline void WriteRow(const CDCTOutputFormatter& f, const Row& row, bool sse2, bo
     else WriteRowBySample<ByteScalar>(f, row);
 }
 
-// Everything the row walk reads, in one comparable list.
-void PlanKey(const CDCTOutputFormatter& f, const DCTOutputCall_t& call, u64* key) {
-    u32 n = 0;
-    for (u32 i = 0; i < 8; ++i) key[n++] = f.blockStart[i];
+// Everything the row walk reads, in one comparable list, handed word by
+// word to `use`.
+template <typename Use>
+inline __attribute__((always_inline)) void VisitPlanKey(const CDCTOutputFormatter& f, const DCTOutputCall_t& call,
+                                                        Use&& use) {
+    for (u32 i = 0; i < 8; ++i) use(static_cast<u64>(f.blockStart[i]));
     const u64 values[] = {f.extraPasses, f.firstRows, f.secondRows, f.rowStep, f.columnStep,
                           f.parityBase, f.rowDivisor, f.firstRow, f.lineMultiplier, f.rowShift,
                           f.mcuStep, f.skipFirstPart, f.firstPartInSecondField,
                           f.secondPartInSecondField, static_cast<u64>(f.linePitch),
                           static_cast<u64>(f.secondFieldOffset), call.geometryFlag,
                           call.halvesSideBySide};
-    for (u64 v : values) key[n++] = v;
     static_assert(8 + sizeof values / sizeof values[0] == yuv8::RowPlan::kKeyWords);
+    for (u64 v : values) use(v);
+}
+
+void PlanKey(const CDCTOutputFormatter& f, const DCTOutputCall_t& call, u64* key) {
+    u32 n = 0;
+    VisitPlanKey(f, call, [&](u64 v) { key[n++] = v; });
+}
+
+// True when the plan was walked for the geometry the call has now.
+inline bool PlanMatches(const CDCTOutputFormatter& f, const DCTOutputCall_t& call, const yuv8::RowPlan& plan) {
+    if (!plan.valid) return false;
+    u32 n = 0;
+    u64 differ = 0;
+    VisitPlanKey(f, call, [&](u64 v) { differ |= v ^ plan.key[n++]; });
+    return differ == 0;
 }
 
 // Walks one MCU (the first of the call, at `slot` and `out`) and keeps its
@@ -208,10 +224,7 @@ void WriteMcu(const CDCTOutputFormatter& f, const u16* slot, u8* out, const DCTO
 void WriteMcus(const CDCTOutputFormatter& f, yuv8::RowPlan& plan, const u16* src, u8* out,
                u32 mcuCount, const DCTOutputCall_t& call, bool sse2) {
     if (mcuCount == 0) return;
-    u64 key[yuv8::RowPlan::kKeyWords];
-    PlanKey(f, call, key);
-    const bool same = plan.valid && std::memcmp(key, plan.key, sizeof key) == 0;
-    if (!same && !MakePlan(f, src, out, call, plan)) {
+    if (!PlanMatches(f, call, plan) && !MakePlan(f, src, out, call, plan)) {
         for (u32 m = 0; m < mcuCount; ++m) WriteMcu(f, src + kSlot * m, out + std::size_t(f.mcuStep) * m, call, sse2);
         return;
     }

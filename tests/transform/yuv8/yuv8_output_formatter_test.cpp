@@ -146,7 +146,10 @@ TEST(Yuv8OutputFormatter, InitWithoutLineBuffersReportsAndStaysNotReady) {
 TEST(Yuv8OutputFormatter, OutputBytesRoundHalvesUpWithinEachTwinsRange) {
     // sample -> scalar byte, SSE2 byte
     const int cases[][3] = {{16 * 64, 16, 16}, {240 * 64, 240, 240}, {0, 0, 1}, {255 * 64, 255, 254},
-                            {31, 0, 1},       {32, 1, 1},          {95, 1, 1}, {96, 2, 2}};
+                            {31, 0, 1},       {32, 1, 1},          {95, 1, 1}, {96, 2, 2},
+                            // past the byte range: the SSE2 twin rounds in 16 signed bits
+                            {300 * 64, 255, 254}, {0x7FDF, 255, 254}, {0x7FE0, 255, 1},
+                            {0x8000, 255, 1},     {0xFFFF, 255, 1}};
     for (Twin twin : kTwins)
         for (const auto& c : cases) {
             auto f = Make(twin, DecodeInfo(16, 8), 32);
@@ -521,5 +524,34 @@ TEST(Yuv8OutputFormatter, ChromaPreStepWidensEachHalfRowOnItsOwn) {
                     const u16 got = copy[base + (half == 0 ? 0 : 64) + 8 * r + i % 8];
                     ASSERT_EQ(got, (value(t) + value(u)) / 2 * 64) << "block " << base << " row " << r << " i " << i;
                 }
+    }
+}
+
+// One formatter through calls whose geometry changes and comes back (last
+// MCU row of a padded picture, the call's geometry flag, halves side by
+// side) writes each picture as a formatter that makes only that call; the
+// samples span every 16-bit value, those past the byte range included.
+TEST(Yuv8OutputFormatter, AFormatterReusedAcrossGeometriesWritesWhatAFreshOneWrites) {
+    Random rnd(5);
+    std::vector<u16> s(1024);
+    for (auto& v : s) v = u16(rnd.Int(0, 65535));
+    struct Step {
+        u8 lastMcuRow, geometryFlag, halvesSideBySide;
+    };
+    const Step steps[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 1},
+                          {0, 1, 1}, {0, 0, 0}, {1, 1, 1}, {1, 0, 0}};
+    for (Twin twin : kTwins) {
+        auto info = DecodeInfo(64, 32);
+        info.mcuLayout = 4;
+        info.padRows = 3;
+        auto reused = Make(twin, info, 128);
+        for (std::size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+            DCTOutputCall_t call;
+            call.lastMcuRow = steps[i].lastMcuRow;
+            call.geometryFlag = steps[i].geometryFlag;
+            call.halvesSideBySide = steps[i].halvesSideBySide;
+            auto fresh = Make(twin, info, 128);
+            EXPECT_EQ(RunOutput(*reused, s, 128 * 20, 2, call), RunOutput(*fresh, s, 128 * 20, 2, call)) << i;
+        }
     }
 }
