@@ -268,26 +268,22 @@ i32 OutputShift(i32 L, i32 M) {
 // call for any other.
 constexpr i32 kMaxBatched = 2048;  // outputs of one stream
 
-// One stream's outputs: padded-line index of each window's first sample and
-// offset of its reversed row, `count` rounded up to eight with copies of the
+// One stream's outputs: per output the padded-line index of its window's
+// first sample (low 16 bits) and the offset of its reversed row (high 16
+// bits), one load for both; `count` rounded up to eight with copies of the
 // last output.
 struct StreamPlan {
-    i32* at;
-    i32* row;
+    u32* entry;
     i32 count;
 
     bool Add(i32 e, i32 p, i32 n) {
         if (e - 8 < -kPad || e - 1 >= n + kPad) return false;
-        at[count] = kPad + e - 8;
-        row[count] = 8 * p;
+        entry[count] = u32(kPad + e - 8) | (u32(8 * p) << 16);
         ++count;
         return true;
     }
     void Round() {
-        for (i32 k = count; k % 8 != 0; ++k) {
-            at[k] = at[count - 1];
-            row[k] = row[count - 1];
-        }
+        for (i32 k = count; k % 8 != 0; ++k) entry[k] = entry[count - 1];
     }
 };
 
@@ -325,15 +321,16 @@ void ReverseRows(const i16* filter, i32 phases, i16* reversed) {
         for (i32 k = 0; k < 8; ++k) reversed[8 * p + k] = filter[8 * p + 7 - k];
 }
 
-inline __m128i SumsOfFour(const i16* v, const i16* reversed, const i32* at, const i32* row) {
-    const __m128i m0 = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[0])),
-                                      _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + row[0])));
-    const __m128i m1 = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[1])),
-                                      _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + row[1])));
-    const __m128i m2 = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[2])),
-                                      _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + row[2])));
-    const __m128i m3 = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[3])),
-                                      _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + row[3])));
+inline __m128i Product(const i16* v, const i16* reversed, u32 entry) {
+    return _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + (entry & 0xFFFFu))),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + (entry >> 16))));
+}
+
+inline __m128i SumsOfFour(const i16* v, const i16* reversed, const u32* entry) {
+    const __m128i m0 = Product(v, reversed, entry[0]);
+    const __m128i m1 = Product(v, reversed, entry[1]);
+    const __m128i m2 = Product(v, reversed, entry[2]);
+    const __m128i m3 = Product(v, reversed, entry[3]);
     const __m128i t0 = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1));
     const __m128i t1 = _mm_add_epi32(_mm_unpacklo_epi32(m2, m3), _mm_unpackhi_epi32(m2, m3));
     const __m128i sum = _mm_add_epi32(_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1));
@@ -343,8 +340,8 @@ inline __m128i SumsOfFour(const i16* v, const i16* reversed, const i32* at, cons
 // All outputs of one stream into `out` (count rounded up to eight bytes).
 void FilterStream(const i16* v, const i16* reversed, const StreamPlan& plan, u8* out) {
     for (i32 k = 0; k < plan.count; k += 8) {
-        const __m128i a = SumsOfFour(v, reversed, plan.at + k, plan.row + k);
-        const __m128i b = SumsOfFour(v, reversed, plan.at + k + 4, plan.row + k + 4);
+        const __m128i a = SumsOfFour(v, reversed, plan.entry + k);
+        const __m128i b = SumsOfFour(v, reversed, plan.entry + k + 4);
         const __m128i words = _mm_packs_epi32(a, b);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
     }
@@ -360,30 +357,48 @@ void LoadYCbCrLines(const u8* src, i32 width, u8 layoutFlag, i16* y, i16* cb, i1
     i16* cbv = cb + kPad;
     i16* crv = cr + kPad;
     const __m128i low = _mm_set1_epi16(0x00FF);
-    i32 x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
-        const __m128i luma = layoutFlag ? _mm_srli_epi16(in, 8) : _mm_and_si128(in, low);
+    auto split = [&](const u8* at, __m128i* luma, __m128i* b, __m128i* r) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        *luma = layoutFlag ? _mm_srli_epi16(in, 8) : _mm_and_si128(in, low);
         const __m128i chroma = layoutFlag ? _mm_and_si128(in, low) : _mm_srli_epi16(in, 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(yv + x), luma);
-        const __m128i b = _mm_srai_epi32(_mm_slli_epi32(chroma, 16), 16);
-        const __m128i r = _mm_srai_epi32(chroma, 16);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cbv + x / 2), _mm_packs_epi32(b, b));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(crv + x / 2), _mm_packs_epi32(r, r));
+        *b = _mm_srai_epi32(_mm_slli_epi32(chroma, 16), 16);
+        *r = _mm_srai_epi32(chroma, 16);
+    };
+    i32 x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i l0, b0, r0, l1, b1, r1;
+        split(src + 2 * x, &l0, &b0, &r0);
+        split(src + 2 * x + 16, &l1, &b1, &r1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(yv + x), l0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(yv + x + 8), l1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cbv + x / 2), _mm_packs_epi32(b0, b1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(crv + x / 2), _mm_packs_epi32(r0, r1));
+    }
+    for (; x + 8 <= width; x += 8) {
+        __m128i l0, b0, r0;
+        split(src + 2 * x, &l0, &b0, &r0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(yv + x), l0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cbv + x / 2), _mm_packs_epi32(b0, b0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(crv + x / 2), _mm_packs_epi32(r0, r0));
     }
     for (; x < width; ++x) yv[x] = src[2 * x + lumaOffset];
     for (i32 i = (width & ~7) / 2; i < pairs; ++i) {
         cbv[i] = src[4 * i + cbOffset];
         crv[i] = src[4 * i + cbOffset + 2];
     }
-    for (i32 k = 0; k < kPad; ++k) {
-        y[k] = yv[0];
-        cb[k] = cbv[0];
-        cr[k] = crv[0];
-        yv[width + k] = yv[width - 1];
-        cbv[pairs + k] = cbv[pairs - 1];
-        crv[pairs + k] = crv[pairs - 1];
-    }
+    // kPad copies of each end, two stores each.
+    auto pad = [](i16* at, i16 value) {
+        const __m128i v = _mm_set1_epi16(value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 8), v);
+    };
+    static_assert(kPad == 16, "two stores of eight samples per end");
+    pad(y, yv[0]);
+    pad(cb, cbv[0]);
+    pad(cr, crv[0]);
+    pad(yv + width, yv[width - 1]);
+    pad(cbv + pairs, cbv[pairs - 1]);
+    pad(crv + pairs, crv[pairs - 1]);
 }
 
 void ResampleYCbCrPlanned(const u8* source, u8* destination, i32 lines, i32 sourceWidth, i32 destinationWidth,
@@ -431,7 +446,7 @@ struct KnownPlan {
     i32 from, to;
     bool ready;
     alignas(16) i16 reversed[45 * 8];
-    std::vector<i32> lumaAt, lumaRow, chromaAt, chromaRow;
+    std::vector<u32> lumaEntries, chromaEntries;
     StreamPlan luma, chroma;
 
     KnownPlan(const ResampleFilter* f, i32 source, i32 destination)
@@ -440,12 +455,10 @@ struct KnownPlan {
           to(destination),
           ready(false),
           reversed{},
-          lumaAt(size_t(destination) + 8),
-          lumaRow(size_t(destination) + 8),
-          chromaAt(size_t(destination) / 2 + 8),
-          chromaRow(size_t(destination) / 2 + 8) {
-        luma = {lumaAt.data(), lumaRow.data(), 0};
-        chroma = {chromaAt.data(), chromaRow.data(), 0};
+          lumaEntries(size_t(destination) + 8),
+          chromaEntries(size_t(destination) / 2 + 8) {
+        luma = {lumaEntries.data(), 0};
+        chroma = {chromaEntries.data(), 0};
         ReverseRows(f->Rows(), i32(f->phases), reversed);
         ready = PlanYCbCr(source, destination, i32(f->phases), i32(f->step), &luma, &chroma);
     }
@@ -468,9 +481,8 @@ bool ResampleYCbCrBatched(const u8* source, u8* destination, i32 lines, i32 sour
                                  k.chroma, layoutFlag);
             return true;
         }
-    i32 lumaAt[kMaxBatched + 8], lumaRow[kMaxBatched + 8], chromaAt[kMaxBatched / 2 + 8],
-        chromaRow[kMaxBatched / 2 + 8];
-    StreamPlan luma{lumaAt, lumaRow, 0}, chroma{chromaAt, chromaRow, 0};
+    u32 lumaEntries[kMaxBatched + 8], chromaEntries[kMaxBatched / 2 + 8];
+    StreamPlan luma{lumaEntries, 0}, chroma{chromaEntries, 0};
     if (!PlanYCbCr(sourceWidth, destinationWidth, phases, step, &luma, &chroma)) return false;
     alignas(16) i16 reversed[45 * 8];
     ReverseRows(filter, phases, reversed);
