@@ -10,7 +10,8 @@
 // every host field order of full size (refused set-ups count with their
 // answer), three frames in a row from the default one so that the rate
 // control carries over;
-// both 8-bit component orders, Rec. 709, V210 and split-plane host layouts;
+// both 8-bit component orders, Rec. 709, V210, split-plane and RGB (8-bit,
+// 16-bit, 2.14) host layouts;
 // noise, a noisy picture and a flat one; decodes at half and quarter size
 // from every field order of those sizes; corrupted and truncated frames; the
 // headerless frames of the TQS-named formats. It prints one line per case,
@@ -117,6 +118,7 @@ u32 V210Line(u32 width) { return (width + 47) / 48 * 128; }
 
 // Bytes of a host frame of the picture's layout.
 size_t FrameBytes(const HostPicture& p) {
+    if (p.colorSpace == 2) return size_t(p.width) * 8 * p.lines;  // room for every RGB layout
     if (p.componentType == 1024) return size_t(V210Line(p.width)) * p.lines;
     if (p.componentType == 64) return size_t(p.frameBytes) + size_t(p.lines) * p.rowBytes / 4;
     return p.frameBytes;
@@ -296,6 +298,25 @@ void RatioNamedCases(const OfferedFormat& f) {
         DecodeCase(name + "/decode", f, p, defaultFrame, &picture);
         if (!picture.empty()) EncodeCase(name + "/encode", f, p, {picture}, &coded);
     }
+    // RGB host layouts (8-bit in two orders, 16-bit, 2.14): the decode at
+    // full size (8-bit also at half size), then the 8-bit picture coded again.
+    {
+        const struct {
+            const char* name;
+            u32 type, order, resolution;
+        } layouts[] = {{"/rgb8-argb", 1, 4, 1}, {"/rgb8-bgra", 1, 8, 1}, {"/rgb16", 16, 4, 1},
+                       {"/rgb214", 8, 4, 1},     {"/rgb8-argb-half", 1, 4, 2}};
+        for (const auto& l : layouts) {
+            HostPicture p = standin::MakeHostPicture(f.signalStandard, 2, standin::DefaultFieldOrder(f, l.resolution),
+                                                     l.resolution);
+            p.colorSpace = 2;
+            p.componentType = l.type;
+            p.componentOrder = l.order;
+            DecodeCase(base + l.name + "/decode", f, p, defaultFrame, &picture);
+            if (l.type == 1 && l.resolution == 1 && !picture.empty())
+                EncodeCase(base + l.name + "/encode", f, p, {picture}, &coded);
+        }
+    }
     // Noise, a noisy picture and a flat picture.
     {
         Random rnd(0x9e37u + f.vcId * 131u + f.signalStandard);
@@ -379,7 +400,8 @@ int main(int argc, char** argv) {
                      "usage: %s\n"
                      "Encodes and decodes deterministic pictures through the plug-in (every ratio-named\n"
                      "format of both standards, every host field order, full, half and quarter size, several\n"
-                     "host layouts, noisy and corrupted inputs, the TQS-named headerless frames) and prints\n"
+                     "host layouts (YCbCr and RGB), noisy and corrupted inputs, the TQS-named headerless\n"
+                     "frames) and prints\n"
                      "one line per case, \"case-name hash\", then \"total HASH\". Run it again with\n"
                      "ORVU_TEST_CPU_FEATURES=none for the scalar twins and general paths. A change that\n"
                      "keeps every byte leaves the output unchanged: diff the runs at base and tip.\n",

@@ -256,7 +256,9 @@ u32 CodecSession::SetUp(const OfferedFormat& format, const HostPicture& picture,
     IDataFormat* u = uncompressed_.Get();
     u->SetTypedProperty(DFA_ColorSpace, DF_ColorSpace_t(picture.colorSpace));
     u->SetTypedProperty(DFA_ColorComponentOrder, DF_ColorComponentOrder_t(picture.componentOrder));
-    u->SetTypedProperty(DFA_ChromaSubSampling, DF_ChromaSubSampling_t(1));
+    // RGB pictures: 4:4:4 and the flags an RGB layout carries.
+    const bool rgb = picture.colorSpace == 2;
+    u->SetTypedProperty(DFA_ChromaSubSampling, DF_ChromaSubSampling_t(rgb ? 4 : 1));
     u->SetTypedProperty(DFA_Resolution, DF_Resolution_t(picture.resolution));
     u->SetTypedProperty(DFA_SignalStandard, DF_SignalStandard_t(picture.signalStandard));
     u->SetTypedProperty(DFA_ComponentType, DF_ComponentType_t(picture.componentType));
@@ -264,9 +266,9 @@ u32 CodecSession::SetUp(const OfferedFormat& format, const HostPicture& picture,
     u->SetTypedProperty(DFA_BufferFieldOrder, DF_BufferFieldOrder_t(picture.fieldOrder));
     u->SetTypedProperty(DFA_BufferLineOrientation, DF_BufferLineOrientation_t(1));
     u->SetTypedProperty(DFA_RasterGeometryType, DF_RasterGeometryType_t(1));
-    u->SetTypedProperty(DFA_6572968B, tlkFalse);
+    u->SetTypedProperty(DFA_6572968B, rgb ? tlkTrue : tlkFalse);
     u->SetNumericProperty(DFA_57D0A982, tlk_ulong(16));
-    u->SetTypedProperty(DFA_53CFF8DB, _tlkBool(kNotRgbFlag));
+    u->SetTypedProperty(DFA_53CFF8DB, _tlkBool(rgb ? 1 : kNotRgbFlag));
     u->SetTypedProperty(DFA_IsCompressed, tlkFalse);
     source_->SetNumericProperty(BDA_RowBytes, tlk_ulong(picture.bufferRowBytes));
     destination_->SetNumericProperty(BDA_RowBytes, tlk_ulong(picture.bufferRowBytes));

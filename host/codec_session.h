@@ -62,7 +62,9 @@ struct HostPicture {
     u32 frameBytes = 0;
     bool valid = false;      // false: no raster has this standard, size and field order
     // The layout the set-up names (8-bit YCbCr by default; 64 split-plane,
-    // 1024 V210) and its colour space (4 Rec. 601, 8 Rec. 709).
+    // 1024 V210; with colour space 2, 8-bit, 16-bit or 2.14 RGB of the
+    // component order 4 or 8) and its colour space (4 Rec. 601, 8 Rec. 709,
+    // 2 RGB, set up as 4:4:4).
     u32 componentType = 1;
     u32 colorSpace = 4;
     // BDA_RowBytes of the frame buffers: 0 lets the codec take the layout's own.
