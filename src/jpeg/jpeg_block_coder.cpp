@@ -174,11 +174,11 @@ void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const Huffma
             append(CodeBits(set.zrl), CodeLength(set.zrl));
             run -= 16;
         }
-        const i32 v = ClampTo(block[at(k)], 1023);
+        i32 v = block[at(k)];
+        if (static_cast<u32>(v + 1023) > 2046u) v = v < 0 ? -1023 : 1023;
         const u32 m = acMagnitude[v + 1023];
-        const u32 size = CodeLength(m);
-        const u32 code = set.ac[run][size];
-        append((CodeBits(code) << size) | CodeBits(m), CodeLength(code) + size);
+        const u32 sized = set.acSized[run][CodeLength(m)];
+        append((sized >> 5) | CodeBits(m), sized & 31);
         next = k + 1;
     }
     if (next < 64) append(CodeBits(set.eob), CodeLength(set.eob));

@@ -228,6 +228,8 @@ void BuildSet(const HuffmanSpec_t& dcSpec, const HuffmanSpec_t& acSpec, HuffmanE
         for (u32 size = 0; size < 16; ++size) {
             const u32 symbol = run * 16 + size;
             set->ac[run][size] = Pack(code[symbol], length[symbol]);
+            set->acSized[run][size] =
+                size == 0 ? 0 : ((static_cast<u32>(code[symbol]) << size) << 5) | (length[symbol] + size);
         }
     set->eob = set->ac[0][0];
     set->zrl = set->ac[15][0];

@@ -185,6 +185,9 @@ struct FrameComponent_t {
 struct HuffmanEncodeSet_t {
     u32 dc[4095];           // DC difference -2047 .. 2047 at index d + 2047: code + magnitude bits
     u32 ac[16][16];         // run 0..15, size 0..15: the code of symbol run * 16 + size
+    // The same codes moved up by their size, to take the size magnitude bits
+    // below them: (code << size) << 5 | (code length + size); 0 for size 0.
+    u32 acSized[16][16];
     u32 eob;
     u32 zrl;
 };
