@@ -11,6 +11,7 @@ using namespace dct_sse2;
 namespace fdct_fast {
 
 bool MakeQuantReciprocals(const float* zigzagQuantisers, QuantReciprocals* out) {
+    u32 quantiser[64], least[64];  // by layout position
     for (int k = 0; k < 64; ++k) {
         const float f = zigzagQuantisers[k];
         if (!(f >= 1.0f && f <= 255.0f) || f != static_cast<float>(static_cast<int>(f))) return false;
@@ -18,12 +19,25 @@ bool MakeQuantReciprocals(const float* zigzagQuantisers, QuantReciprocals* out) 
         u32 n = 12;
         while ((1u << n) < 1151u * q) ++n;
         const int p = kLayout.ofZigzag[k];
-        out->multiplier[p] = static_cast<u16>(((1u << n) + q - 1) / q);
-        out->scale[p] = static_cast<u16>(1u << (27 - n));
-        out->half[p] = static_cast<u16>((q / 2) * 32);
-        out->times32[p] = static_cast<u16>(q * 32);
-        out->tieBit[p] = static_cast<u16>((q & 1) == 0 ? 1 : 0);
+        quantiser[p] = q;
+        least[p] = n;
         out->divisor[p] = f;
+    }
+    for (int j = 0; j < 8; ++j) {
+        u32 shared = 12;
+        for (int i = 0; i < 8; ++i) shared = least[8 * j + i] > shared ? least[8 * j + i] : shared;
+        bool fits = true;
+        for (int i = 0; i < 8; ++i) fits = fits && ((1u << shared) + quantiser[8 * j + i] - 1) / quantiser[8 * j + i] <= 65535u;
+        out->rowShift[j] = fits ? shared - 11 : 0;
+        for (int i = 0; i < 8; ++i) {
+            const int p = 8 * j + i;
+            const u32 q = quantiser[p], n = fits ? shared : least[p];
+            out->multiplier[p] = static_cast<u16>(((1u << n) + q - 1) / q);
+            out->scale[p] = static_cast<u16>(1u << (27 - n));
+            out->half[p] = static_cast<u16>((q / 2) * 32);
+            out->times32[p] = static_cast<u16>(q * 32);
+            out->tieBit[p] = static_cast<u16>((q & 1) == 0 ? 1 : 0);
+        }
     }
     return true;
 }
@@ -39,7 +53,9 @@ inline __m128i QuantiseRow(__m128i c, const QuantReciprocals& q, int j) {
     const __m128i sign = _mm_srai_epi16(c, 15);
     const __m128i a = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
     const __m128i x = _mm_add_epi16(_mm_slli_epi16(a, 5), LoadA(q.half + 8 * j));
-    __m128i r = _mm_mulhi_epu16(_mm_mulhi_epu16(x, LoadA(q.multiplier + 8 * j)), LoadA(q.scale + 8 * j));
+    const __m128i y = _mm_mulhi_epu16(x, LoadA(q.multiplier + 8 * j));
+    __m128i r = q.rowShift[j] != 0 ? _mm_srl_epi16(y, _mm_cvtsi32_si128(static_cast<int>(q.rowShift[j])))
+                                   : _mm_mulhi_epu16(y, LoadA(q.scale + 8 * j));
     const __m128i tie = _mm_cmpeq_epi16(_mm_mullo_epi16(r, LoadA(q.times32 + 8 * j)), x);
     r = _mm_sub_epi16(r, _mm_and_si128(tie, _mm_and_si128(r, LoadA(q.tieBit + 8 * j))));
     return _mm_sub_epi16(_mm_xor_si128(r, sign), sign);

@@ -21,7 +21,9 @@
 // less one where the quotient is a tie (q even and r q = |c| + q / 2) and r
 // is odd, with the sign of c. multiplier = ceil(2^n / q) for the least
 // n >= 12 with 2^n >= 1151 q, scale = 2^(27 - n): exact for every |c| up to
-// 1024 (|c| + q / 2 <= 1151). A block with a coefficient beyond -1024..1024,
+// 1024 (|c| + q / 2 <= 1151), and for any larger n whose multiplier still
+// fits 16 bits. Where one n serves all eight quantisers of a table row, the
+// row takes it and the scale multiply becomes a shift by n - 11. A block with a coefficient beyond -1024..1024,
 // or with a sample beyond -128..127, is transformed and divided as the class
 // does it.
 #pragma once
@@ -53,6 +55,7 @@ struct QuantReciprocals {
     alignas(16) u16 times32[64];  // q x 32, for the tie check
     alignas(16) u16 tieBit[64];   // 1 where q is even (only those have ties)
     alignas(16) float divisor[64];
+    u32 rowShift[8];  // n - 11 where the row shares one n, else 0 (scale per lane)
 };
 
 // Fills `out` from 64 single-precision quantisers in zigzag order; false,

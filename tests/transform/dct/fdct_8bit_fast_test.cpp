@@ -37,17 +37,30 @@ int ExactQuotient(int c, int q) {
 
 std::vector<float> Table(int q) { return std::vector<float>(64, static_cast<float>(q)); }
 
+// Every quantiser, both in rows that share one reciprocal shift (a table of
+// that quantiser alone) and in rows that scale each lane (beside 1 and 255).
 TEST(FdctFastQuantiser, EveryCoefficientOfTheExactRangeByEveryQuantiserGivesTheDivisionsQuotient) {
     alignas(16) i16 in[64], out[64];
     for (int q = 1; q <= 255; ++q) {
-        fdct_fast::QuantReciprocals r;
-        ASSERT_TRUE(fdct_fast::MakeQuantReciprocals(Table(q).data(), &r));
-        for (int start = -1024; start <= 1024; start += 64) {
-            for (int i = 0; i < 64; ++i) in[i] = static_cast<i16>(start + i > 1024 ? 1024 : start + i);
-            fdct_fast::QuantiseLayout(in, out, r);
-            for (int i = 0; i < 64; ++i) {
-                ASSERT_EQ(out[i], DivisionQuotient(in[i], q)) << "c " << in[i] << " q " << q;
-                ASSERT_EQ(out[i], ExactQuotient(in[i], q)) << "c " << in[i] << " q " << q;
+        for (bool shared : {true, false}) {
+            std::vector<float> zigzag = Table(q);
+            if (!shared) {
+                for (int k = 0; k < 64; ++k) {
+                    if (kLayout.ofZigzag[k] % 4 == 1) zigzag[k] = 1.0f;
+                    if (kLayout.ofZigzag[k] % 4 == 3) zigzag[k] = 255.0f;
+                }
+            }
+            fdct_fast::QuantReciprocals r;
+            ASSERT_TRUE(fdct_fast::MakeQuantReciprocals(zigzag.data(), &r));
+            for (int j = 0; j < 8; ++j) ASSERT_EQ(r.rowShift[j] != 0, shared) << "q " << q << " row " << j;
+            for (int c = -1024; c <= 1024; ++c) {  // c in every lane
+                for (int i = 0; i < 64; ++i) in[i] = static_cast<i16>(c);
+                fdct_fast::QuantiseLayout(in, out, r);
+                for (int i = 0; i < 64; ++i) {
+                    const int d = static_cast<int>(r.divisor[i]);
+                    ASSERT_EQ(out[i], DivisionQuotient(c, d)) << "c " << c << " q " << d;
+                    ASSERT_EQ(out[i], ExactQuotient(c, d)) << "c " << c << " q " << d;
+                }
             }
         }
     }
