@@ -23,7 +23,7 @@
 #   ffmpeg    the README's "With ffmpeg" commands, run as written (FFMPEG is
 #             the program, README the file): each ffmpegX.yuv they make
 #             is within 1 of orvu-host decode's orvuX.yuv
-# Parts that need what a platform lacks say so and are left out; a mode that
+# Checks that need what a platform lacks say so and are left out; a mode that
 # cannot run at all prints "SKIPPED:" with the reason.
 #   cmake -DPROGRAM=... [-DEMULATOR=...] -DWORK=folder -DMODE=... [-DFFMPEG=... -DREADME=...] -P cli_files.cmake
 cmake_policy(SET CMP0054 NEW)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec_session.h"
+#include "host/host_session_fixture.h"
 #include "plugin_loader.h"
 #include "test_picture.h"
 
@@ -21,21 +22,8 @@ using standin::OfferedFormat;
 constexpr u32 kCapacity = 2u << 20;
 constexpr u8 kFill = 0xC3;
 
-class FrameGeometry : public ::testing::Test {
+class FrameGeometry : public host_test::SessionTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(session.Start(standin::TestPluginPath())) << session.Error(); }
-    void TearDown() override { EXPECT_TRUE(session.Finish()) << session.Error(); }
-
-    const OfferedFormat& Format(const std::string& text) {
-        std::string why;
-        const OfferedFormat* f = standin::FindFormat(session.Formats(), text, &why);
-        EXPECT_NE(f, nullptr) << why;
-        return f != nullptr ? *f : session.Formats().front();
-    }
-    static HostPicture Picture(const OfferedFormat& f) {
-        return standin::MakeHostPicture(f.signalStandard, 2, standin::DefaultFieldOrder(f, 1), 1);
-    }
-
     // One frame of the test picture coded with `format`.
     std::vector<u8> Encoded(const std::string& format) {
         const OfferedFormat& f = Format(format);
@@ -66,8 +54,6 @@ protected:
             if (b != kFill) *untouched = false;
         return r;
     }
-
-    CodecSession session;
 };
 
 // The size of the first field of a two-field frame: its own APP0 size.
@@ -84,6 +70,7 @@ TEST_F(FrameGeometry, AFrameOfAnotherRasterThanTheSetUpIsRefusedBeforeThePicture
         {"20:1/525", "20:1/625"},  // fewer lines per field than the set-up raster
         {"20:1/525", "97/525"},    // a field where the set-up has one picture of a frame
         {"102/525", "102/625"},    // a 525-line picture for a 625-line set-up
+        {"20:1/525", "102/625"},   // two 525-line fields for a 625-line one-picture set-up
         {"20:1/625", "20:1/525"},  // more lines than the set-up raster
         {"97/525", "20:1/525"},    // one picture where the set-up has two fields
         {"15:1s/525", "20:1/525"}, // a narrower raster

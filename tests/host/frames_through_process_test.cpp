@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec_session.h"
+#include "host/host_session_fixture.h"
 #include "plugin_loader.h"
 #include "test_picture.h"
 
@@ -48,24 +49,7 @@ struct Guarded {
     size_t size;
 };
 
-class FramesThroughProcess : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(session.Start(standin::TestPluginPath())) << session.Error(); }
-    void TearDown() override { EXPECT_TRUE(session.Finish()) << session.Error(); }
-
-    const OfferedFormat& Format(const std::string& text) {
-        std::string why;
-        const OfferedFormat* f = standin::FindFormat(session.Formats(), text, &why);
-        EXPECT_NE(f, nullptr) << why;
-        return f != nullptr ? *f : session.Formats().front();
-    }
-    static HostPicture Picture(const OfferedFormat& f, u32 order = 2, u32 resolution = 1) {
-        return standin::MakeHostPicture(f.signalStandard, order,
-                                        standin::DefaultFieldOrder(f, resolution), resolution);
-    }
-
-    CodecSession session;
-};
+class FramesThroughProcess : public host_test::SessionTest {};
 
 #if ORVU_TEST_HAVE_LIBJPEG
 struct FieldInfo {
