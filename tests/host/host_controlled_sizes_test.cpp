@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec_session.h"
+#include "plugin/codec_component_fixture.h"
 #include "plugin/codec_test_support.h"
 #include "plugin_loader.h"
 #include "raster/raster_test_support.h"
@@ -26,25 +27,8 @@ using raster_test::Record;
 using standin::Ref;
 using standin::StandInHost;
 
-constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
-
-class HostSizes : public ::testing::Test {
+class HostSizes : public codec_test::ComponentOnHost {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(plugin.Load(standin::TestPluginPath())) << plugin.Error();
-        plugin.Shutdown();
-        ASSERT_EQ(plugin.Startup(host.Host()), TLK_OK);
-        Ref<ITLKClassFactory> factory;
-        ASSERT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ITLKClassFactory, factory.OutVoid()),
-                  TLK_OK);
-        ASSERT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec.OutVoid()), TLK_OK);
-    }
-    void TearDown() override {
-        codec.Reset();
-        plugin.Shutdown();
-        EXPECT_EQ(host.LiveObjects(), 0u) << host.DescribeLiveObjects();
-    }
-
     // A decode set-up of the record's format with one attribute changed (or
     // removed) on the compressed side.
     CodecResult_t SetUpDecode(const CompInfo_t& record, const Uncompressed& u,
@@ -55,10 +39,6 @@ protected:
         Ref<IDataFormat> uncompressed(NewUncompressedFormat(host, u));
         return codec->SetInputOutputDataFormats(compressed.Get(), uncompressed.Get());
     }
-
-    StandInHost host;
-    standin::PluginModule plugin;
-    Ref<ICodec> codec;
 };
 
 // The uncompressed side of a decode: 8-bit Cb Y0 Cr Y1 by standard, field

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/attributes.h"
+#include "plugin/codec_component_fixture.h"
 #include "plugin/codec_test_support.h"
 #include "plugin_loader.h"
 
@@ -18,25 +19,8 @@ using codec_test::Uncompressed;
 using standin::Ref;
 using standin::StandInHost;
 
-constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
-
-class RgbEncodeOnHost : public ::testing::Test {
+class RgbEncodeOnHost : public codec_test::ComponentOnHost {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(plugin.Load(standin::TestPluginPath())) << plugin.Error();
-        plugin.Shutdown();
-        ASSERT_EQ(plugin.Startup(host.Host()), TLK_OK);
-        Ref<ITLKClassFactory> factory;
-        ASSERT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ITLKClassFactory, factory.OutVoid()),
-                  TLK_OK);
-        ASSERT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec.OutVoid()), TLK_OK);
-    }
-    void TearDown() override {
-        codec.Reset();
-        plugin.Shutdown();
-        EXPECT_EQ(host.LiveObjects(), 0u) << host.DescribeLiveObjects();
-    }
-
     // Sets up the encode of an RGB picture and hands it one frame; `size` is
     // the compressed size the host was given, or 0 when none was set.
     CodecResult_t EncodeFrame(u32 componentType, u32 componentOrder, u32 fieldOrder, u32 vcId, u32 standard,
@@ -61,10 +45,6 @@ protected:
         if (b->GetTypedProperty(BDA_3138C9DF, size) != 0) *size = 0;
         return r;
     }
-
-    StandInHost host;
-    standin::PluginModule plugin;
-    Ref<ICodec> codec;
 };
 
 }  // namespace

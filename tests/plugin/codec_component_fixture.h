@@ -1,0 +1,36 @@
+// A codec component of the built plug-in on the stand-in host for each test:
+// the module loaded and started, the component made through the class
+// factory; afterwards released, the module stopped and no host object left.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "plugin_loader.h"
+#include "stand_in_host.h"
+
+namespace codec_test {
+
+class ComponentOnHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
+        ASSERT_TRUE(plugin.Load(standin::TestPluginPath())) << plugin.Error();
+        plugin.Shutdown();
+        ASSERT_EQ(plugin.Startup(host.Host()), TLK_OK);
+        standin::Ref<ITLKClassFactory> factory;
+        ASSERT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ITLKClassFactory, factory.OutVoid()),
+                  TLK_OK);
+        ASSERT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec.OutVoid()), TLK_OK);
+    }
+    void TearDown() override {
+        codec.Reset();
+        plugin.Shutdown();
+        EXPECT_EQ(host.LiveObjects(), 0u) << host.DescribeLiveObjects();
+    }
+
+    standin::StandInHost host;
+    standin::PluginModule plugin;
+    standin::Ref<ICodec> codec;
+};
+
+}  // namespace codec_test
