@@ -165,9 +165,10 @@ struct HuffmanDecodeTable_t {
     u16 level2[256];
     u16 level2End;
     u16 level3[256];
-    // AC tables: by the next 10 bits, where a code of level 1 and its
-    // magnitude bits fit them: bits consumed (1..10) | run << 4 | 0x100 for
-    // size 0 | the coefficient << 16. 0 elsewhere.
+    // By the next 10 bits, where a code and its magnitude bits fit them.
+    // AC tables (codes of level 1): bits consumed (1..10) | run << 4 | 0x100
+    // for size 0 | the coefficient << 16. DC tables: bits consumed (1..10) |
+    // the difference << 16. 0 elsewhere.
     u32 combined[1024];
 };
 

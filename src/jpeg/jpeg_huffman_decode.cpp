@@ -112,6 +112,19 @@ void CJpegEngine::BuildHuffmanDecodeTables(u32 id, u32 tableClass) {
         }
     } else {
         dcFastForm[id] = fast ? 1 : 0;
+        // The combined entries of a DC table: a code and its magnitude bits
+        // within the next 10 bits give the difference in one look-up.
+        for (u32 p = 0; p < 1024; ++p) {
+            const u32 e = t.window[p << 1];
+            const u32 l = e >> 8, s = e & 0xFF;
+            u32 entry = 0;
+            if (e != 0 && l + s <= 10) {
+                const u32 b = (p >> (10 - l - s)) & ((1u << s) - 1);
+                const i32 diff = s != 0 ? magnitudeTable[(1u << s) - 2 + b] : 0;
+                entry = (l + s) | (static_cast<u32>(static_cast<u16>(diff)) << 16);
+            }
+            t.combined[p] = entry;
+        }
     }
 }
 

@@ -145,14 +145,19 @@ bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
         bitCount = static_cast<i16>(count < -4096 ? -4096 : count);
     };
     refill();
-    const u32 e = dc.window[window >> 53];
-    if (e == 0) return false;
-    const u32 s = e & 0xFF;
-    consume(e >> 8);
     i32 diff = 0;
-    if (s != 0) {
-        diff = Extend(static_cast<u32>(window >> (64 - s)), s);
-        consume(s);
+    if (const u32 d = dc.combined[window >> 54]; d != 0) {
+        consume(d & 15);
+        diff = static_cast<i16>(d >> 16);
+    } else {
+        const u32 e = dc.window[window >> 53];
+        if (e == 0) return false;
+        const u32 s = e & 0xFF;
+        consume(e >> 8);
+        if (s != 0) {
+            diff = Extend(static_cast<u32>(window >> (64 - s)), s);
+            consume(s);
+        }
     }
     for (u32 k = 1; k < 64;) {
         refill();

@@ -309,3 +309,34 @@ TEST(HuffmanDecodeTables, EverySequenceOfSegmentsLeavesTheFormsOfTheLastTables) 
 }
 
 }  // namespace
+
+namespace {
+
+// The one-look-up DC entries of both Annex K tables against the canonical
+// codes: every 10-bit window whose code and magnitude bits fit it gives their
+// length and the difference, every other window 0 (the look-up by code
+// first then takes it).
+TEST(HuffmanDecodeTables, DcCombinedEntriesAreTheCodeAndItsDifferenceWhereBothFitTenBits) {
+    DhtReader r;
+    ASSERT_EQ(r.Read(AnnexKSegment()), 0);
+    for (u32 id = 0; id < 2; ++id) {
+        const HuffmanDecodeTable_t& t = r.e->dcTables[id];
+        u32 filled = 0;
+        for (u32 p = 0; p < 1024; ++p) {
+            u32 expected = 0;
+            for (u32 k = 0, l = 1; l <= 16; ++l)
+                for (; k < t.cumulativeCounts[l]; ++k)
+                    if (l <= 10 && (p >> (10 - l)) == t.codes[k] && l + t.values[k] <= 10) {
+                        const u32 s = t.values[k];
+                        const i32 b = static_cast<i32>((p >> (10 - l - s)) & ((1u << s) - 1));
+                        const i32 diff = s == 0 ? 0 : (b < (1 << (s - 1)) ? b - (1 << s) + 1 : b);
+                        expected = (l + s) | (static_cast<u32>(static_cast<u16>(diff)) << 16);
+                    }
+            ASSERT_EQ(t.combined[p], expected) << "table " << id << " window " << p;
+            filled += expected != 0;
+        }
+        EXPECT_GT(filled, 900u) << id;  // nearly every window of these tables
+    }
+}
+
+}  // namespace
