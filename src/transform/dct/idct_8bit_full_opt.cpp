@@ -61,12 +61,14 @@ struct CallOptions {
     bool dequantize, reorder, transpose, clamp, mismatch, direct;
     u32 output;  // unclampedOutput
     int scaleShift;
+    u32 period;  // of the skip test
 };
 struct EngineOptions {
     static constexpr bool dequantize = true, reorder = false, transpose = false, clamp = true,
                           mismatch = false, direct = false;
     static constexpr u32 output = 0;
     static constexpr int scaleShift = 4;
+    static constexpr u32 period = 4;
 };
 
 // One block: input stage, scaling, both passes and the output stage. `table`
@@ -191,9 +193,8 @@ template <class O>
 void TransformBlocks(const O& o, const CInverseDCT& dct, const i16* in, u16* out, u16 blockCount,
                      const u8* componentIds, const idct_detail::DirectTarget& target) {
     const Constants k;
-    const u32 period = dct.blocksPerMcu >= 1 ? static_cast<u32>(dct.blocksPerMcu) : 8u;
     for (u32 i = 0; i < blockCount; ++i) {
-        const u8 skipCode = componentIds != nullptr ? componentIds[i % period] : 1;
+        const u8 skipCode = componentIds != nullptr ? componentIds[i % o.period] : 1;
         if (skipCode == 0) continue;
         const u8 code = componentIds != nullptr ? componentIds[i % 8] : 1;
         const u16* table = dct.quantTable[code == 1 ? 0 : 1];
@@ -221,7 +222,8 @@ LibraryResult_t COptIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, u
 
     const CallOptions options{dequantize == 1, reorderInput == 1, transposeInput == 1,
                               clampCoefficients == 1, mismatchControl == 1, direct,
-                              unclampedOutput, unclampedOutput == 1 ? 3 : 4};
+                              unclampedOutput, unclampedOutput == 1 ? 3 : 4,
+                              blocksPerMcu >= 1 ? static_cast<u32>(blocksPerMcu) : 8u};
     // The engine's layout: blocks of four with codes that pick a table each.
     const bool engineLayout = options.dequantize && !options.reorder && !options.transpose &&
                               options.clamp && !options.mismatch && !direct && options.output == 0 &&
