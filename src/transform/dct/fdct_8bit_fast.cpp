@@ -166,20 +166,6 @@ inline void FirstPass(const __m128i* x, __m128i* X) {
 
 // Second pass -----------------------------------------------------------------
 
-// (x + y + 1) >> 1 of 16-bit lanes, exact.
-inline __m128i HalfSumRounded(__m128i x, __m128i y) {
-    const __m128i bias = Set16(-32768);
-    return _mm_xor_si128(_mm_avg_epu16(_mm_xor_si128(x, bias), _mm_xor_si128(y, bias)), bias);
-}
-
-template <int H>
-inline __m128i Pairs(__m128i a, __m128i b) {
-    return H == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b);
-}
-inline __m128i MulDiff(__m128i pairs, i32 c) { return _mm_madd_epi16(pairs, Pair(c, -c)); }
-inline __m128i MulC(__m128i a, i32 c) { return MulLo32ByU16(a, Set32(c)); }
-inline __m128i Round(__m128i a, i32 r, int s) { return _mm_srai_epi32(_mm_add_epi32(a, Set32(r)), s); }
-
 // F = (G S + R(v)) >> 20 of the rows other than 0 and 4: lanes 0..3 (H 0,
 // columns 0, 4, 1, 2) by their scales 11585, 11585, 16384, 16384; lanes
 // 4..7 (H 1, columns 3, 5, 6, 7) all by 16384, that is (G + 32) >> 6 for

@@ -45,25 +45,6 @@ void LeeFirstPass(const __m128i* x, __m128i* X) {
     X[7] = z;
 }
 
-inline __m128i MulC(__m128i a, i32 c) { return MulLo32ByU16(a, Set32(c)); }
-inline __m128i Round(__m128i a, i32 r, int s) { return _mm_srai_epi32(_mm_add_epi32(a, Set32(r)), s); }
-
-// (x + y + 1) >> 1 of 16-bit lanes, exact: the unsigned average of the
-// values moved into the unsigned range, moved back.
-inline __m128i HalfSumRounded(__m128i x, __m128i y) {
-    const __m128i bias = Set16(-32768);
-    return _mm_xor_si128(_mm_avg_epu16(_mm_xor_si128(x, bias), _mm_xor_si128(y, bias)), bias);
-}
-
-// The low (columns 0..3) or high (columns 4..7) half of the pairs (a, b).
-template <int H>
-inline __m128i Pairs(__m128i a, __m128i b) {
-    return H == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b);
-}
-
-// c (a - b) for the pairs (a, b): the multiply-add with (c, -c).
-inline __m128i MulDiff(__m128i pairs, i32 c) { return _mm_madd_epi16(pairs, Pair(c, -c)); }
-
 // Lee second pass and output scaling of four columns (H 0: columns 0..3,
 // H 1: 4..7) from the first-pass rows X[0..7] (16-bit): the scaled
 // coefficients G[v] of rows v = 0..7 before the final shift, 32-bit. Every

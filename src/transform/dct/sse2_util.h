@@ -90,6 +90,28 @@ inline __m128i MulLo32ByU16(__m128i a, __m128i c) {
     return _mm_add_epi32(lo, carry);
 }
 
+// Helpers of the forward transforms' column passes.
+// a c for a 32-bit lane value a and 0 <= c < 65536.
+inline __m128i MulC(__m128i a, i32 c) { return MulLo32ByU16(a, Set32(c)); }
+// (a + r) >> s in each 32-bit lane.
+inline __m128i Round(__m128i a, i32 r, int s) { return _mm_srai_epi32(_mm_add_epi32(a, Set32(r)), s); }
+
+// (x + y + 1) >> 1 of 16-bit lanes, exact: the unsigned average of the
+// values moved into the unsigned range, moved back.
+inline __m128i HalfSumRounded(__m128i x, __m128i y) {
+    const __m128i bias = Set16(-32768);
+    return _mm_xor_si128(_mm_avg_epu16(_mm_xor_si128(x, bias), _mm_xor_si128(y, bias)), bias);
+}
+
+// The low (lanes 0..3) or high (lanes 4..7) half of the pairs (a, b).
+template <int H>
+inline __m128i Pairs(__m128i a, __m128i b) {
+    return H == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b);
+}
+
+// c (a - b) for the pairs (a, b): the multiply-add with (c, -c).
+inline __m128i MulDiff(__m128i pairs, i32 c) { return _mm_madd_epi16(pairs, Pair(c, -c)); }
+
 // (a c + r) >> s in each 32-bit lane, with the product as wide as it
 // needs to be (no wrap where the result fits in 32 bits), for factors c in
 // 0 .. 32767 (one per 32-bit lane, high half 0), 0 <= r < 65536 and
