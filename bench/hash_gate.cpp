@@ -14,7 +14,10 @@
 // 16-bit, 2.14) host layouts;
 // noise, a noisy picture and a flat one; decodes at half and quarter size
 // from every field order of those sizes; corrupted and truncated frames; the
-// headerless frames of the TQS-named formats. It prints one line per case,
+// headerless frames of the TQS-named formats; for each id the benchmark times
+// (82/525, 76/625, 97/525, 78/525), a run of 40 frames of a moving picture,
+// every frame encoded and decoded, so that the frames after rate control has
+// settled are covered. It prints one line per case,
 // "case-name hash" (the hash covers the Process answer and the bytes
 // written, the whole output buffer for a decode), then "total HASH".
 //
@@ -392,6 +395,45 @@ void HeaderlessCases(const OfferedFormat& f, const std::vector<OfferedFormat>& f
     }
 }
 
+// The ids the benchmark times, which it times after rate control has
+// settled (from frame 16 on): a run of 40 frames of a moving picture from
+// one encode set-up, every frame reported, then the frames decoded in order
+// from one decode set-up, every picture reported.
+void SettledRunCases(const std::vector<OfferedFormat>& formats) {
+    constexpr u32 kRunFrames = 40;
+    const struct {
+        u32 vcId, lines;
+    } ids[] = {{82, 525}, {76, 625}, {97, 525}, {78, 525}};
+    for (const auto& id : ids) {
+        const OfferedFormat* f = nullptr;
+        for (const OfferedFormat& s : formats)
+            if (s.vcId == id.vcId && standin::StandardLines(s.signalStandard) == id.lines &&
+                !standin::IsHeaderlessFormat(s))
+                f = &s;
+        if (f == nullptr) continue;
+        const std::string base = FormatName(*f) + "/run" + std::to_string(kRunFrames);
+        const HostPicture p = standin::MakeHostPicture(f->signalStandard, 2, standin::DefaultFieldOrder(*f, 1), 1);
+        std::vector<std::vector<u8>> coded(kRunFrames);
+        const u32 r = g_session->SetUpEncode(*f, p);
+        if (r != 0) {
+            Report(base + "/encode", Refused(r));
+            continue;
+        }
+        std::vector<u8> host(p.frameBytes), picture;
+        for (u32 k = 0; k < kRunFrames; ++k) {
+            standin::FillTestPicture(host.data(), p.width, p.lines, p.rowBytes, p.componentOrder, k);
+            Report(base + "/encode/f" + std::to_string(k), EncodeOne(host, &coded[k]));
+        }
+        const u32 d = g_session->SetUpDecode(*f, p);
+        if (d != 0) {
+            Report(base + "/decode", Refused(d));
+            continue;
+        }
+        for (u32 k = 0; k < kRunFrames; ++k)
+            Report(base + "/decode/f" + std::to_string(k), DecodeOne(coded[k], FrameBytes(p), &picture));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,8 +443,8 @@ int main(int argc, char** argv) {
                      "Encodes and decodes deterministic pictures through the plug-in (every ratio-named\n"
                      "format of both standards, every host field order, full, half and quarter size, several\n"
                      "host layouts (YCbCr and RGB), noisy and corrupted inputs, the TQS-named headerless\n"
-                     "frames) and prints\n"
-                     "one line per case, \"case-name hash\", then \"total HASH\". Run it again with\n"
+                     "frames, 40 frames in a row of a moving picture at each id the benchmark times) and\n"
+                     "prints one line per case, \"case-name hash\", then \"total HASH\". Run it again with\n"
                      "ORVU_TEST_CPU_FEATURES=none for the scalar twins and general paths. A change that\n"
                      "keeps every byte leaves the output unchanged: diff the runs at base and tip.\n",
                      argv[0]);
@@ -420,6 +462,7 @@ int main(int argc, char** argv) {
         if (!standin::IsHeaderlessFormat(f)) RatioNamedCases(f);
     for (const OfferedFormat& f : formats)
         if (standin::IsHeaderlessFormat(f)) HeaderlessCases(f, formats);
+    SettledRunCases(formats);
     const u64 total = g_total.Value();
     std::printf("total %016" PRIx64 "\n", total);
     std::fflush(stdout);
