@@ -171,6 +171,10 @@ JpegError_t CJpegEngine::DecodeFieldAtSos() {
     const bool moveOn = fieldsInterleaved == 1 && secondFieldStarted == 0 && fieldCount == 2;
     u8* const secondBase = secondFirst ? frameOutput : frameOutput + secondFieldOffset;
     if (r == kJpegOk && moveOn) r = CheckFieldGeometry(secondBase);
+    // A frame that ends before its second field begins lacks half its
+    // picture, however its first field ends: refused before anything is
+    // written (the host's picture keeps what it held).
+    if (r == kJpegOk && moveOn && SecondFieldAfter(inputCursor) == nullptr) r = kJpegBitStuffing;
     if (r != kJpegOk) return r;
     r = RunScanDecoder();
     // The scan moved the cursor: the marker walk goes on from there.
@@ -178,22 +182,27 @@ JpegError_t CJpegEngine::DecodeFieldAtSos() {
     if (r != kJpegOk) return r;
     ++scansDecoded;
     if (moveOn) {
+        // The same from where the scan ended (its data may have held an
+        // EOI and SOI of its own).
+        const u8* second = SecondFieldAfter(inputCursor);
+        if (second == nullptr) return kJpegBitStuffing;
         outputBase = secondBase;
-        // The first field's EOI, then the second field's SOI.
-        const u32 left = static_cast<u32>(inputEnd - inputCursor);
-        const u32 eoi = FindMarker(inputCursor, left, 0xD9);
-        const u8* p = eoi < left ? inputCursor + eoi + 2 : inputEnd;
-        const u32 rest = static_cast<u32>(inputEnd - p);
-        const u32 soi = FindMarker(p, rest, 0xD8);
-        // The first field ended and no second one follows: the frame lacks
-        // half its picture (a frame cut inside its first field ends here
-        // as its data does).
-        if (eoi < left && soi >= rest) return kJpegBitStuffing;
-        inputCursor = soi < rest ? p + soi + 2 : inputEnd;
+        inputCursor = second;
         inputBytesLeft = static_cast<i32>(inputEnd - inputCursor);
-        secondFieldStarted = soi < rest ? 1 : 0;
+        secondFieldStarted = 1;
     }
     return kJpegOk;
+}
+
+const u8* CJpegEngine::SecondFieldAfter(const u8* from) const {
+    // The first field's EOI, then the second field's SOI.
+    const u32 left = static_cast<u32>(inputEnd - from);
+    const u32 eoi = FindMarker(from, left, 0xD9);
+    if (eoi >= left) return nullptr;
+    const u8* p = from + eoi + 2;
+    const u32 rest = static_cast<u32>(inputEnd - p);
+    const u32 soi = FindMarker(p, rest, 0xD8);
+    return soi < rest ? p + soi + 2 : nullptr;
 }
 
 JpegError_t CJpegEngine::ReadHeaderSegments(bool decodeScans) {
@@ -249,8 +258,12 @@ JpegError_t CJpegEngine::DecodeHeaderFrame(const u8* src, u32 srcBytes) {
                 inputCursor = src + app;
                 inputBytesLeft = static_cast<i32>(srcBytes - app);
                 avi1Found = 0;
-                if (ParseAPP0() == kJpegOk && avi1Found != 0 && avi1FieldBytes < srcBytes)
+                if (ParseAPP0() == kJpegOk && avi1Found != 0) {
+                    // A frame that ends before the second field it gives
+                    // the place of has none to show.
+                    if (avi1FieldBytes >= srcBytes) return lastError = kJpegBitStuffing;
                     start = src + avi1FieldBytes;
+                }
             }
         }
     }

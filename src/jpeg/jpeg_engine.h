@@ -468,6 +468,9 @@ private:
     void ConsumeSegment(i32 length);
     JpegError_t ReadHeaderSegments(bool decodeScans);
     JpegError_t DecodeFieldAtSos();
+    // The byte after the second field's SOI that follows the first field's
+    // EOI found from `from`; nullptr when the frame ends before it.
+    const u8* SecondFieldAfter(const u8* from) const;
     JpegError_t DecodeHeaderFrame(const u8* src, u32 srcBytes);
     JpegError_t DecodeHeaderlessFrame(const u8* src, u32 srcBytes);
     JpegError_t CheckFieldGeometry(const u8* fieldBase) const;

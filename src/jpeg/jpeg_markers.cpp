@@ -17,8 +17,16 @@ inline u32 Big32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (
 
 u32 CJpegEngine::FindMarker(const u8* buffer, u32 length, u8 code) {
     if (buffer == nullptr) return 0;
-    for (u32 i = 0; i + 1 < length; ++i)
-        if (buffer[i] == 0xFF && buffer[i + 1] == code) return i;
+    if (length < 2) return length;
+    // From one 0xFF to the next (the frame decoder searches whole fields).
+    const u8* const last = buffer + length - 1;  // a marker's 0xFF stands before it
+    for (const u8* p = buffer; p < last;) {
+        const void* ff = std::memchr(p, 0xFF, static_cast<std::size_t>(last - p));
+        if (ff == nullptr) break;
+        p = static_cast<const u8*>(ff);
+        if (p[1] == code) return static_cast<u32>(p - buffer);
+        ++p;
+    }
     return length;
 }
 

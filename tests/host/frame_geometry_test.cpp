@@ -1,7 +1,8 @@
 // Frames whose geometry does not match the decode set-up, through Process on
 // the stand-in host: a frame of another raster than the set-up's, a two-field
-// frame whose second field is missing. Each is refused before the host's
-// picture is touched; the matching frame still decodes.
+// frame whose second field is missing (also when the frame ends inside its
+// first field). Each is refused before the host's picture is touched; the
+// matching frame still decodes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -107,13 +108,98 @@ TEST_F(FrameGeometry, ATwoFieldFrameWithoutItsSecondFieldFailsWithItsDecodeError
                 << format << " " << keep << ": " << session.DebugLog();
             EXPECT_TRUE(untouched) << format << " " << keep;
         }
-        // A frame cut inside its first field keeps its answer: the data ends
-        // with the first field's scan.
+        // Cut inside its first field the frame lacks its second field all
+        // the same.
         std::vector<u8> inside(frame.begin(), frame.begin() + first / 2);
         bool untouched = false;
-        EXPECT_EQ(DecodeInto(format, inside, &untouched), 0u) << format << ": " << session.DebugLog();
+        EXPECT_EQ(DecodeInto(format, inside, &untouched), 36u) << format << ": " << session.DebugLog();
+        EXPECT_TRUE(untouched) << format;
         // The whole frame decodes.
         EXPECT_EQ(DecodeInto(format, frame, &untouched), 0u) << format << ": " << session.DebugLog();
         EXPECT_FALSE(untouched);
+    }
+}
+
+// A two-field frame cut inside its first field, decoded after a whole frame
+// by the same set-up, for one ratio-named id per arrangement of the host's
+// fields (both standards, full and reduced size). Where the host's picture
+// shows the second field the cut frame is the missing-field failure (-13,
+// the host sees 36), refused before anything is written: the picture holds
+// what the host handed in, nothing of the frame before. Where it shows only
+// the first field, the cut frame decodes what it holds, as a one-field
+// frame cut short does.
+TEST_F(FrameGeometry, ATwoFieldFrameCutInsideItsFirstFieldAfterAWholeFrame) {
+    struct Case {
+        const char* format;
+        u32 fieldOrder;
+        u32 resolution;
+        bool showsSecond;
+    };
+    const Case cases[] = {
+        {"82/525", 2, 1, true},     {"75/525", 4, 1, true},    {"77/525", 8, 1, true},
+        {"76/525", 64, 1, true},    {"82/525", 128, 1, true},  {"75/525", 256, 1, true},
+        {"77/525", 16, 1, false},   {"76/525", 32, 1, true},   {"82/525", 1024, 2, true},
+        {"75/525", 512, 4, false},  {"82/625", 1, 1, true},    {"75/625", 4, 1, true},
+        {"77/625", 8, 1, true},     {"76/625", 64, 1, true},   {"82/625", 128, 1, true},
+        {"75/625", 256, 1, true},   {"77/625", 16, 1, false},  {"76/625", 32, 1, true},
+        {"82/625", 32, 2, true},    {"75/625", 1024, 4, true}, {"77/625", 512, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " field order " + std::to_string(c.fieldOrder) + " resolution " +
+                     std::to_string(c.resolution));
+        const OfferedFormat& f = Format(c.format);
+        // Two different frames: A of the test picture, B of the picture one
+        // frame on.
+        const HostPicture coded = Picture(f);
+        std::vector<u8> frames[2];
+        for (u32 n = 0; n < 2; ++n) {
+            std::vector<u8> picture(coded.frameBytes);
+            standin::FillTestPicture(picture.data(), coded.width, coded.lines, coded.rowBytes, coded.componentOrder,
+                                     7 * n);
+            ASSERT_EQ(session.SetUpEncode(f, coded), 0u) << session.DebugLog();
+            frames[n].resize(kCapacity);
+            u32 written = 0;
+            ASSERT_EQ(session.Encode(picture.data(), coded.frameBytes, frames[n].data(), kCapacity, &written), 0u)
+                << session.DebugLog();
+            frames[n].resize(written);
+        }
+        const std::vector<u8>& b = frames[1];
+        const u32 first = FirstFieldBytes(b);
+        ASSERT_GT(first, 700u);
+        ASSERT_LT(first, b.size());
+        ASSERT_EQ(b[first - 2], 0xFF);
+        ASSERT_EQ(b[first - 1], 0xD9);
+
+        const HostPicture p = standin::MakeHostPicture(f.signalStandard, 2, c.fieldOrder, c.resolution);
+        ASSERT_TRUE(p.valid);
+        ASSERT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+        // One byte short of the first field's EOI, before it, half way
+        // through the first field's scan, a few bytes into it.
+        for (u32 keep : {first - 1, first - 2, first / 2, 700u}) {
+            SCOPED_TRACE("cut at " + std::to_string(keep));
+            std::vector<u8> a(frames[0]);
+            std::vector<u8> shown(p.frameBytes, 0);
+            ASSERT_EQ(session.Decode(a.data(), u32(a.size()), shown.data(), p.frameBytes), 0u) << session.DebugLog();
+            session.ClearDebug();
+            std::vector<u8> cut(b.begin(), b.begin() + keep);
+            std::vector<u8> picture(p.frameBytes, kFill);
+            const u32 r = session.Decode(cut.data(), u32(cut.size()), picture.data(), p.frameBytes);
+            size_t changed = 0;
+            for (u8 v : picture) changed += v != kFill;
+            if (c.showsSecond) {
+                EXPECT_EQ(r, 36u) << session.DebugLog();
+                EXPECT_NE(session.DebugLog().find("JPEG:Codec Decode Error -13\n"), std::string::npos)
+                    << session.DebugLog();
+                EXPECT_EQ(changed, 0u) << "the refused frame wrote into the picture";
+            } else {
+                EXPECT_EQ(r, 0u) << session.DebugLog();
+                EXPECT_GT(changed, 0u);
+            }
+        }
+        // The whole frame B decodes after the refusals.
+        std::vector<u8> whole(b);
+        std::vector<u8> picture(p.frameBytes, kFill);
+        EXPECT_EQ(session.Decode(whole.data(), u32(whole.size()), picture.data(), p.frameBytes), 0u)
+            << session.DebugLog();
     }
 }

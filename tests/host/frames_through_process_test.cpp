@@ -380,14 +380,15 @@ double LineMatch(const std::vector<u8>& host, const HostPicture& p, u32 parity,
 }  // namespace
 #endif
 
-// A frame cut off inside its first field decodes as far as its data goes;
+// A one-field frame cut off inside its field decodes as far as its data goes;
 // the lines it does not reach come from the work buffer as the set-up made
 // it, never from what the heap held before: with the heap's free blocks
 // filled with one byte before the set-up, that byte is no more frequent in
 // the picture than in a whole decode.
 TEST_F(FramesThroughProcess, TruncatedFrameShowsNothingOfTheHeapsOldContents) {
     constexpr u8 kPattern = 0x3C;
-    for (const char* name : {"82/525", "78/625"}) {
+    // (A two-field frame cut inside its first field is refused: FrameGeometry.)
+    for (const char* name : {"97/525", "78/625"}) {
         SCOPED_TRACE(name);
         const OfferedFormat& f = Format(name);
         const HostPicture p = Picture(f);
