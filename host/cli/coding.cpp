@@ -56,10 +56,17 @@ bool Number(const std::string& s, u32* v) {
 }
 
 // Parses the options a command allows; false after a message. Every option
-// that takes a value takes it as the next argument or after "=".
+// that takes a value takes it as the next argument or after "="; "--" ends
+// the options (a file may then start with "-").
 bool ParseOptions(const char* command, const std::vector<std::string>& args, Cmd cmd, Options* o) {
     const bool coding = cmd == Cmd::kEncode || cmd == Cmd::kDecode;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (optionsEnded || args[i] == "--") {
+            if (optionsEnded) o->files.push_back(args[i]);
+            optionsEnded = true;
+            continue;
+        }
         std::string a = args[i];
         std::string value;
         bool hasValue = false;
@@ -186,8 +193,9 @@ const char* SizeName(u32 resolution) {
 
 // The host picture of the options' field order (or the format's default) and
 // the codec's set-up for it. A field order the format does not take is
-// refused with the list of those it takes.
-bool SetUpCoding(const char* command, const Options& o, bool encode, Setup* s) {
+// refused with the list of those it takes. 0, else the exit status: 2 for a
+// --field-order the format does not take, 1 when the set-up failed.
+int SetUpCoding(const char* command, const Options& o, bool encode, Setup* s) {
     const OfferedFormat& f = *s->format;
     const u32 order = standin::ComponentOrderOf(o.pixFmt);
     auto setUp = [&](const HostPicture& p) {
@@ -198,7 +206,7 @@ bool SetUpCoding(const char* command, const Options& o, bool encode, Setup* s) {
     s->picture = standin::MakeHostPicture(f.signalStandard, order, fieldOrder, o.resolution);
     s->session->ClearDebug();
     const u32 r = setUp(s->picture);
-    if (r == 0) return true;
+    if (r == 0) return 0;
     if (o.fieldOrder != 0) {
         std::string takes;
         for (u32 bit = 1; bit <= 1024; bit <<= 1) {
@@ -209,12 +217,12 @@ bool SetUpCoding(const char* command, const Options& o, bool encode, Setup* s) {
                      "(orvu-host %s --help says what each means)\n",
                      command, FormatLabel(f).c_str(), o.fieldOrder, SizeName(o.resolution),
                      takes.empty() ? "none" : takes.c_str(), command);
-        return false;
+        return 2;
     }
     std::fprintf(stderr, "orvu-host %s: the %s set-up of %s at %s size failed: codec result %u\n", command,
                  encode ? "encode" : "decode", FormatLabel(f).c_str(), SizeName(o.resolution), r);
     PrintDebug(*s->session);
-    return false;
+    return 1;
 }
 
 std::FILE* OpenInput(const char* command, const std::string& path) {
@@ -240,6 +248,23 @@ bool OpenOutput(const char* command, OutputFile* out, const std::string& path, c
     std::string why;
     if (out->Open(path, input, &why)) return true;
     std::fprintf(stderr, "orvu-host %s: %s: %s\n", command, path.c_str(), why.c_str());
+    return false;
+}
+
+// A frame that could not be written, or an output that could not be
+// finished: `what` failed and the system's why. The output is abandoned: a
+// part file is removed, so that the file it was to replace stays as it was.
+void OutputFailed(const char* command, OutputFile* out, const std::string& path, const std::string& what) {
+    out->Abandon();
+    const std::string outcome = out->Outcome();
+    std::fprintf(stderr, "orvu-host %s: %s: %s: %s%s\n", command, path.c_str(), what.c_str(), out->Error().c_str(),
+                 outcome.empty() ? "" : ("; " + outcome).c_str());
+}
+
+// Commit, or the message and false.
+bool CommitOutput(const char* command, OutputFile* out, const std::string& path, u32 frames) {
+    if (out->Commit()) return true;
+    OutputFailed(command, out, path, "finishing it after " + std::to_string(frames) + " frames failed");
     return false;
 }
 
@@ -467,13 +492,14 @@ int CommandEncode(const std::string& pluginPath, const std::vector<std::string>&
         return 1;
     }
     Setup s;
-    if (!StartSession("encode", pluginPath, &s) || !ChooseFormat("encode", o, &s)) return 1;
+    if (!StartSession("encode", pluginPath, &s)) return 1;
+    if (!ChooseFormat("encode", o, &s)) return 2;
     if (standin::IsHeaderlessFormat(*s.format)) {
         std::fprintf(stderr, "orvu-host encode: %s is decoded only: choose a ratio-named format "
                      "(orvu-host formats marks the decode-only ones)\n", FormatLabel(*s.format).c_str());
-        return 1;
+        return 2;
     }
-    if (!SetUpCoding("encode", o, true, &s)) return 1;
+    if (const int st = SetUpCoding("encode", o, true, &s)) return st;
     if (o.verbose) PrintPicture("encode", s);
     std::FILE* in = OpenInput("encode", inName);
     if (in == nullptr) return 1;
@@ -487,6 +513,7 @@ int CommandEncode(const std::string& pluginPath, const std::vector<std::string>&
     u64 bytesIn = 0, bytesOut = 0;
     Progress progress(o.progress, InputSize(inName), s.picture.frameBytes);
     int status = 0;
+    bool writeFailed = false;
     for (;;) {
         const size_t got = std::fread(frame.data(), 1, frame.size(), in);
         if (got == 0) break;
@@ -509,8 +536,8 @@ int CommandEncode(const std::string& pluginPath, const std::vector<std::string>&
             continue;
         }
         if (!out.Write(coded.data(), written)) {
-            std::fprintf(stderr, "orvu-host encode: %s: write failed\n", outName.c_str());
-            status = 1;
+            OutputFailed("encode", &out, outName, "frame " + std::to_string(number) + " could not be written");
+            writeFailed = true;
             break;
         }
         ++frames;
@@ -519,15 +546,19 @@ int CommandEncode(const std::string& pluginPath, const std::vector<std::string>&
     }
     progress.End(frames, bytesIn);
     CloseInput(in);
+    if (writeFailed) {
+        // What a device, pipe or standard output got is told; a file got nothing.
+        if (std::string(out.Outcome()).empty() && frames != 0)
+            PrintSummary("encoded", frames, failed, bytesIn, bytesOut, bytesOut, s.format->fieldCount,
+                         progress.Seconds());
+        return 1;
+    }
     if (frames == 0) {
         out.Abandon();
         if (status == 0) std::fprintf(stderr, "orvu-host encode: %s: no frame\n", inName.c_str());
         return 1;
     }
-    if (!out.Commit()) {
-        std::fprintf(stderr, "orvu-host encode: %s: write failed\n", outName.c_str());
-        return 1;
-    }
+    if (!CommitOutput("encode", &out, outName, frames)) return 1;
     PrintSummary("encoded", frames, failed, bytesIn, bytesOut, bytesOut, s.format->fieldCount, progress.Seconds());
     if (!s.session->Finish()) return 1;
     return status;
@@ -561,7 +592,7 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
             return 1;
         }
     } else if (!ChooseFormat("decode", o, &s)) {
-        return 1;
+        return 2;
     }
     const OfferedFormat& f = *s.format;
     const bool headerless = standin::IsHeaderlessFormat(f);
@@ -586,7 +617,7 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
                      inName.c_str(), FormatLabel(f).c_str());
         return 1;
     }
-    if (!SetUpCoding("decode", o, false, &s)) return 1;
+    if (const int st = SetUpCoding("decode", o, false, &s)) return st;
     if (o.verbose) PrintPicture("decode", s);
     OutputFile out;
     if (!OpenOutput("decode", &out, outName, inName)) return 1;
@@ -597,6 +628,7 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     u64 bytesOut = 0, compressed = 0;
     Progress progress(o.progress, InputSize(inName), 0);
     int status = 0;
+    bool writeFailed = false;
     for (;;) {
         const FrameReader::Status got = reader.NextFrame(headerless, f.fieldCount, &coded, &headers);
         if (got == FrameReader::kEnd) break;
@@ -640,8 +672,8 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
             continue;
         }
         if (!out.Write(frame.data(), frame.size())) {
-            std::fprintf(stderr, "orvu-host decode: %s: write failed\n", outName.c_str());
-            status = 1;
+            OutputFailed("decode", &out, outName, "frame " + std::to_string(number) + " could not be written");
+            writeFailed = true;
             break;
         }
         ++frames;
@@ -650,15 +682,19 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
         progress.Frame(frames, reader.BytesRead());
     }
     progress.End(frames, reader.BytesRead());
+    if (writeFailed) {
+        // What a device, pipe or standard output got is told; a file got nothing.
+        if (std::string(out.Outcome()).empty() && frames != 0)
+            PrintSummary("decoded", frames, failed, reader.BytesRead(), bytesOut, compressed, f.fieldCount,
+                         progress.Seconds());
+        return 1;
+    }
     if (frames == 0) {
         out.Abandon();
         if (status == 0) std::fprintf(stderr, "orvu-host decode: %s: no frame\n", inName.c_str());
         return 1;
     }
-    if (!out.Commit()) {
-        std::fprintf(stderr, "orvu-host decode: %s: write failed\n", outName.c_str());
-        return 1;
-    }
+    if (!CommitOutput("decode", &out, outName, frames)) return 1;
     PrintSummary("decoded", frames, failed, reader.BytesRead(), bytesOut, compressed, f.fieldCount,
                  progress.Seconds());
     if (!s.session->Finish()) return 1;
@@ -669,20 +705,21 @@ int CommandRoundtrip(const std::string& pluginPath, const std::vector<std::strin
     Options o;
     if (!ParseOptions("roundtrip", args, Cmd::kRoundtrip, &o)) return 2;
     Setup s;
-    if (!StartSession("roundtrip", pluginPath, &s) || !ChooseFormat("roundtrip", o, &s)) return 1;
+    if (!StartSession("roundtrip", pluginPath, &s)) return 1;
+    if (!ChooseFormat("roundtrip", o, &s)) return 2;
     if (standin::IsHeaderlessFormat(*s.format)) {
         std::fprintf(stderr, "orvu-host roundtrip: %s is decoded only: choose a ratio-named format\n",
                      FormatLabel(*s.format).c_str());
-        return 1;
+        return 2;
     }
     std::FILE* in = nullptr;
     if (!o.files.empty()) {
         in = OpenInput("roundtrip", o.files[0]);
         if (in == nullptr) return 1;
     }
-    if (!SetUpCoding("roundtrip", o, true, &s)) {
+    if (const int st = SetUpCoding("roundtrip", o, true, &s)) {
         CloseInput(in);
-        return 1;
+        return st;
     }
     const HostPicture& p = s.picture;
     std::printf("%s/%u (id %u): %ux%u %s, field order %u\n", s.format->name.c_str(),
@@ -718,7 +755,7 @@ int CommandRoundtrip(const std::string& pluginPath, const std::vector<std::strin
         frames.emplace_back(coded.begin(), coded.begin() + written);
     }
     CloseInput(in);
-    if (!SetUpCoding("roundtrip", o, false, &s)) return 1;
+    if (const int st = SetUpCoding("roundtrip", o, false, &s)) return st;
     for (size_t frame = 0; frame < frames.size(); ++frame) {
         const std::vector<u8>& c = frames[frame];
         const u32 r = s.session->Decode(c.data(), u32(c.size()), decoded.data(), p.frameBytes);
@@ -741,14 +778,15 @@ int CommandPicture(const std::string& pluginPath, const std::vector<std::string>
     Options o;
     if (!ParseOptions("picture", args, Cmd::kPicture, &o)) return 2;
     Setup s;
-    if (!StartSession("picture", pluginPath, &s) || !ChooseFormat("picture", o, &s)) return 1;
+    if (!StartSession("picture", pluginPath, &s)) return 1;
+    if (!ChooseFormat("picture", o, &s)) return 2;
     const u32 fieldOrder = o.fieldOrder != 0 ? o.fieldOrder : standin::DefaultFieldOrder(*s.format, o.resolution);
     s.picture = standin::MakeHostPicture(s.format->signalStandard, standin::ComponentOrderOf(o.pixFmt), fieldOrder,
                                          o.resolution);
     if (!s.picture.valid) {
         std::fprintf(stderr, "orvu-host picture: no %u-line host picture has field order %u at %s size\n",
                      standin::StandardLines(s.format->signalStandard), fieldOrder, SizeName(o.resolution));
-        return 1;
+        return 2;
     }
     if (o.verbose) PrintPicture("picture", s);
     const HostPicture& p = s.picture;
@@ -758,13 +796,10 @@ int CommandPicture(const std::string& pluginPath, const std::vector<std::string>
     for (u32 f = 0; f < o.frames; ++f) {
         standin::FillTestPicture(frame.data(), p.width, p.lines, p.rowBytes, p.componentOrder, f);
         if (!out.Write(frame.data(), frame.size())) {
-            std::fprintf(stderr, "orvu-host picture: %s: write failed\n", o.files[0].c_str());
+            OutputFailed("picture", &out, o.files[0], "frame " + std::to_string(f + 1) + " could not be written");
             return 1;
         }
     }
-    if (!out.Commit()) {
-        std::fprintf(stderr, "orvu-host picture: %s: write failed\n", o.files[0].c_str());
-        return 1;
-    }
+    if (!CommitOutput("picture", &out, o.files[0], o.frames)) return 1;
     return s.session->Finish() ? 0 : 1;
 }

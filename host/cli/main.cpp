@@ -4,9 +4,11 @@
 //   orvu-host --help | --version | COMMAND --help | help COMMAND
 //
 // Without --plugin the plug-in file is looked for next to this program. On a
-// failing step the program names the step and the code in hex, writes what
-// the plug-in wrote to the host's debug channels, and exits with the code's
-// low byte (1 when that is 0).
+// failing step the program names the step and the code in hex and writes what
+// the plug-in wrote to the host's debug channels. Exit status: 0 done (every
+// frame coded), 1 a failure (a frame, a step, a file that could not be read
+// or written), 2 a usage error (an unknown option or command, a bad value, a
+// missing argument).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,8 +88,7 @@ public:
         std::fprintf(stderr, "orvu-host: %s failed: 0x%08X\n", step, u32(code));
         std::string debug = host.DebugLog();
         if (!debug.empty()) std::fprintf(stderr, "debug output:\n%s", debug.c_str());
-        int low = int(u32(code) & 0xFFu);
-        exitCode_ = low != 0 ? low : 1;
+        exitCode_ = 1;
         return false;
     }
 
@@ -299,7 +300,11 @@ void Usage(std::FILE* to = stderr) {
                  "F is a format as `formats` lists it, NAME/STANDARD or ID/STANDARD (20:1/525, 82/625).\n"
                  "%s COMMAND --help (or %s help COMMAND) tells a command's options.\n"
                  "--plugin PATH loads the plug-in from PATH instead of the file %s beside\n"
-                 "this program. --version prints the version.\n",
+                 "this program. --version prints the version. -- ends the options (a file\n"
+                 "name may then start with -).\n"
+                 "Exit status: 0 every frame coded (the command done); 1 a frame failed or a file\n"
+                 "could not be read or written; 2 a usage error: an unknown option or command, a\n"
+                 "bad value, a missing argument.\n",
                  kProgram, kProgram, ORVU_PLUGIN_FILE);
 }
 
@@ -325,6 +330,9 @@ int main(int argc, char** argv) {
         const char* a = argv[i];
         if (command != nullptr) {
             args.push_back(a);
+        } else if (std::strcmp(a, "--") == 0) {
+            // The options end: the command follows.
+            if (i + 1 < argc) command = argv[++i];
         } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             Usage(stdout);
             return 0;
@@ -371,11 +379,13 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    for (const std::string& a : args)
+    for (const std::string& a : args) {
+        if (a == "--") break;  // what follows are files
         if (a == "--help" || a == "-h") {
             CommandUsage(*c, stdout);
             return 0;
         }
+    }
     const bool takesArguments = c->run != &CommandInfo && c->run != &CommandFormats;
     if (!takesArguments && !args.empty()) {
         std::fprintf(stderr, "%s %s: takes no arguments\n", kProgram, command);

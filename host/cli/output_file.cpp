@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -17,21 +18,28 @@ char g_partPath[4096];
 volatile std::sig_atomic_t g_partArmed = 0;
 
 extern "C" void RemovePartAndStop(int sig) {
-    if (g_partArmed != 0) std::remove(g_partPath);
+    if (g_partArmed != 0) PlatformRemoveFileInHandler(g_partPath);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
+void CatchSignals() {
+    static bool caught = false;
+    if (!caught) PlatformCatchStopSignals(&RemovePartAndStop);
+    caught = true;
+}
+
 void ArmPart(const std::string& path) {
     if (path.size() >= sizeof g_partPath) return;
+    g_partArmed = 0;
     std::memcpy(g_partPath, path.c_str(), path.size() + 1);
     g_partArmed = 1;
-    // A SIGINT ignored from the start (a background job of a script) stays ignored.
-    if (std::signal(SIGINT, &RemovePartAndStop) == SIG_IGN) std::signal(SIGINT, SIG_IGN);
-    std::signal(SIGTERM, &RemovePartAndStop);
 }
 
 void DisarmPart() { g_partArmed = 0; }
+
+// The longest name a folder takes on the file systems met.
+constexpr size_t kNameMax = 255;
 
 // The file a chain of symbolic links ends at (the path itself when it is no
 // link); the last link's target when the chain ends at nothing.
@@ -66,6 +74,8 @@ unsigned long long InputSize(const std::string& path) {
 
 bool OutputFile::Open(const std::string& path, const std::string& input, std::string* why) {
     Abandon();
+    error_.clear();
+    CatchSignals();
     if (path == "-") {
         file_ = stdout;
         direct_ = true;
@@ -94,48 +104,81 @@ bool OutputFile::Open(const std::string& path, const std::string& input, std::st
             return true;
         }
     }
+    direct_ = false;
     target_ = ThroughLinks(path).string();
-    keepMode_ = fs::is_regular_file(target_, ec);
-    partial_ = target_ + ".part";
-    for (int n = 1; fs::exists(fs::symlink_status(partial_, ec)); ++n)
-        partial_ = target_ + ".part" + std::to_string(n);
-    file_ = std::fopen(partial_.c_str(), "wb");
-    if (file_ == nullptr) {
-        *why = "cannot create " + partial_ + ": " + std::string(std::strerror(errno));
+    const int mode = PlatformFileMode(target_.c_str());
+    existed_ = mode >= 0;
+    if (mode >= 0 && !PlatformMayWrite(target_.c_str())) {
+        *why = errno == EACCES || errno == EPERM ? std::string("permission denied: this user may not write it")
+                                                 : "cannot write: " + std::string(std::strerror(errno));
         return false;
     }
-    direct_ = false;
-    ArmPart(partial_);
-    return true;
+    // OUT.part, else OUT.part1, OUT.part2, ...; a short hidden name when OUT
+    // leaves no room for the suffix.
+    const fs::path folder = fs::path(target_).parent_path();
+    const std::string name = fs::path(target_).filename().string();
+    bool shortName = false;
+    for (int n = 0; n < 10000; ++n) {
+        const std::string suffix = ".part" + (n > 0 ? std::to_string(n) : std::string());
+        if (name.size() + suffix.size() > kNameMax) shortName = true;
+        partial_ = (folder / ((shortName ? std::string(".orvu-host") : name) + suffix)).string();
+        file_ = PlatformCreateNewFile(partial_.c_str(), mode);
+        if (file_ != nullptr) {
+            ArmPart(partial_);
+            return true;
+        }
+        if (errno == ENAMETOOLONG && !shortName) {
+            shortName = true;
+            n = -1;
+            continue;
+        }
+        if (errno != EEXIST) break;
+    }
+    *why = "cannot create " + partial_ + ": " + std::string(std::strerror(errno));
+    return false;
+}
+
+const char* OutputFile::Outcome() const {
+    return direct_ ? "" : existed_ ? "the file is left as it was" : "no file was made";
+}
+
+bool OutputFile::Fail(int error) {
+    if (error_.empty()) error_ = std::strerror(error != 0 ? error : EIO);
+    return false;
 }
 
 bool OutputFile::Write(const void* data, size_t size) {
-    if (file_ == nullptr || std::fwrite(data, 1, size, file_) != size) return false;
-    return !direct_ || std::fflush(file_) == 0;
+    if (file_ == nullptr || !error_.empty()) return Fail(EBADF);
+    errno = 0;
+    if (std::fwrite(data, 1, size, file_) != size) return Fail(errno);
+    if (direct_ && std::fflush(file_) != 0) return Fail(errno);
+    return true;
 }
 
 bool OutputFile::Commit() {
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr) return Fail(EBADF);
+    int e = error_.empty() ? 0 : EIO;
+    errno = 0;
+    if (e == 0 && (std::fflush(file_) != 0 || std::ferror(file_) != 0)) e = errno != 0 ? errno : EIO;
+    if (e == 0) e = PlatformSyncFile(file_);
     if (file_ == stdout) {
         file_ = nullptr;
-        return std::fflush(stdout) == 0;
+        return e == 0 || Fail(e);
     }
-    const bool ok = std::fclose(file_) == 0;
+    errno = 0;
+    if (std::fclose(file_) != 0 && e == 0) e = errno != 0 ? errno : EIO;
     file_ = nullptr;
-    if (direct_) return ok;
-    std::error_code ec;
-    if (ok && keepMode_) {
-        const fs::perms mode = fs::status(target_, ec).permissions();
-        if (!ec) fs::permissions(partial_, mode, ec);
+    if (direct_) return e == 0 || Fail(e);
+    if (e == 0) {
+        std::error_code ec;
+        fs::rename(partial_, target_, ec);
+        if (ec) error_ = "cannot rename " + partial_ + " onto it: " + ec.message();
+    } else {
+        Fail(e);
     }
-    if (ok) fs::rename(partial_, target_, ec);
-    if (!ok || ec) {
-        std::remove(partial_.c_str());
-        DisarmPart();
-        return false;
-    }
+    if (!error_.empty()) std::remove(partial_.c_str());
     DisarmPart();
-    return true;
+    return error_.empty();
 }
 
 void OutputFile::Abandon() {

@@ -5,7 +5,18 @@
 #             symbolic link is written through; a named pipe and a device are
 #             written directly; a replaced file keeps its mode; a file named
 #             like the part file is left alone
-#   signals   SIGINT and SIGTERM remove the part file; the old output stays
+#   writes    a write that fails (a file-size limit, a full file system) names
+#             the frame and the system's reason, exits 1 and leaves the old
+#             output byte for byte and no part file, for decode and encode
+#   protect   a file this user may not write is refused and left as it was;
+#             a link planted as the part file (before the run, or by another
+#             process as the part file is made: HOOK, a preloaded library)
+#             leaves its target untouched; a 255-byte output name works
+#   signals   SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the part file; the
+#             old output stays
+#   status    the exit status: 2 for each kind of usage error, 1 for a file
+#             that cannot be read or written or a frame that fails; "--" ends
+#             the options
 #   keep      a truncated or corrupt input: every frame that decoded is
 #             written (file and standard output alike), the frame that failed
 #             is named, the exit status is 1; a short raw frame the same
@@ -25,7 +36,8 @@
 #             is within 1 of orvu-host decode's orvuX.yuv
 # Checks that need what a platform lacks say so and are left out; a mode that
 # cannot run at all prints "SKIPPED:" with the reason.
-#   cmake -DPROGRAM=... [-DEMULATOR=...] -DWORK=folder -DMODE=... [-DFFMPEG=... -DREADME=...] -P cli_files.cmake
+#   cmake -DPROGRAM=... [-DEMULATOR=...] -DWORK=folder -DMODE=... [-DFFMPEG=... -DREADME=... -DHOOK=...]
+#         -P cli_files.cmake
 cmake_policy(SET CMP0054 NEW)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -109,6 +121,15 @@ function(frame_offset name n var)
     math(EXPR at "${at} + ${size}")
   endforeach()
   set(${var} ${at} PARENT_SCOPE)
+endfunction()
+
+# No file left whose name is a part file's (OUT.part*, or the short hidden
+# name of a long OUT) in `folder` of WORK.
+function(expect_no_part folder what)
+  file(GLOB left RELATIVE ${WORK} ${WORK}/${folder}/*.part* ${WORK}/${folder}/.orvu-host.part*)
+  if(left)
+    message(FATAL_ERROR "${what}: part files left: ${left}")
+  endif()
 endfunction()
 
 # Four frames of the test picture, raw (525 lines, 720x486) and as 2:1/525.
@@ -199,20 +220,213 @@ if(MODE STREQUAL "outputs")
     message(STATUS "device case left out: this user may not make a device")
   endif()
 
-elseif(MODE STREQUAL "signals")
+elseif(MODE STREQUAL "writes")
   if(windows)
-    message(STATUS "SKIPPED: sending SIGINT and SIGTERM to a Windows program under Wine is not a user's Ctrl-C")
+    message(STATUS "SKIPPED: a file-size limit and a private full file system are set on Linux processes; "
+                   "under Wine the files are written by its server")
     return()
   endif()
   make_files()
-  foreach(signal INT TERM)
+  file(WRITE ${WORK}/old.bytes "the old output, to be kept byte for byte\n")
+  # A file-size limit set in the program's own process (bash's ulimit -f
+  # counts KiB): frame 2 goes past it, for decode (700,000-byte frames) and
+  # encode (about 150,000-byte frames). The old output stays, no part file is
+  # left and no summary counts the frames that were thrown away.
+  foreach(case "decode --format 76/525 coded.mjpg|old.yuv|1000" "encode --format 76/525 src.yuv|old.mjpg|200"
+               "decode coded.mjpg|new.yuv|1000")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 command)
+    list(GET case 1 output)
+    list(GET case 2 limit)
+    if(NOT output MATCHES "^new")
+      file(COPY_FILE ${WORK}/old.bytes ${WORK}/${output})
+    endif()
+    sh("ulimit -f ${limit}\nexec ${RUN} ${command} ${output}")
+    if(NOT status EQUAL 1)
+      message(FATAL_ERROR "${command} ${output} past a file-size limit: exit status ${status}, not 1:\n${err}")
+    endif()
+    expect_match("${err}" "${output}: frame 2 could not be written: File too large" "${command} past a file-size limit")
+    if(err MATCHES "(de|en)coded [0-9]+ frames")
+      message(FATAL_ERROR "${command} ${output}: a summary counts frames that were not kept:\n${err}")
+    endif()
+    if(output MATCHES "^new")
+      expect_match("${err}" "no file was made" "${command} ${output} (a new output)")
+      if(EXISTS ${WORK}/${output})
+        message(FATAL_ERROR "${command} ${output}: a new output was made of the frames before the failure")
+      endif()
+    else()
+      expect_match("${err}" "the file is left as it was" "${command} ${output}")
+      expect_same(${output} old.bytes "${command} ${output} past a file-size limit")
+    endif()
+    expect_no_part(. "${command} ${output} past a file-size limit")
+  endforeach()
+  # Standard output (a file here) keeps the frames written before the
+  # failure; the summary counts those alone.
+  sh("ulimit -f 1000\n${RUN} decode coded.mjpg - > piped.yuv")
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "decode - past a file-size limit: exit status ${status}, not 1:\n${err}")
+  endif()
+  expect_match("${err}" "-: frame 2 could not be written: File too large\n" "decode - past a file-size limit")
+  expect_match("${err}" "decoded 1 frames: [0-9]+ bytes in, ${raw525} bytes out" "the summary of decode - past a limit")
+  # A full file system: a 1 MiB tmpfs mounted in a mount namespace of the
+  # test's own (it goes away with the namespace, so each check runs in it).
+  sh("unshare -rm true")
+  if(NOT status EQUAL 0)
+    string(STRIP "${err}" why)
+    message(STATUS "full file system left out: no mount namespace of the test's own (unshare -rm: ${why})")
+  else()
+    file(MAKE_DIRECTORY ${WORK}/tiny)
+    # decode: frame 2 does not fit; encode: frame 2 does not fit beside a filler.
+    sh("unshare -rm bash -c 'mount -t tmpfs -o size=1m tmpfs tiny || exit 3\n"
+       "cp old.bytes tiny/old.yuv\n${RUN} decode coded.mjpg tiny/old.yuv 2> decode.err\necho decode $?\n"
+       "cmp -s old.bytes tiny/old.yuv && echo decode-kept\nLC_ALL=C ls -A tiny\n"
+       "head -c 900000 /dev/zero > tiny/filler\ncp old.bytes tiny/old.mjpg\n"
+       "${RUN} encode --format 76/525 src.yuv tiny/old.mjpg 2> encode.err\necho encode $?\n"
+       "cmp -s old.bytes tiny/old.mjpg && echo encode-kept\nLC_ALL=C ls -A tiny\n'")
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "the 1 MiB tmpfs could not be mounted (${status}):\n${err}")
+    endif()
+    file(READ ${WORK}/decode.err decodeErr)
+    file(READ ${WORK}/encode.err encodeErr)
+    set(shown "${out}\ndecode:\n${decodeErr}\nencode:\n${encodeErr}")
+    if(NOT out MATCHES "^decode 1\ndecode-kept\nold.yuv\nencode 1\nencode-kept\nfiller\nold.mjpg\nold.yuv\n$")
+      message(FATAL_ERROR "on a full file system (exit statuses, old outputs kept, files left):\n${shown}")
+    endif()
+    expect_match("${decodeErr}" "tiny/old.yuv: frame 2 could not be written: No space left on device; the file is left as it was"
+                 "decode on a full file system")
+    expect_match("${encodeErr}" "tiny/old.mjpg: frame [0-9]+ could not be written: No space left on device"
+                 "encode on a full file system")
+  endif()
+
+elseif(MODE STREQUAL "protect")
+  make_files()
+  # A legal 255-byte name: the part file takes a short hidden name beside it
+  # (OUT.part would be too long), new and replaced alike.
+  string(REPEAT "n" 251 long)
+  set(long "${long}.yuv")
+  foreach(round new replaced)
+    run(OK decode --format 76/525 coded.mjpg ${long})
+    expect_same(${long} back.yuv "decode to a 255-byte name (${round})")
+    expect_no_part(. "decode to a 255-byte name (${round})")
+  endforeach()
+  # A file this user may not write (mode 444) is refused as sh and cp refuse
+  # it, and left as it was. Root may write any file: as root the refusal is
+  # tried as the user nobody (setpriv), in a folder anyone may write (the
+  # folder alone would let nobody rename over the file).
+  set(as "")
+  set(asWho "this user")
+  set(root FALSE)
+  if(NOT windows)
+    sh("id -u")
+    string(STRIP "${out}" uid)
+    if(uid STREQUAL "0")
+      set(root TRUE)
+      set(as "setpriv --reuid=65534 --regid=65534 --clear-groups")
+      set(asWho "the user nobody")
+    endif()
+  endif()
+  file(MAKE_DIRECTORY ${WORK}/shared)
+  file(CHMOD ${WORK}/shared DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE
+       GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+  foreach(name coded.mjpg src.yuv)
+    file(COPY_FILE ${WORK}/${name} ${WORK}/shared/${name})
+    file(CHMOD ${WORK}/shared/${name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endforeach()
+  sh("cd shared && ${as} ${RUN} formats > /dev/null")
+  if(NOT status EQUAL 0)
+    string(STRIP "${err}" why)
+    message(STATUS "protected output left out: ${asWho} cannot run the program here (${why})")
+  else()
+    foreach(case "decode coded.mjpg|old.yuv" "encode --format 76/525 src.yuv|old.mjpg")
+      string(REPLACE "|" ";" case "${case}")
+      list(GET case 0 command)
+      list(GET case 1 output)
+      file(WRITE ${WORK}/shared/${output} "old")
+      file(CHMOD ${WORK}/shared/${output} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+      sh("cd shared && ${as} ${RUN} ${command} ${output}")
+      if(NOT status EQUAL 1)
+        message(FATAL_ERROR "${command} onto a 444 file as ${asWho}: exit status ${status}, not 1:\n${err}")
+      endif()
+      expect_match("${err}" "${output}: permission denied" "${command} onto a 444 file as ${asWho}")
+      file(READ ${WORK}/shared/${output} old)
+      if(NOT old STREQUAL "old")
+        message(FATAL_ERROR "${command} onto a 444 file as ${asWho}: the file was replaced")
+      endif()
+      expect_no_part(shared "${command} onto a 444 file")
+      if(NOT windows)
+        sh("stat -c %a shared/${output}")
+        string(STRIP "${out}" mode)
+        if(NOT mode STREQUAL "444")
+          message(FATAL_ERROR "${command} onto a 444 file: its mode is now ${mode}")
+        endif()
+      endif()
+    endforeach()
+  endif()
+  if(root)
+    # Root itself replaces it (as cp does), and the mode stays.
+    file(WRITE ${WORK}/rootold.yuv "old")
+    file(CHMOD ${WORK}/rootold.yuv PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+    run(OK decode coded.mjpg rootold.yuv)
+    expect_same(rootold.yuv back.yuv "decode onto a 444 file as root")
+    sh("stat -c %a rootold.yuv")
+    string(STRIP "${out}" mode)
+    if(NOT mode STREQUAL "444")
+      message(FATAL_ERROR "decode onto a 444 file as root: its mode is now ${mode}")
+    endif()
+  endif()
+  if(windows)
+    message(STATUS "planted links left out: a Windows program under Wine sees no symbolic links")
+    return()
+  endif()
+  # A link planted as the part file before the run: left alone, like a file
+  # of that name; its target is untouched and the output is a file.
+  file(WRITE ${WORK}/victim "victim")
+  file(CREATE_LINK victim ${WORK}/planted.yuv.part SYMBOLIC)
+  run(OK decode coded.mjpg planted.yuv)
+  expect_same(planted.yuv back.yuv "decode beside a planted planted.yuv.part link")
+  file(READ ${WORK}/victim victim)
+  if(NOT victim STREQUAL "victim" OR NOT IS_SYMLINK ${WORK}/planted.yuv.part OR IS_SYMLINK ${WORK}/planted.yuv)
+    message(FATAL_ERROR "a link planted as planted.yuv.part was written through or replaced")
+  endif()
+  # The same link planted by another process as the part file is made (the
+  # hook makes it just before the program's create): the create is exclusive
+  # and follows no link.
+  if(NOT HOOK)
+    message(STATUS "the planted link in the window left out: no preload hook on this platform")
+  else()
+    file(WRITE ${WORK}/victim2 "victim")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_PRELOAD=${HOOK} ORVU_PLANT_TARGET=${WORK}/victim2
+                            "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:verify_asan_link_order=0"
+                            ${PROGRAM} decode coded.mjpg raced.yuv
+                    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status ERROR_VARIABLE err)
+    if(NOT IS_SYMLINK ${WORK}/raced.yuv.part)
+      message(FATAL_ERROR "the hook planted no raced.yuv.part link (${status}):\n${err}")
+    endif()
+    file(READ ${WORK}/victim2 victim)
+    if(NOT victim STREQUAL "victim")
+      message(FATAL_ERROR "a link planted as the part file was made: its target was written (${status}):\n${err}")
+    endif()
+    if(NOT status EQUAL 0 OR IS_SYMLINK ${WORK}/raced.yuv)
+      message(FATAL_ERROR "decode with a link planted as the part file was made (${status}): raced.yuv is no file:\n${err}")
+    endif()
+    expect_same(raced.yuv back.yuv "decode with a link planted as the part file was made")
+  endif()
+
+elseif(MODE STREQUAL "signals")
+  if(windows)
+    message(STATUS "SKIPPED: sending SIGINT, SIGTERM, SIGHUP or SIGQUIT to a Windows program under Wine is not a user's Ctrl-C")
+    return()
+  endif()
+  make_files()
+  foreach(signal INT TERM HUP QUIT)
     file(WRITE ${WORK}/out.mjpg "old")
     file(REMOVE ${WORK}/in.fifo)
     # The input is a pipe held open: the program is stopped with its part file
     # written to but the input not ended.
     # Job control on (set -m): a background job of a script otherwise starts
     # with SIGINT ignored, which the program then keeps ignoring.
-    sh("set -m\nmkfifo in.fifo && { ${RUN} encode --format 76/525 in.fifo out.mjpg & pid=$!\nexec 3> in.fifo\n"
+    # No core file for SIGQUIT.
+    sh("set -m\nulimit -c 0\nmkfifo in.fifo && { ${RUN} encode --format 76/525 in.fifo out.mjpg & pid=$!\nexec 3> in.fifo\n"
        "cat src.yuv >&3\ni=0\nwhile ! test -s out.mjpg.part && test $i -lt 600\ndo sleep 0.1\ni=$((i+1))\ndone\n"
        "test -s out.mjpg.part && seen=1 || seen=0\nkill -${signal} $pid\n"
        "i=0\nwhile kill -0 $pid 2>/dev/null && test $i -lt 300\ndo sleep 0.1\ni=$((i+1))\ndone\n"
@@ -233,6 +447,82 @@ elseif(MODE STREQUAL "signals")
       message(FATAL_ERROR "SIG${signal}: the old output was replaced")
     endif()
   endforeach()
+
+elseif(MODE STREQUAL "status")
+  make_files()
+  # "--" ends the options: files whose names start with "-".
+  file(COPY_FILE ${WORK}/src.yuv ${WORK}/-src.yuv)
+  run(OK encode --format 76/525 -- -src.yuv -coded.mjpg)
+  expect_same(-coded.mjpg coded.mjpg "encode -- -src.yuv -coded.mjpg")
+  run(OK decode -v -- -coded.mjpg --help)
+  expect_same(--help back.yuv "decode -- -coded.mjpg --help")
+  run(OK -- formats)
+  # 2: a usage error of each kind; nothing is written.
+  foreach(case "unknown option|encode --format 76/525 --bogus src.yuv x.out"
+               "unknown option before the command|--bogus formats"
+               "unknown command|bogus"
+               "an option of another command|roundtrip --format 76/525 --size half"
+               "a value for an option that takes none|encode --progress=1 --format 76/525 src.yuv x.out"
+               "an unknown format|encode --format 99/525 src.yuv x.out"
+               "a format with no standard|decode --format 76 coded.mjpg x.out"
+               "an unknown format to decode|decode --format 99/525 coded.mjpg x.out"
+               "a decode-only format to encode|encode --format TQS70/525 src.yuv x.out"
+               "a decode-only format to roundtrip|roundtrip --format TQS70/525"
+               "a field order the format does not take|encode --format 76/525 --field-order 1 src.yuv x.out"
+               "a field order the format does not take|decode --format 76/525 --field-order 1 coded.mjpg x.out"
+               "a field order no picture has|picture --format 76/525 --field-order 3 x.out"
+               "a field order that is no number|encode --format 76/525 --field-order x src.yuv x.out"
+               "a size|decode --size big coded.mjpg x.out"
+               "a pixel format|encode --format 76/525 --pix-fmt rgb24 src.yuv x.out"
+               "a frame count|picture --format 76/525 --frames 0 x.out"
+               "a missing value|encode --format"
+               "a missing value before the command|--plugin"
+               "a missing OUTPUT|encode --format 76/525 src.yuv"
+               "a missing --format|encode src.yuv x.out"
+               "a missing OUTPUT of picture|picture --format 76/525"
+               "an argument too many|info extra"
+               "no command|")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 kind)
+    list(LENGTH case parts)
+    set(args "")
+    if(parts GREATER 1)
+      list(GET case 1 args)
+      separate_arguments(args UNIX_COMMAND "${args}")
+    endif()
+    run(FAIL ${args})
+    if(NOT status EQUAL 2)
+      message(FATAL_ERROR "${kind} (orvu-host ${args}): exit status ${status}, not 2:\n${err}")
+    endif()
+    if(EXISTS ${WORK}/x.out)
+      message(FATAL_ERROR "${kind} (orvu-host ${args}): an output was written")
+    endif()
+  endforeach()
+  # 1: a file that cannot be read or written, a frame that fails.
+  file(MAKE_DIRECTORY ${WORK}/in.dir)
+  sh("head -c 100000 coded.mjpg > cut.mjpg")
+  foreach(case "a missing input|decode missing.mjpg x.out"
+               "a directory as input|encode --format 76/525 in.dir x.out"
+               "an output in no folder|decode coded.mjpg no/such/folder/x.out"
+               "the input as output|encode --format 76/525 src.yuv src.yuv"
+               "a directory as output|decode coded.mjpg in.dir"
+               "a truncated frame|decode cut.mjpg x.out"
+               "raw frames to decode|decode --format 76/525 src.yuv x.out"
+               "no plug-in|--plugin no/such.plg formats")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 kind)
+    list(GET case 1 args)
+    separate_arguments(args UNIX_COMMAND "${args}")
+    run(FAIL ${args})
+    if(NOT status EQUAL 1)
+      message(FATAL_ERROR "${kind} (orvu-host ${args}): exit status ${status}, not 1:\n${err}")
+    endif()
+    file(REMOVE ${WORK}/x.out)
+  endforeach()
+  # The rule is in --help.
+  run(OK --help)
+  expect_match("${out}" "Exit status: 0 every frame coded[^\n]*; 1 a frame failed or a file\ncould not be read or written; 2 a usage error"
+               "--help tells the exit statuses")
 
 elseif(MODE STREQUAL "keep")
   make_files()

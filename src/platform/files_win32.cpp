@@ -1,0 +1,57 @@
+// The files and stop signals of a command-line program, on Windows.
+#if defined(_WIN32)
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <initializer_list>
+
+#include "platform/files.h"
+
+std::FILE* PlatformCreateNewFile(const char* path, int) {
+    // _O_EXCL is CreateFile's CREATE_NEW: a name that exists (a link
+    // included) is never opened. A file's mode here is its read-only
+    // attribute, and a read-only file is never replaced.
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* f = _fdopen(fd, "wb");
+    if (f == nullptr) {
+        const int e = errno;
+        _close(fd);
+        _unlink(path);
+        errno = e;
+        return nullptr;
+    }
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    return f;
+}
+
+int PlatformFileMode(const char* path) {
+    struct _stat64 st;
+    if (_stat64(path, &st) != 0) return -1;
+    return int(st.st_mode & 0777);
+}
+
+bool PlatformMayWrite(const char* path) {
+    return _access(path, 2) == 0;
+}
+
+int PlatformSyncFile(std::FILE* stream) {
+    struct _stat64 st;
+    const int fd = _fileno(stream);
+    if (fd < 0 || _fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return 0;
+    return _commit(fd) == 0 ? 0 : errno;
+}
+
+void PlatformCatchStopSignals(void (*handler)(int)) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        if (std::signal(sig, handler) == SIG_IGN) std::signal(sig, SIG_IGN);
+    }
+}
+
+void PlatformRemoveFileInHandler(const char* path) { _unlink(path); }
+
+#endif  // _WIN32
