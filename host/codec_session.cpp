@@ -142,6 +142,7 @@ bool ReadFieldHeader(const u8* data, size_t available, FieldHeader* header) {
         const size_t contentBytes = std::min(length - 2, available - at - 4);
         if (code == 0xFE && contentBytes >= 13 && std::memcmp(content, "ORVU", 4) == 0) {
             header->hasFormatId = true;
+            header->previousFieldBytes = ReadBigEndian32(content + 7);
             header->vcId = content[11];
             header->signalStandard = content[12] == 1 ? 2 : content[12] == 2 ? 8 : 0;
         } else if (code == 0xC0 && contentBytes >= 5) {

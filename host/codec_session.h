@@ -96,6 +96,10 @@ struct FieldHeader {
     bool hasFormatId = false;  // an "ORVU" comment segment was found
     u32 vcId = 0;            // from the comment segment
     u32 signalStandard = 0;  // from the comment segment: 2 (525 lines), 8 (625), else 0
+    // From the comment segment: the size of the field its coder wrote before
+    // it (0 for the first field after a set-up), so that consecutive fields
+    // of one coder form a chain.
+    u32 previousFieldBytes = 0;
     u32 lines = 0;           // from SOF0: lines of the coded field (0 without SOF0)
     u32 width = 0;           // from SOF0: samples per line
 };

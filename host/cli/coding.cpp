@@ -48,10 +48,15 @@ struct Options {
     std::vector<std::string> files;
 };
 
+// A decimal number of 0 to 4294967295 (the range of a u32).
 bool Number(const std::string& s, u32* v) {
-    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    *v = u32(std::stoul(s));
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    u64 n = 0;
+    for (const char c : s) {
+        n = n * 10 + u64(c - '0');
+        if (n > 0xFFFFFFFFu) return false;
+    }
+    *v = u32(n);
     return true;
 }
 
@@ -112,7 +117,8 @@ bool ParseOptions(const char* command, const std::vector<std::string>& args, Cmd
             }
         } else if (a == "--frames" && takesValue) {
             if (!Number(value, &o->frames) || o->frames == 0) {
-                std::fprintf(stderr, "orvu-host %s: --frames takes a positive number\n", command);
+                std::fprintf(stderr, "orvu-host %s: --frames takes a whole number from 1 to 4294967295, "
+                             "not \"%s\"\n", command, value.c_str());
                 return false;
             }
             o->framesGiven = true;
@@ -373,70 +379,71 @@ std::vector<u32> FieldSizes(const u8* frame, u32 bytes, u32 fieldCount) {
     return sizes;
 }
 
-// Compressed frames read one at a time from a stream: each field by the size
-// in its header, so that memory stays that of one frame.
+// Compressed fields read one at a time from a stream, each by the size in its
+// header, so that memory stays that of one frame.
 class FrameReader {
 public:
-    enum Status { kFrame, kEnd, kTruncated, kNotAFrame, kTooLarge };
+    enum Status { kField, kEnd, kTruncated, kNotAFrame, kTooLarge };
 
     explicit FrameReader(std::FILE* in) : in_(in) {}
 
-    // The header of the next field, read ahead and kept for NextFrame; false
+    // The header of the next field, read ahead and kept for NextField; false
     // when the input holds none.
     bool PeekField(FieldHeader* h) {
         Fill(standin::kFieldHeaderBytes);
         return standin::ReadFieldHeader(pending_.data(), pending_.size(), h);
     }
+    // The bytes read ahead by PeekField: the start of the input before any
+    // field is taken.
+    const std::vector<u8>& Ahead() const { return pending_; }
 
-    // One frame of `fieldCount` fields, or of everything left for a
-    // headerless format (whose frames carry no sizes: the input is one frame).
-    Status NextFrame(bool headerless, u32 fieldCount, std::vector<u8>* frame, std::vector<FieldHeader>* headers) {
+    // Everything left, for a headerless format (whose frames carry no sizes:
+    // the input is one frame).
+    Status WholeInput(std::vector<u8>* frame, std::vector<FieldHeader>* headers) {
         frame->clear();
         headers->clear();
-        if (headerless) {
-            Fill(kCompressedCapacity + 1);
-            frame->swap(pending_);
-            pending_.clear();
-            bytesRead_ += frame->size();
-            if (frame->empty()) return kEnd;
-            FieldHeader h;
-            if (standin::ReadFieldHeader(frame->data(), frame->size(), &h)) headers->push_back(h);
-            return frame->size() > kCompressedCapacity ? kTooLarge : kFrame;
+        Fill(kCompressedCapacity + 1);
+        frame->swap(pending_);
+        pending_.clear();
+        if (frame->empty()) return kEnd;
+        FieldHeader h;
+        if (standin::ReadFieldHeader(frame->data(), frame->size(), &h)) headers->push_back(h);
+        return frame->size() > kCompressedCapacity ? kTooLarge : kField;
+    }
+
+    // The next field of a ratio-named frame, appended to `to`. kEnd when the
+    // input has ended before it; kTruncated when it ends inside it (what there
+    // was is appended); kNotAFrame when the bytes are no field.
+    Status NextField(std::vector<u8>* to, FieldHeader* h) {
+        Fill(standin::kFieldHeaderBytes);
+        *h = FieldHeader();
+        if (pending_.empty()) return kEnd;
+        if (!standin::ReadFieldHeader(pending_.data(), pending_.size(), h)) {
+            // A field start cut short is a truncated field.
+            static const u8 kStart[4] = {0xFF, 0xD8, 0xFF, 0xE0};
+            const bool cut = pending_.size() < standin::kFieldHeaderBytes &&
+                             std::memcmp(pending_.data(), kStart, std::min<size_t>(4, pending_.size())) == 0;
+            Take(pending_.size(), to);
+            return cut ? kTruncated : kNotAFrame;
         }
-        for (u32 f = 0; f < fieldCount; ++f) {
-            Fill(standin::kFieldHeaderBytes);
-            if (pending_.empty() && f == 0) return kEnd;
-            FieldHeader h;
-            const bool isField = standin::ReadFieldHeader(pending_.data(), pending_.size(), &h);
-            if (!isField) {
-                // A field start cut short is a truncated frame.
-                static const u8 kStart[4] = {0xFF, 0xD8, 0xFF, 0xE0};
-                const bool cut = pending_.size() < standin::kFieldHeaderBytes &&
-                                 std::memcmp(pending_.data(), kStart, std::min<size_t>(4, pending_.size())) == 0;
-                if (cut) headers->push_back(h);
-                Take(pending_.size(), frame);
-                return cut ? kTruncated : kNotAFrame;
-            }
-            headers->push_back(h);
-            if (pending_.size() < standin::kFieldHeaderBytes) {
-                Take(pending_.size(), frame);
-                return kTruncated;
-            }
-            if (h.fieldBytes < standin::kFieldHeaderBytes) return kNotAFrame;
-            if (frame->size() + h.fieldBytes > kCompressedCapacity) return kTooLarge;
-            const size_t start = frame->size();
-            Take(pending_.size(), frame);
-            const size_t want = start + h.fieldBytes;
-            const size_t had = frame->size();
-            frame->resize(want);
-            const size_t got = std::fread(frame->data() + had, 1, want - had, in_);
-            bytesRead_ += got;
-            if (had + got < want) {
-                frame->resize(had + got);
-                return kTruncated;
-            }
+        if (pending_.size() < standin::kFieldHeaderBytes) {
+            Take(pending_.size(), to);
+            return kTruncated;
         }
-        return kFrame;
+        if (h->fieldBytes < standin::kFieldHeaderBytes) return kNotAFrame;
+        if (to->size() + h->fieldBytes > kCompressedCapacity) return kTooLarge;
+        const size_t start = to->size();
+        Take(pending_.size(), to);
+        const size_t want = start + h->fieldBytes;
+        const size_t had = to->size();
+        to->resize(want);
+        const size_t got = std::fread(to->data() + had, 1, want - had, in_);
+        bytesRead_ += got;
+        if (had + got < want) {
+            to->resize(had + got);
+            return kTruncated;
+        }
+        return kField;
     }
     u64 BytesRead() const { return bytesRead_; }
 
@@ -457,6 +464,139 @@ private:
     std::FILE* in_;
     std::vector<u8> pending_;
     u64 bytesRead_ = 0;
+};
+
+// The frames of a ratio-named file, field by field, checked against the chain
+// that each field's comment segment carries: the size of the field its coder
+// wrote before it, 0 for a coder's first field (so files joined end to end
+// are no break). A frame whose second field does not follow its first is
+// reported and left out, and the field that did not follow starts the next
+// frame: a lost second field costs that frame alone. A first field that does
+// not follow the frame before it is reported as a break (a lost first field
+// and a lost frame look the same) and starts the frame. A field that names
+// another format than the file's is reported and skipped on its own; the
+// chain passes over it. Fields without a comment segment are not checked.
+class FramePairer {
+public:
+    FramePairer(FrameReader* reader, const std::string& inName, const OfferedFormat& format,
+                const std::vector<OfferedFormat>& formats)
+        : reader_(reader), inName_(inName), format_(format), formats_(formats) {}
+
+    // kField: the next frame in *frame and its fields' headers in *headers.
+    // Another status: the input ended (kEnd) or frame Number() could not be
+    // read (kTruncated: *headers holds one entry per field begun).
+    FrameReader::Status Next(std::vector<u8>* frame, std::vector<FieldHeader>* headers) {
+        for (;;) {
+            headers->clear();
+            FieldHeader first;
+            if (held_) {
+                held_ = false;
+                first = heldHeader_;
+            } else {
+                frame->clear();
+                const FrameReader::Status got = OwnField(frame, &first, false);
+                if (got == FrameReader::kEnd) return got;
+                ++number_;
+                if (got != FrameReader::kField) {
+                    headers->push_back(first);
+                    return got;
+                }
+                if (Chained(first) && first.previousFieldBytes != 0 && first.previousFieldBytes != last_) {
+                    std::fprintf(stderr, "orvu-host decode: %s: frame %u: the field chain breaks before it: %s\n",
+                                 inName_.c_str(), number_,
+                                 format_.fieldCount == 2
+                                     ? "a first field or whole frames are missing (the file cannot tell which)"
+                                     : "frames are missing");
+                    broken_ = true;
+                }
+            }
+            haveLast_ = true;
+            last_ = first.fieldBytes;
+            headers->push_back(first);
+            if (format_.fieldCount < 2) return FrameReader::kField;
+            const size_t firstBytes = frame->size();
+            FieldHeader second;
+            FrameReader::Status got = OwnField(frame, &second, true);
+            if (got == FrameReader::kEnd) got = FrameReader::kTruncated;
+            if (got != FrameReader::kField) {
+                headers->push_back(second);
+                return got;
+            }
+            if (first.hasFormatId && second.hasFormatId && second.previousFieldBytes != first.fieldBytes) {
+                std::fprintf(stderr, "orvu-host decode: %s: frame %u: its second field is missing (the field "
+                             "after its first does not follow it in the field chain); frame %u is not written\n",
+                             inName_.c_str(), number_, number_);
+                broken_ = true;
+                ++leftOut_;
+                // The field that did not follow is the next frame's first.
+                frame->erase(frame->begin(), frame->begin() + std::ptrdiff_t(firstBytes));
+                heldHeader_ = second;
+                held_ = true;
+                ++number_;
+                continue;
+            }
+            last_ = second.fieldBytes;
+            headers->push_back(second);
+            return FrameReader::kField;
+        }
+    }
+    // The number of the frame Next gave or could not read.
+    u32 Number() const { return number_; }
+    // Frames reported and left out (their second field missing).
+    u32 LeftOut() const { return leftOut_; }
+    // Whether a break in the chain, a field of another format or a frame
+    // left out was reported.
+    bool Broken() const { return broken_; }
+
+private:
+    bool Chained(const FieldHeader& h) const { return haveLast_ && h.hasFormatId; }
+    bool Foreign(const FieldHeader& h) const {
+        return h.hasFormatId && (h.vcId != format_.vcId || h.signalStandard != format_.signalStandard);
+    }
+
+    // The next field that is not of another format; those before it are
+    // skipped and reported, one line for a run of them.
+    FrameReader::Status OwnField(std::vector<u8>* frame, FieldHeader* h, bool inFrame) {
+        u32 skipped = 0;
+        FieldHeader foreign;
+        FrameReader::Status got;
+        for (;;) {
+            const size_t before = frame->size();
+            got = reader_->NextField(frame, h);
+            if (got != FrameReader::kField || !Foreign(*h)) break;
+            frame->resize(before);
+            if (skipped != 0 && (h->vcId != foreign.vcId || h->signalStandard != foreign.signalStandard)) {
+                ReportSkipped(skipped, foreign, inFrame);
+                skipped = 0;
+            }
+            foreign = *h;
+            ++skipped;
+        }
+        if (skipped != 0) ReportSkipped(skipped, foreign, inFrame);
+        return got;
+    }
+    void ReportSkipped(u32 fields, const FieldHeader& h, bool inFrame) {
+        const OfferedFormat* held = standin::FormatOfField(formats_, h);
+        const std::string what = held != nullptr ? FormatLabel(*held) : "an unknown format (id " + std::to_string(h.vcId) + ")";
+        const std::string where = inFrame ? "inside frame " + std::to_string(number_)
+                                  : number_ == 0 ? std::string("before frame 1")
+                                                 : "after frame " + std::to_string(number_);
+        std::fprintf(stderr, "orvu-host decode: %s: %s: %u field%s of %s, not of %s: skipped\n", inName_.c_str(),
+                     where.c_str(), fields, fields == 1 ? "" : "s", what.c_str(), FormatLabel(format_).c_str());
+        broken_ = true;
+    }
+
+    FrameReader* reader_;
+    const std::string& inName_;
+    const OfferedFormat& format_;
+    const std::vector<OfferedFormat>& formats_;
+    u32 number_ = 0;
+    u32 leftOut_ = 0;
+    bool broken_ = false;
+    bool haveLast_ = false;
+    u32 last_ = 0;  // the size of the last field of the file's format
+    bool held_ = false;
+    FieldHeader heldHeader_;
 };
 
 // "" when every field of a frame names `format` (comment segment) and has its
@@ -571,6 +711,7 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     const std::string& outName = o.files[1];
     Setup s;
     if (!StartSession("decode", pluginPath, &s)) return 1;
+    if (!o.format.empty() && !ChooseFormat("decode", o, &s)) return 2;
     std::FILE* in = OpenInput("decode", inName);
     if (in == nullptr) return 1;
     struct Closer {
@@ -580,6 +721,23 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     FrameReader reader(in);
     FieldHeader first;
     const bool headerFrames = reader.PeekField(&first);
+    const std::vector<u8>& ahead = reader.Ahead();
+    if (ahead.empty()) {
+        std::fprintf(stderr, "orvu-host decode: %s: the input is empty: it holds no frame\n", inName.c_str());
+        return 1;
+    }
+    const bool headerlessGiven = s.format != nullptr && standin::IsHeaderlessFormat(*s.format);
+    if (!headerFrames && !headerlessGiven && ahead.size() < 20) {
+        std::fprintf(stderr, "orvu-host decode: %s: holds no frame: the input is only %zu byte%s\n",
+                     inName.c_str(), ahead.size(), ahead.size() == 1 ? "" : "s");
+        return 1;
+    }
+    if (!headerFrames && ahead.size() >= 3 && ahead[0] == 0xFF && ahead[1] == 0xD8 && ahead[2] == 0xFF) {
+        std::fprintf(stderr, "orvu-host decode: %s: a JPEG without this codec's field segments (APP0 \"AVI1\" "
+                     "with the field's size, COM \"ORVU\" with its format): orvu-host decodes only the frames "
+                     "this codec writes, not other JPEG or MJPEG files\n", inName.c_str());
+        return 1;
+    }
     if (o.format.empty()) {
         // The format from the file: the comment segment of its first field.
         s.format = headerFrames ? standin::FormatOfField(s.session->Formats(), first) : nullptr;
@@ -591,8 +749,6 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
                                        : "its first field names no format of this codec");
             return 1;
         }
-    } else if (!ChooseFormat("decode", o, &s)) {
-        return 2;
     }
     const OfferedFormat& f = *s.format;
     const bool headerless = standin::IsHeaderlessFormat(f);
@@ -624,15 +780,17 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     std::vector<u8> frame(s.picture.frameBytes), coded;
     coded.reserve(kCompressedCapacity);
     std::vector<FieldHeader> headers;
+    FramePairer pairer(&reader, inName, f, formats);
     u32 frames = 0, failed = 0, number = 0;
     u64 bytesOut = 0, compressed = 0;
     Progress progress(o.progress, InputSize(inName), 0);
     int status = 0;
     bool writeFailed = false;
     for (;;) {
-        const FrameReader::Status got = reader.NextFrame(headerless, f.fieldCount, &coded, &headers);
+        const FrameReader::Status got =
+            headerless ? reader.WholeInput(&coded, &headers) : pairer.Next(&coded, &headers);
         if (got == FrameReader::kEnd) break;
-        ++number;
+        number = headerless ? number + 1 : pairer.Number();
         if (got == FrameReader::kTruncated) {
             std::fprintf(stderr, "orvu-host decode: %s: frame %u is truncated: the input ends inside field %zu "
                          "(%zu bytes of the frame read)\n",
@@ -682,6 +840,8 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
         progress.Frame(frames, reader.BytesRead());
     }
     progress.End(frames, reader.BytesRead());
+    failed += pairer.LeftOut();
+    if (pairer.Broken()) status = 1;
     if (writeFailed) {
         // What a device, pipe or standard output got is told; a file got nothing.
         if (std::string(out.Outcome()).empty() && frames != 0)
@@ -730,6 +890,7 @@ int CommandRoundtrip(const std::string& pluginPath, const std::vector<std::strin
     // From INPUT: every frame, or the first --frames of them.
     std::vector<std::vector<u8>> sources, frames;
     std::vector<u8> source(p.frameBytes), decoded(p.frameBytes), coded(kCompressedCapacity);
+    std::unique_ptr<standin::TestPicture> picture;  // without INPUT
     for (u32 frame = 0; (in != nullptr && !o.framesGiven) || frame < o.frames; ++frame) {
         if (in != nullptr) {
             const size_t got = std::fread(source.data(), 1, source.size(), in);
@@ -741,7 +902,8 @@ int CommandRoundtrip(const std::string& pluginPath, const std::vector<std::strin
                 return 1;
             }
         } else {
-            standin::FillTestPicture(source.data(), p.width, p.lines, p.rowBytes, p.componentOrder, frame);
+            if (picture == nullptr) picture = std::make_unique<standin::TestPicture>(p.width, p.lines);
+            picture->Fill(source.data(), p.rowBytes, p.componentOrder, frame);
         }
         u32 written = 0;
         const u32 r = s.session->Encode(source.data(), p.frameBytes, coded.data(), u32(coded.size()), &written);
@@ -793,8 +955,9 @@ int CommandPicture(const std::string& pluginPath, const std::vector<std::string>
     OutputFile out;
     if (!OpenOutput("picture", &out, o.files[0], "")) return 1;
     std::vector<u8> frame(p.frameBytes);
+    standin::TestPicture picture(p.width, p.lines);
     for (u32 f = 0; f < o.frames; ++f) {
-        standin::FillTestPicture(frame.data(), p.width, p.lines, p.rowBytes, p.componentOrder, f);
+        picture.Fill(frame.data(), p.rowBytes, p.componentOrder, f);
         if (!out.Write(frame.data(), frame.size())) {
             OutputFailed("picture", &out, o.files[0], "frame " + std::to_string(f + 1) + " could not be written");
             return 1;

@@ -31,6 +31,12 @@
 #             from PATH, from another folder); without one the message names
 #             --plugin
 #   summary   roundtrip --frames N INPUT; the summary and progress lines
+#   chain     a lost or an inserted field never makes a mixed frame: a lost
+#             second field costs its frame alone, a field of another format
+#             is skipped alone, a lost first field or frame is reported as a
+#             break (exit status 1); files joined end to end are no break
+#   messages  decode of an empty, a 1-byte and a plain JPEG input says what
+#             the input is; the limit of --frames
 #   ffmpeg    the README's "With ffmpeg" commands, run as written (FFMPEG is
 #             the program, README the file): each ffmpegX.yuv they make
 #             is within 1 of orvu-host decode's orvuX.yuv
@@ -130,6 +136,66 @@ function(expect_no_part folder what)
   if(left)
     message(FATAL_ERROR "${what}: part files left: ${left}")
   endif()
+endfunction()
+
+# The fields of a compressed file, "offset:size" each (from their APP0 sizes).
+function(field_list name var)
+  file(SIZE ${WORK}/${name} total)
+  set(at 0)
+  set(fields "")
+  while(at LESS total)
+    math(EXPR sizeAt "${at} + 12")
+    read_u32(${name} ${sizeAt} size)
+    if(size EQUAL 0)
+      message(FATAL_ERROR "${name}: a field of size 0 at ${at}")
+    endif()
+    list(APPEND fields "${at}:${size}")
+    math(EXPR at "${at} + ${size}")
+  endwhile()
+  set(${var} "${fields}" PARENT_SCOPE)
+endfunction()
+
+# join_fields(OUT FILE:I or FILE:I-J ...): a file of the listed fields in that
+# order (0-based field numbers).
+function(join_fields dst)
+  set(command "{\n")
+  foreach(piece ${ARGN})
+    string(REGEX MATCH "^([^:]+):([0-9]+)(-([0-9]+))?$" matched "${piece}")
+    if(NOT matched)
+      message(FATAL_ERROR "join_fields: no FILE:I or FILE:I-J in ${piece}")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(first ${CMAKE_MATCH_2})
+    set(last ${CMAKE_MATCH_2})
+    if(CMAKE_MATCH_4)
+      set(last ${CMAKE_MATCH_4})
+    endif()
+    field_list(${name} fields)
+    foreach(i RANGE ${first} ${last})
+      list(GET fields ${i} field)
+      string(REPLACE ":" ";" field "${field}")
+      list(GET field 0 offset)
+      list(GET field 1 size)
+      math(EXPR from "${offset} + 1")
+      string(APPEND command "tail -c +${from} ${name} | head -c ${size}\n")
+    endforeach()
+  endforeach()
+  string(APPEND command "} > ${dst}\n")
+  sh("${command}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "join_fields ${dst} ${ARGN}: ${err}")
+  endif()
+endfunction()
+
+# raw_frames(OUT FILE BYTES N ...): frames N ... (1-based, BYTES each) of a raw file.
+function(raw_frames dst name bytes)
+  set(command "{\n")
+  foreach(n ${ARGN})
+    math(EXPR from "(${n} - 1) * ${bytes} + 1")
+    string(APPEND command "tail -c +${from} ${name} | head -c ${bytes}\n")
+  endforeach()
+  string(APPEND command "} > ${dst}\n")
+  sh("${command}")
 endfunction()
 
 # Four frames of the test picture, raw (525 lines, 720x486) and as 2:1/525.
@@ -765,6 +831,124 @@ elseif(MODE STREQUAL "summary")
   if(err MATCHES "%")
     message(FATAL_ERROR "a percentage without the input's size:\n${err}")
   endif()
+elseif(MODE STREQUAL "chain")
+  # coded.mjpg: fields 0 to 7, two for each of its four frames.
+  make_files()
+  # A lost second field (frame 3's): frame 3 alone is left out, every other
+  # frame is whole.
+  join_fields(lost2.mjpg coded.mjpg:0-4 coded.mjpg:6-7)
+  raw_frames(frames124.yuv back.yuv ${raw525} 1 2 4)
+  run(FAIL decode lost2.mjpg lost2.yuv)
+  expect_match("${err}" "lost2.mjpg: frame 3: its second field is missing" "a lost second field")
+  expect_match("${err}" "decoded 3 frames, 1 failed" "the summary of a lost second field")
+  expect_same(lost2.yuv frames124.yuv "decode of a file that lost frame 3's second field")
+  # The same at the end of a file joined to another: the frame before the join
+  # is left out, the second file decodes whole.
+  join_fields(lostjoin.mjpg coded.mjpg:0-6 coded.mjpg:0-7)
+  raw_frames(frames123.yuv back.yuv ${raw525} 1 2 3 1 2 3 4)
+  run(FAIL decode --format 76/525 lostjoin.mjpg lostjoin.yuv)
+  expect_match("${err}" "frame 4: its second field is missing" "a lost second field before a join")
+  expect_same(lostjoin.yuv frames123.yuv "decode of a joined file whose first part lost its last field")
+  # A one-field frame of another format (4:1s/525) between frames 2 and 3 and
+  # inside frame 3: skipped alone, every frame of the file is written.
+  run(OK encode --format 79/525 src.yuv one.mjpg)
+  foreach(case "4;after frame 2" "5;inside frame 3")
+    list(GET case 0 at)
+    list(GET case 1 where)
+    math(EXPR before "${at} - 1")
+    join_fields(inserted.mjpg coded.mjpg:0-${before} one.mjpg:1 coded.mjpg:${at}-7)
+    run(FAIL decode inserted.mjpg inserted.yuv)
+    expect_match("${err}" "inserted.mjpg: ${where}: 1 field of 4:1s/525 \\(id 79\\), not of 2:1/525 \\(id 76\\): skipped"
+                 "a field of another format ${where}")
+    expect_same(inserted.yuv back.yuv "decode with a field of another format ${where}")
+  endforeach()
+  # A lost first field (frame 3's): a break before frame 3 (the chain cannot
+  # tell it from a lost frame); the frames before it are whole.
+  join_fields(lost1.mjpg coded.mjpg:0-3 coded.mjpg:5-7)
+  run(FAIL decode lost1.mjpg lost1.yuv)
+  expect_match("${err}" "lost1.mjpg: frame 3: the field chain breaks before it: a first field or whole frames are missing"
+               "a lost first field")
+  raw_frames(lost1-12.yuv lost1.yuv ${raw525} 1 2)
+  raw_frames(frames12.yuv back.yuv ${raw525} 1 2)
+  expect_same(lost1-12.yuv frames12.yuv "the frames before a lost first field")
+  # A lost frame of a one-field format: a break before the frame after it,
+  # which is written.
+  run(OK decode one.mjpg oneback.yuv)
+  file(SIZE ${WORK}/oneback.yuv oneBytes)
+  math(EXPR oneFrame "${oneBytes} / 4")
+  join_fields(lostframe.mjpg one.mjpg:0-1 one.mjpg:3)
+  run(FAIL decode lostframe.mjpg lostframe.yuv)
+  expect_match("${err}" "frame 3: the field chain breaks before it: frames are missing" "a lost one-field frame")
+  raw_frames(one124.yuv oneback.yuv ${oneFrame} 1 2 4)
+  expect_same(lostframe.yuv one124.yuv "decode of a one-field file that lost frame 3")
+  # Files joined end to end: each coder's first field follows no field, so
+  # the join is no break.
+  sh("cat coded.mjpg coded.mjpg > joined.mjpg\ncat back.yuv back.yuv > twice.yuv")
+  run(OK decode joined.mjpg joined.yuv)
+  if(err MATCHES "missing|breaks|skipped")
+    message(FATAL_ERROR "files joined end to end reported as a break:\n${err}")
+  endif()
+  expect_same(joined.yuv twice.yuv "decode of two files joined end to end")
+
+elseif(MODE STREQUAL "messages")
+  make_files()
+  # Nothing, one byte, or no input at all: the input is named as empty or as
+  # holding no frame, with no advice to give --format.
+  file(WRITE ${WORK}/empty.mjpg "")
+  file(WRITE ${WORK}/byte.mjpg "x")
+  foreach(case "empty.mjpg;the input is empty: it holds no frame" "byte.mjpg;holds no frame: the input is only 1 byte\n")
+    list(GET case 0 name)
+    list(GET case 1 said)
+    foreach(format "" "--format=76/525")
+      run(FAIL decode ${format} ${name} none.yuv)
+      expect_match("${err}" "${name}: ${said}" "decode ${format} ${name}")
+      if(NOT status EQUAL 1 OR err MATCHES "give --format")
+        message(FATAL_ERROR "decode ${format} ${name}: exit status ${status}, or advice to give --format:\n${err}")
+      endif()
+    endforeach()
+  endforeach()
+  sh("${RUN} decode - none.yuv < /dev/null")
+  expect_match("${err}" "-: the input is empty: it holds no frame" "decode - < /dev/null")
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "decode - < /dev/null: exit status ${status}")
+  endif()
+  # A plain JPEG (cjpeg's): named as a JPEG that this tool does not decode.
+  find_program(CJPEG cjpeg)
+  if(CJPEG)
+    sh("printf 'P6\\n64 32\\n255\\n' > plain.ppm\nhead -c 6144 src.yuv >> plain.ppm\n${CJPEG} plain.ppm > plain.jpg")
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "cjpeg failed:\n${err}")
+    endif()
+    foreach(format "" "--format=76/525")
+      run(FAIL decode ${format} plain.jpg none.yuv)
+      expect_match("${err}" "plain.jpg: a JPEG without this codec's field segments .*orvu-host decodes only the frames this codec writes"
+                   "a plain JPEG given to decode ${format}")
+      if(NOT status EQUAL 1 OR err MATCHES "no JPEG field header")
+        message(FATAL_ERROR "decode ${format} plain.jpg: exit status ${status}, or called no JPEG:\n${err}")
+      endif()
+    endforeach()
+  else()
+    message(STATUS "plain JPEG case left out: no cjpeg (apt-get install libjpeg-turbo-progs)")
+  endif()
+  if(EXISTS ${WORK}/none.yuv)
+    message(FATAL_ERROR "a decode with no frame wrote an output")
+  endif()
+  # --frames: any count a u32 holds is taken (the next error is the format's);
+  # beyond it, and 0, the message gives the range (a usage error, status 2).
+  foreach(frames 1000000000 4294967295)
+    run(FAIL picture --format nosuch/525 --frames ${frames} p.yuv)
+    if(err MATCHES "--frames")
+      message(FATAL_ERROR "picture --frames ${frames} refused:\n${err}")
+    endif()
+  endforeach()
+  foreach(frames 4294967296 0 99999999999999999999)
+    run(FAIL picture --format 76/525 --frames ${frames} p.yuv)
+    expect_match("${err}" "--frames takes a whole number from 1 to 4294967295, not \"${frames}\"" "picture --frames ${frames}")
+    if(NOT status EQUAL 2)
+      message(FATAL_ERROR "picture --frames ${frames}: exit status ${status}, not 2")
+    endif()
+  endforeach()
+
 elseif(MODE STREQUAL "ffmpeg")
   if(NOT FFMPEG)
     message(STATUS "SKIPPED: ffmpeg is not installed (apt-get install ffmpeg)")

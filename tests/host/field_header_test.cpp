@@ -40,10 +40,13 @@ TEST(FieldHeaderReader, EveryEncodedFieldNamesItsFormatAndSize) {
         const std::vector<u8> frame = EncodedFrame(s, f);
         ASSERT_FALSE(frame.empty()) << f.name;
         size_t at = 0;
+        u32 before = 0;  // the first field after a set-up follows none
         for (u32 field = 0; field < f.fieldCount; ++field) {
             FieldHeader h;
             ASSERT_TRUE(standin::ReadFieldHeader(frame.data() + at, frame.size() - at, &h)) << f.name;
             EXPECT_TRUE(h.hasFormatId);
+            EXPECT_EQ(h.previousFieldBytes, before) << standin::FormatLabel(f) << " field " << field;
+            before = h.fieldBytes;
             EXPECT_EQ(standin::FormatOfField(s.Formats(), h), &f) << standin::FormatLabel(f) << " field " << field;
             EXPECT_EQ(h.width, f.storedWidth) << f.name;
             EXPECT_EQ(h.lines, f.storedHeight) << f.name;
