@@ -288,8 +288,8 @@ if(MODE STREQUAL "outputs")
 
 elseif(MODE STREQUAL "writes")
   if(windows)
-    message(STATUS "SKIPPED: a file-size limit and a private full file system are set on Linux processes; "
-                   "under Wine the files are written by its server")
+    message(STATUS "SKIPPED: a file-size limit (ulimit -f) and a private tmpfs are settings of Linux processes, "
+                   "which a Windows program under Wine does not meet as it would on Windows")
     return()
   endif()
   make_files()
