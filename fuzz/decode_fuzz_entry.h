@@ -2,12 +2,14 @@
 // each of four decode set-ups (a two-field id, a one-field 720-wide id, a
 // 352-wide id and a TQS-named id with its stored header), on the fast and on
 // the general scan path. The output of each set-up is as large as its layout;
-// every call must end with an engine code, inside its buffers.
+// every call must end with an engine code, inside its buffers, and the two
+// paths must give the same result and, where both decode, the same picture.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/accepted_formats.h"
@@ -41,10 +43,11 @@ inline UncompressedFormat_t FuzzFormat(u32 standard, u32 hostFieldOrder) {
 struct Decoder {
     OrvuJPEGCodec codec;
     UncompressedFormat_t format{};
-    std::vector<u8> output;  // 16 bytes of slack for the alignment
+    std::vector<u8> output[2];  // one per scan path, 16 bytes of slack for the alignment
     u32 outputBytes = 0;
     u32 rowBytes = 0;
     bool ready = false;
+    static constexpr u8 kFill = 0x5A;  // what each output holds before a decode
 
     explicit Decoder(const SetUp& s) {
         if (!codec.CreateEngine()) return;
@@ -57,36 +60,90 @@ struct Decoder {
         const ResolutionRaster_t& r = *codec.engine->activeRaster;
         rowBytes = 2u * r.width;
         outputBytes = rowBytes * (r.height + r.extraLines) * r.fieldCount;
-        output.assign(outputBytes + 16, 0);
+        for (std::vector<u8>& o : output) o.assign(outputBytes + 16, kFill);
         ready = true;
     }
 
-    u8* Output() {
-        const auto at = reinterpret_cast<std::uintptr_t>(output.data());
-        return output.data() + ((16 - (at & 15)) & 15);
+    u8* Output(u32 k) {
+        const auto at = reinterpret_cast<std::uintptr_t>(output[k].data());
+        return output[k].data() + ((16 - (at & 15)) & 15);
+    }
+
+    // One decode of the frame on a scan path (1 fast, 2 general) into that
+    // path's output; the engine's result.
+    i32 Decode(const u8* frame, std::size_t size, u8 path) {
+        codec.SetOutputRowBytes(rowBytes);
+        codec.SetOutputFieldOffset(0);
+        codec.engine->scanPathForTest = path;
+        return codec.DecodeFrame(const_cast<u8*>(frame), Output(path - 1u), static_cast<u32>(size), outputBytes);
     }
 };
 
-// Decodes one input with every set-up, on both paths or (for the fuzz
-// target's speed) on the path that the input's size picks. Returns false
-// when a set-up could not be made (nothing is then decoded).
-inline bool DecodeOne(const u8* data, std::size_t size, bool bothPaths) {
+// What one input gave one set-up on the two scan paths: the results, and
+// whether the pictures are byte for byte the same (compared where both
+// paths answered 0). The general path is forced with the set-up's own
+// transforms and formatters, so a frame that both decode must give the same
+// bytes.
+struct PathOutcome {
+    i32 fast = 0, general = 0;
+    bool samePicture = true;
+    std::size_t firstDifference = 0;
+    bool Agree() const { return fast == general && samePicture; }
+};
+
+// The decoders of the set-ups, made once per process; null when one of the
+// set-ups could not be made.
+inline std::unique_ptr<Decoder>* Decoders() {
     static std::unique_ptr<Decoder> decoders[4];
     for (u32 i = 0; i < 4; ++i) {
         if (!decoders[i]) decoders[i] = std::make_unique<Decoder>(kSetUps[i]);
-        if (!decoders[i]->ready) return false;
+        if (!decoders[i]->ready) return nullptr;
     }
+    return decoders;
+}
+
+// Decodes one input with every set-up on both scan paths into `outcomes`
+// (one per set-up). Returns false when a set-up could not be made (nothing
+// is then decoded).
+inline bool DecodeOne(const u8* data, std::size_t size, PathOutcome (&outcomes)[4]) {
+    std::unique_ptr<Decoder>* decoders = Decoders();
+    if (decoders == nullptr) return false;
     // An exact copy, so that any read past the frame is caught.
     std::unique_ptr<u8[]> frame(new u8[size == 0 ? 1 : size]);
     if (size != 0) std::memcpy(frame.get(), data, size);
-    for (auto& d : decoders)
-        for (u8 path : {u8(1), u8(2)}) {
-            if (!bothPaths && path != 1 + (size & 1)) continue;
-            d->codec.SetOutputRowBytes(d->rowBytes);
-            d->codec.SetOutputFieldOffset(0);
-            d->codec.engine->scanPathForTest = path;
-            d->codec.DecodeFrame(frame.get(), d->Output(), static_cast<u32>(size), d->outputBytes);
+    for (u32 i = 0; i < 4; ++i) {
+        Decoder& d = *decoders[i];
+        PathOutcome& o = outcomes[i];
+        o = PathOutcome{};
+        o.fast = d.Decode(frame.get(), size, 1);
+        o.general = d.Decode(frame.get(), size, 2);
+        if (o.fast == 0 && o.general == 0) {
+            const u8* a = d.Output(0);
+            const u8* b = d.Output(1);
+            if (std::memcmp(a, b, d.outputBytes) != 0) {
+                o.samePicture = false;
+                while (a[o.firstDifference] == b[o.firstDifference]) ++o.firstDifference;
+            }
         }
+        // Both outputs as they were for the next input.
+        for (u32 k = 0; k < 2; ++k) std::memset(d.Output(k), Decoder::kFill, d.outputBytes);
+    }
+    return true;
+}
+
+// The same, with a text naming the first set-up whose paths disagree
+// (empty when all agree).
+inline bool DecodeOne(const u8* data, std::size_t size, std::string* disagreement) {
+    PathOutcome outcomes[4];
+    if (!DecodeOne(data, size, outcomes)) return false;
+    disagreement->clear();
+    for (u32 i = 0; i < 4 && disagreement->empty(); ++i) {
+        const PathOutcome& o = outcomes[i];
+        if (o.Agree()) continue;
+        *disagreement = "set-up " + std::to_string(kSetUps[i].id) + "/" + std::to_string(kSetUps[i].standard) +
+                        ": fast path " + std::to_string(o.fast) + ", general path " + std::to_string(o.general);
+        if (!o.samePicture) *disagreement += ", pictures differ from byte " + std::to_string(o.firstDifference);
+    }
     return true;
 }
 

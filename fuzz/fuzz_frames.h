@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "decode_fuzz_entry.h"
@@ -82,6 +83,55 @@ inline std::vector<u8> ValidFrame(u32 id, u32 standard, bool small) {
     const ResolutionRaster_t& cr = standard == 2 ? c[0] : c[1];
     const u16 height = static_cast<u16>(r.height + r.extraLines - cr.extraLines);
     return HeaderlessFrame(EncodeFrame(carrier, standard, r.width, height), r.fieldCount);
+}
+
+// The seed corpus of the decode fuzz target: one frame of this encoder for
+// each ratio-named set-up of the target, and a headerless frame for its
+// TQS-named set-up (the scan data of an encoded two-field frame, joined by
+// FF D1); beside each ratio-named one, small frames: one shown MCU (the
+// general scan path only), a row too short for the fast path, and rows of
+// four MCUs (both paths). A small frame keeps its field's extra lines, its
+// lines a whole number of MCU rows as in every raster. *failures counts the
+// seeds that could not be made.
+struct Seed {
+    std::string name;
+    std::vector<u8> bytes;
+    u32 setUp;  // the index in decode_fuzz::kSetUps of the set-up it is made for
+};
+inline std::vector<Seed> DecodeSeeds(int* failures) {
+    std::vector<Seed> seeds;
+    for (u32 index = 0; index < 4; ++index) {
+        const decode_fuzz::SetUp& s = decode_fuzz::kSetUps[index];
+        const bool tqs = s.id < 75;
+        const std::vector<u8> frame = EncodeFrame(tqs ? 82 : s.id, s.standard);
+        if (frame.empty()) {
+            ++*failures;
+            continue;
+        }
+        seeds.push_back({"seed-" + std::to_string(s.id), tqs ? HeaderlessFrame(frame) : frame, index});
+        if (tqs) continue;  // headerless frames take their size from the raster
+        struct Small {
+            u16 width, shownRows;
+        };
+        const ResolutionRaster_t* raster = FindResolutionRaster(s.id);
+        if (raster == nullptr) {
+            ++*failures;
+            continue;
+        }
+        const u16 extra = s.standard == 2 ? raster[0].extraLines : raster[1].extraLines;
+        for (const Small& small : {Small{16, 1}, Small{48, 2}, Small{64, 3}}) {
+            const u16 height = static_cast<u16>(8 * (small.shownRows + extra / 8) - extra);
+            std::vector<u8> f = EncodeFrame(s.id, s.standard, small.width, height);
+            if (f.empty()) {
+                ++*failures;
+                continue;
+            }
+            seeds.push_back({"seed-" + std::to_string(s.id) + "-" + std::to_string(small.width) + "x" +
+                                 std::to_string(height),
+                             std::move(f), index});
+        }
+    }
+    return seeds;
 }
 
 }  // namespace fuzz_frames

@@ -296,7 +296,7 @@ public:
     i32 DecodeMcu();
     i32 DecodeMcuCoefficients();
     // Starts the general path's bit reader at inputCursor; false when a
-    // marker inside the field stands there.
+    // marker inside the field stands there (the field's data is then empty).
     bool StartGeneralReader();
 
     // =======================================================================
@@ -437,6 +437,7 @@ public:
     u8* outputLimit = nullptr;   // dst + dstBytes
     u8 bitByte = 0;
     u8 bitsUsed = 0;
+    u8 generalMarker = 0;        // general reader: the code of a marker inside the field that ended its data
     u8 currentDcTable = 0;
     u8 currentAcTable = 0;
     u8 currentQuantTable = 0;
@@ -491,7 +492,7 @@ private:
     void ScanRowStep(i32 d);
     void EndScan();
     u8 GeneralDataByte(const u8*& p, bool& marker) const;
-    bool PeekBits16(u32& bits) const;
+    u32 PeekBits16() const;
     u32 PeekBits8() const;
     i32 ConsumeBits(u32 n);
     i32 DecodeHuffman(const HuffmanDecodeTable_t& t, u32& value);

@@ -45,19 +45,21 @@ u8 CJpegEngine::GeneralDataByte(const u8*& p, bool& marker) const {
 
 bool CJpegEngine::StartGeneralReader() {
     bool marker = false;
+    const u8* at = inputCursor;
     bitByte = GeneralDataByte(inputCursor, marker);
     bitsUsed = 0;
+    generalMarker = marker ? at[1] : 0;
     return !marker;
 }
 
-bool CJpegEngine::PeekBits16(u32& bits) const {
+u32 CJpegEngine::PeekBits16() const {
+    // Bits beyond the data read as 0; only consuming them is a failure.
     const u8* p = inputCursor;
     bool marker = false;
     const u32 b1 = GeneralDataByte(p, marker);
-    const u32 b2 = marker ? 0 : GeneralDataByte(p, marker);
+    const u32 b2 = GeneralDataByte(p, marker);
     const u32 v = (u32(bitByte) << 16) | (b1 << 8) | b2;
-    bits = (v >> (8 - bitsUsed)) & 0xFFFF;
-    return !marker;
+    return (v >> (8 - bitsUsed)) & 0xFFFF;
 }
 
 u32 CJpegEngine::PeekBits8() const {
@@ -68,21 +70,24 @@ u32 CJpegEngine::PeekBits8() const {
 }
 
 i32 CJpegEngine::ConsumeBits(u32 n) {
+    // A marker inside the field ends its data where it stands, as on the
+    // fast path: the field fails once a bit beyond it is consumed (the
+    // marker's code is the result), not when the reader only reaches it.
     u32 used = bitsUsed + n;
     while (used >= 8) {
+        if (generalMarker != 0) return generalMarker;
         bool marker = false;
         const u8* at = inputCursor;
         bitByte = GeneralDataByte(inputCursor, marker);
-        if (marker) return at[1];  // the marker's code; the cursor stays on its 0xFF
+        if (marker) generalMarker = at[1];  // the cursor stays on its 0xFF
         used -= 8;
     }
     bitsUsed = static_cast<u8>(used);
-    return 0;
+    return generalMarker != 0 && used != 0 ? generalMarker : 0;
 }
 
 i32 CJpegEngine::DecodeHuffman(const HuffmanDecodeTable_t& t, u32& value) {
-    u32 w;
-    if (!PeekBits16(w)) return -1;
+    const u32 w = PeekBits16();
     for (u32 l = 1; l <= 16; ++l) {
         const u32 code = w >> (16 - l);
         // -1 marks a length without codes; any other entry is the largest
@@ -111,9 +116,7 @@ i32 CJpegEngine::DecodeDc(i16* block) {
     }
     // 8-bit samples have DC differences of at most 11 bits.
     if (s > 11) return kJpegInvalidHuffmanCode;
-    u32 w;
-    if (!PeekBits16(w)) return -1;
-    const u32 b = w >> (16 - s);
+    const u32 b = PeekBits16() >> (16 - s);
     const i32 c = ConsumeBits(s);
     if (c != 0) return c;
     block[0] = static_cast<i16>(Extend(b, s));
@@ -144,9 +147,7 @@ i32 CJpegEngine::DecodeAc(i16* block) {
         if (size <= 8) {
             b = PeekBits8() >> (8 - size);
         } else {
-            u32 w;
-            if (!PeekBits16(w)) return -1;
-            b = w >> (16 - size);
+            b = PeekBits16() >> (16 - size);
         }
         const i32 c = ConsumeBits(size);
         if (c != 0) return c;
@@ -230,7 +231,8 @@ i32 CJpegEngine::DecodeMcuCoefficients() {
 i32 CJpegEngine::DecodeScan() {
     scanOutput = outputBase;
     i32 d = noLineDrop != 0 ? 0 : extraLines;
-    i32 result = StartGeneralReader() ? kJpegOk : kJpegBitStuffing;
+    StartGeneralReader();  // a marker at the start fails the first block
+    i32 result = kJpegOk;
     const i32 mcuBytes = (16 << pixelShift) >> resolutionShift;
     for (i32 row = 0; result == kJpegOk && row < mcuRows; ++row) {
         rowExtraLines = d;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_frames.h"
 #include "jpeg_decode_test_support.h"
 #include "jpeg_test_support.h"
 
@@ -124,6 +125,74 @@ TEST(DecodeEncodedFrames, TheImplementorDecodesAStoredHeaderResolution) {
     EXPECT_EQ(c.codec.DecodeFrame(frame.data(), out.data(), static_cast<u32>(frame.size()), out.size()),
               kJpegBitStuffing);
     EXPECT_EQ(c.codec.GetLastError(), kJpegBitStuffing);
+}
+
+// The general scan path forced (scanPathForTest) keeps the set-up's
+// transforms and output formatters, so a frame that both paths decode gives
+// the same bytes: over the output layouts (8-bit, 2.14, split-plane ten-bit
+// and V210 YCbCr in Rec. 601 and 709, 8-bit, 16-bit and 2.14 RGB), the sizes
+// and the host field orders of a two-field, a one-picture, a 352-wide and a
+// headerless id.
+TEST(DecodeEncodedFrames, TheForcedGeneralPathGivesTheFastPathsBytesInEveryLayout) {
+    struct Layout {
+        u32 componentType, colorSpace, resolution;
+    };
+    const Layout layouts[] = {{1, 4, 1}, {1, 4, 2}, {1, 4, 4}, {1, 8, 1}, {1, 8, 2}, {1, 2, 1},
+                              {8, 4, 1}, {8, 8, 1}, {8, 2, 1}, {16, 2, 1}, {64, 4, 1}, {1024, 4, 1},
+                              {1024, 8, 1}};
+    constexpr std::size_t kBytes = 4u << 20;  // the largest layout: 720 x 592 pixels of 8 bytes
+    jpeg_decode_test::GuardedOutput out[2] = {jpeg_decode_test::GuardedOutput(kBytes),
+                                              jpeg_decode_test::GuardedOutput(kBytes)};
+    for (u32 standard : {2u, 8u})
+        for (u32 id : {82u, 97u, 78u, 32u}) {
+            const std::vector<u8> frame = fuzz_frames::ValidFrame(id, standard, false);
+            ASSERT_FALSE(frame.empty()) << id << "/" << standard;
+            for (const Layout& l : layouts) {
+                // The first host order a set-up takes of each arrangement:
+                // the whole frame, fields one after the other, one field.
+                u32 decoded = 0;
+                const std::vector<u32> groups[3] = {{1, 2, 64}, {4, 8, 128, 256}, {16, 32, 512, 1024}};
+                for (const std::vector<u32>& group : groups)
+                for (u32 host : group) {
+                    UncompressedFormat_t f = jpeg_decode_test::Yuv8Format(standard, host, l.resolution);
+                    f.componentType = l.componentType;
+                    f.colorSpace = l.colorSpace;
+                    if (l.colorSpace == 2) {
+                        f.componentOrder = 4;
+                        f.chromaSubSampling = 4;
+                    }
+                    jpeg_decode_test::DecodeEngine d[2];
+                    if (d[0].Setup(id, f) != 0) continue;
+                    ASSERT_EQ(d[1].Setup(id, f), 0);
+                    i32 r[2];
+                    for (u32 k = 0; k < 2; ++k) {
+                        std::memset(out[k].data(), 0x5A, kBytes);
+                        d[k].e().partialFramesForTest = 0;
+                        d[k].e().scanPathForTest = static_cast<u8>(k + 1);
+                        d[k].codec.SetOutputRowBytes(0);
+                        d[k].codec.SetOutputFieldOffset(0);
+                        std::vector<u8> copy(frame);
+                        r[k] = d[k].codec.DecodeFrame(copy.data(), out[k].data(), static_cast<u32>(copy.size()),
+                                                      static_cast<u32>(kBytes));
+                        EXPECT_TRUE(out[k].GuardsIntact());
+                    }
+                    SCOPED_TRACE(std::to_string(id) + "/" + std::to_string(standard) + " type " +
+                                 std::to_string(l.componentType) + " colour space " + std::to_string(l.colorSpace) +
+                                 " resolution " + std::to_string(l.resolution) + " host order " +
+                                 std::to_string(host));
+                    EXPECT_EQ(r[0], 0);
+                    EXPECT_EQ(r[1], 0);
+                    EXPECT_EQ(d[0].e().lastScanFast, 1);
+                    EXPECT_EQ(d[1].e().lastScanFast, 0);
+                    EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), kBytes), 0);
+                    ++decoded;
+                    break;
+                }
+                EXPECT_GT(decoded, 0u) << "no set-up of " << id << "/" << standard << " takes type "
+                                       << l.componentType << " colour space " << l.colorSpace << " resolution "
+                                       << l.resolution;
+            }
+        }
 }
 
 }  // namespace

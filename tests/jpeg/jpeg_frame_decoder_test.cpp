@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_frames.h"
 #include "jpeg_decode_test_support.h"
 #include "transform/dct_output_formatter.h"
 
@@ -555,6 +556,69 @@ TEST(FrameDecoder, AMarkerInsideAFieldFailsItOnBothPaths) {
             // The DC predictors are 0 again for the next field.
             for (const FrameComponent_t& c : d.e().components) EXPECT_EQ(c.dcPredictor, 0);
         }
+    }
+}
+
+// A marker after a field's data, among its fill bytes before the EOI,
+// ends the data as the fill bytes do: both paths decode the field to the
+// bytes of the same field without it. Where the field's codes need bits
+// beyond such a marker (the data cut short before it), both paths fail it.
+TEST(FrameDecoder, AMarkerAmongTheFillBytesGivesOneAnswerOnBothPaths) {
+    struct Frame {
+        u32 id, standard, hostOrder;
+    };
+    for (const Frame& fr : {Frame{78, 2, 2}, Frame{82, 8, 128}}) {
+        std::vector<u8> clean = fuzz_frames::EncodeFrame(fr.id, fr.standard);
+        ASSERT_FALSE(clean.empty());
+        // The fields' EOIs, their fill bytes taken away (an 0xFF of the data
+        // is always followed by its stuffed zero).
+        std::vector<std::size_t> eois;
+        for (std::size_t at = 0; at + 1 < clean.size(); ++at) {
+            if (clean[at] != 0xFF || clean[at + 1] != 0xD9) continue;
+            std::size_t fill = 0;
+            while (clean[at - 1 - fill] == 0xFF) ++fill;
+            clean.erase(clean.begin() + static_cast<std::ptrdiff_t>(at - fill), clean.begin() + static_cast<std::ptrdiff_t>(at));
+            at -= fill;
+            eois.push_back(at);
+        }
+        ASSERT_EQ(eois.size(), fr.id == 82 ? 2u : 1u);
+        const ResolutionRaster_t* rows = FindResolutionRaster(fr.id);
+        ASSERT_NE(rows, nullptr);
+        const ResolutionRaster_t& r = fr.standard == 2 ? rows[0] : rows[1];
+        const u32 pitch = 2 * r.width, bytes = pitch * (r.height + r.extraLines) * r.fieldCount;
+        auto decode = [&](const std::vector<u8>& frame, u8 path, GuardedOutput& out) {
+            DecodeEngine d;
+            d.e().partialFramesForTest = 0;
+            EXPECT_EQ(d.Setup(fr.id, fr.standard, fr.hostOrder), 0);
+            const i32 result = Decode(d, frame, out, pitch, path);
+            EXPECT_EQ(d.e().lastScanFast, path == kFast ? 1 : 0);
+            EXPECT_TRUE(out.GuardsIntact());
+            return result;
+        };
+        GuardedOutput reference(bytes, 0x5A);
+        ASSERT_EQ(decode(clean, kFast, reference), 0);
+        const std::vector<std::vector<u8>> inserts = {
+            {0xFF, 0xD0}, {0xFF, 0xD1}, {0xFF, 0xD0, 0xFF, 0xFF}, {0xFF, 0xD1, 0xFF}, {0xFF, 0xD7, 0xFF}};
+        for (std::size_t field = 0; field < eois.size(); ++field)
+            for (const std::vector<u8>& insert : inserts) {
+                SCOPED_TRACE(std::to_string(fr.id) + " field " + std::to_string(field) + " marker " +
+                             std::to_string(insert[1]));
+                std::vector<u8> frame = clean;
+                frame.insert(frame.begin() + static_cast<std::ptrdiff_t>(eois[field]), insert.begin(), insert.end());
+                for (u8 path : {kFast, kGeneral}) {
+                    GuardedOutput out(bytes, 0x5A);
+                    EXPECT_EQ(decode(frame, path, out), 0) << int(path);
+                    EXPECT_EQ(std::memcmp(out.data(), reference.data(), bytes), 0) << int(path);
+                }
+                // The last 12 bytes of the field's data lost before the
+                // marker: its last blocks need bits beyond it.
+                frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(eois[field] - 12),
+                            frame.begin() + static_cast<std::ptrdiff_t>(eois[field]));
+                for (u8 path : {kFast, kGeneral}) {
+                    GuardedOutput out(bytes, 0x5A);
+                    EXPECT_EQ(decode(frame, path, out), kJpegBitStuffing) << int(path);
+                }
+            }
     }
 }
 

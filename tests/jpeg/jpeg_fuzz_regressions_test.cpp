@@ -1,6 +1,7 @@
 // The decode fuzz target's entry in the unit suite: every case the fuzz
-// target found (fuzz/regressions) and a few frames of this encoder, cut and
-// bent, decoded by each of its set-ups on both scan paths.
+// target found (fuzz/regressions), its seeds and a few frames of this
+// encoder, cut and bent, decoded by each of its set-ups on both scan paths,
+// which must give one result and, where both decode, the same picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,9 +10,19 @@
 #include <vector>
 
 #include "decode_fuzz_entry.h"
+#include "fuzz_frames.h"
 #include "jpeg_test_support.h"
 
 namespace {
+
+// Both scan paths of every set-up agree on the input.
+::testing::AssertionResult PathsAgree(const u8* data, std::size_t size) {
+    std::string disagreement;
+    if (!decode_fuzz::DecodeOne(data, size, &disagreement))
+        return ::testing::AssertionFailure() << "the set-ups could not be made";
+    if (!disagreement.empty()) return ::testing::AssertionFailure() << disagreement;
+    return ::testing::AssertionSuccess();
+}
 
 TEST(DecodeFuzzRegressions, EveryFoundCaseDecodesToAnEngineCode) {
     namespace fs = std::filesystem;
@@ -23,7 +34,7 @@ TEST(DecodeFuzzRegressions, EveryFoundCaseDecodesToAnEngineCode) {
         if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(decode_fuzz::DecodeOne(bytes.data(), bytes.size(), true)) << entry.path();
+        EXPECT_TRUE(PathsAgree(bytes.data(), bytes.size())) << entry.path();
         ++cases;
     }
     RecordProperty("cases", static_cast<int>(cases));
@@ -44,10 +55,26 @@ TEST(DecodeFuzzRegressions, CutAndBentFramesOfThisEncoder) {
     for (int n = 0; n < 24; ++n) {
         std::vector<u8> f(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(rng() % frame.size()));
         for (int k = 0; k < 4 && !f.empty(); ++k) f[rng() % f.size()] = static_cast<u8>(rng());
-        EXPECT_TRUE(decode_fuzz::DecodeOne(f.data(), f.size(), true));
+        EXPECT_TRUE(PathsAgree(f.data(), f.size())) << n;
     }
-    EXPECT_TRUE(decode_fuzz::DecodeOne(frame.data(), frame.size(), true));
-    EXPECT_TRUE(decode_fuzz::DecodeOne(nullptr, 0, true));
+    EXPECT_TRUE(PathsAgree(frame.data(), frame.size()));
+    EXPECT_TRUE(PathsAgree(nullptr, 0));
+}
+
+// The seeds: each decodes on both paths of its own set-up to the same
+// picture, and every other set-up's paths agree on it.
+TEST(DecodeFuzzRegressions, EverySeedDecodesToTheSamePictureOnBothPaths) {
+    int failures = 0;
+    const std::vector<fuzz_frames::Seed> seeds = fuzz_frames::DecodeSeeds(&failures);
+    EXPECT_EQ(failures, 0);
+    ASSERT_FALSE(seeds.empty());
+    for (const fuzz_frames::Seed& seed : seeds) {
+        decode_fuzz::PathOutcome outcomes[4];
+        ASSERT_TRUE(decode_fuzz::DecodeOne(seed.bytes.data(), seed.bytes.size(), outcomes));
+        EXPECT_EQ(outcomes[seed.setUp].fast, 0) << seed.name;
+        EXPECT_EQ(outcomes[seed.setUp].general, 0) << seed.name;
+        EXPECT_TRUE(PathsAgree(seed.bytes.data(), seed.bytes.size())) << seed.name;
+    }
 }
 
 }  // namespace
