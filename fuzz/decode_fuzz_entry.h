@@ -43,11 +43,11 @@ inline UncompressedFormat_t FuzzFormat(u32 standard, u32 hostFieldOrder) {
 struct Decoder {
     OrvuJPEGCodec codec;
     UncompressedFormat_t format{};
-    std::vector<u8> output[2];  // one per scan path, 16 bytes of slack for the alignment
+    std::vector<u8> output;  // 16 bytes of slack for the alignment
     u32 outputBytes = 0;
     u32 rowBytes = 0;
     bool ready = false;
-    static constexpr u8 kFill = 0x5A;  // what each output holds before a decode
+    static constexpr u8 kFill = 0x5A;  // what the output holds before a decode
 
     explicit Decoder(const SetUp& s) {
         if (!codec.CreateEngine()) return;
@@ -60,22 +60,22 @@ struct Decoder {
         const ResolutionRaster_t& r = *codec.engine->activeRaster;
         rowBytes = 2u * r.width;
         outputBytes = rowBytes * (r.height + r.extraLines) * r.fieldCount;
-        for (std::vector<u8>& o : output) o.assign(outputBytes + 16, kFill);
+        output.assign(outputBytes + 16, kFill);
         ready = true;
     }
 
-    u8* Output(u32 k) {
-        const auto at = reinterpret_cast<std::uintptr_t>(output[k].data());
-        return output[k].data() + ((16 - (at & 15)) & 15);
+    u8* Output() {
+        const auto at = reinterpret_cast<std::uintptr_t>(output.data());
+        return output.data() + ((16 - (at & 15)) & 15);
     }
 
-    // One decode of the frame on a scan path (1 fast, 2 general) into that
-    // path's output; the engine's result.
+    // One decode of the frame on a scan path (1 fast, 2 general); the
+    // engine's result.
     i32 Decode(const u8* frame, std::size_t size, u8 path) {
         codec.SetOutputRowBytes(rowBytes);
         codec.SetOutputFieldOffset(0);
         codec.engine->scanPathForTest = path;
-        return codec.DecodeFrame(const_cast<u8*>(frame), Output(path - 1u), static_cast<u32>(size), outputBytes);
+        return codec.DecodeFrame(const_cast<u8*>(frame), Output(), static_cast<u32>(size), outputBytes);
     }
 };
 
@@ -91,14 +91,16 @@ struct PathOutcome {
     bool Agree() const { return fast == general && samePicture; }
 };
 
-// The decoders of the set-ups, made once per process; null when one of the
-// set-ups could not be made.
-inline std::unique_ptr<Decoder>* Decoders() {
-    static std::unique_ptr<Decoder> decoders[4];
-    for (u32 i = 0; i < 4; ++i) {
-        if (!decoders[i]) decoders[i] = std::make_unique<Decoder>(kSetUps[i]);
-        if (!decoders[i]->ready) return nullptr;
-    }
+// The decoders, made once per process: per set-up one for each scan path,
+// so that both see the same frames before this one (tables persist from
+// frame to frame). Null when one of the set-ups could not be made.
+inline std::unique_ptr<Decoder> (*Decoders())[2] {
+    static std::unique_ptr<Decoder> decoders[4][2];
+    for (u32 i = 0; i < 4; ++i)
+        for (u32 k = 0; k < 2; ++k) {
+            if (!decoders[i][k]) decoders[i][k] = std::make_unique<Decoder>(kSetUps[i]);
+            if (!decoders[i][k]->ready) return nullptr;
+        }
     return decoders;
 }
 
@@ -106,27 +108,27 @@ inline std::unique_ptr<Decoder>* Decoders() {
 // (one per set-up). Returns false when a set-up could not be made (nothing
 // is then decoded).
 inline bool DecodeOne(const u8* data, std::size_t size, PathOutcome (&outcomes)[4]) {
-    std::unique_ptr<Decoder>* decoders = Decoders();
+    std::unique_ptr<Decoder>(*decoders)[2] = Decoders();
     if (decoders == nullptr) return false;
     // An exact copy, so that any read past the frame is caught.
     std::unique_ptr<u8[]> frame(new u8[size == 0 ? 1 : size]);
     if (size != 0) std::memcpy(frame.get(), data, size);
     for (u32 i = 0; i < 4; ++i) {
-        Decoder& d = *decoders[i];
+        Decoder& fast = *decoders[i][0];
+        Decoder& general = *decoders[i][1];
         PathOutcome& o = outcomes[i];
         o = PathOutcome{};
-        o.fast = d.Decode(frame.get(), size, 1);
-        o.general = d.Decode(frame.get(), size, 2);
-        if (o.fast == 0 && o.general == 0) {
-            const u8* a = d.Output(0);
-            const u8* b = d.Output(1);
-            if (std::memcmp(a, b, d.outputBytes) != 0) {
-                o.samePicture = false;
-                while (a[o.firstDifference] == b[o.firstDifference]) ++o.firstDifference;
-            }
+        o.fast = fast.Decode(frame.get(), size, 1);
+        o.general = general.Decode(frame.get(), size, 2);
+        const u8* a = fast.Output();
+        const u8* b = general.Output();
+        if (o.fast == 0 && o.general == 0 && std::memcmp(a, b, fast.outputBytes) != 0) {
+            o.samePicture = false;
+            while (a[o.firstDifference] == b[o.firstDifference]) ++o.firstDifference;
         }
         // Both outputs as they were for the next input.
-        for (u32 k = 0; k < 2; ++k) std::memset(d.Output(k), Decoder::kFill, d.outputBytes);
+        std::memset(fast.Output(), Decoder::kFill, fast.outputBytes);
+        std::memset(general.Output(), Decoder::kFill, general.outputBytes);
     }
     return true;
 }
