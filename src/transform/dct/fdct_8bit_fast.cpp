@@ -132,22 +132,21 @@ inline __m128i HalfDifference(__m128i q, __m128i p) {
     return _mm_sub_epi16(_mm_sub_epi16(_mm_srai_epi16(q, 1), _mm_srai_epi16(p, 1)), borrow);
 }
 
-// The first pass of eight rows: x[i] holds sample i of every row; the
-// results go to X in the column order of the layout's halves (X[j]: value
-// u of every row, u = 0, 4, 1, 2, 3, 5, 6, 7 for j = 0..7).
+// The first pass of eight rows: x[i] holds sample i of every row; X[u]
+// receives value u of every row.
 inline void FirstPass(const __m128i* x, __m128i* X) {
     const __m128i a0 = _mm_slli_epi16(_mm_add_epi16(x[0], x[7]), 5);
     const __m128i a1 = _mm_slli_epi16(_mm_add_epi16(x[1], x[6]), 5);
     const __m128i a2 = _mm_slli_epi16(_mm_add_epi16(x[2], x[5]), 5);
     const __m128i a3 = _mm_slli_epi16(_mm_add_epi16(x[3], x[4]), 5);
     const __m128i e0 = _mm_add_epi16(a0, a3), e1 = _mm_add_epi16(a1, a2);
-    X[0] = _mm_add_epi16(e0, e1);  // column 0
-    X[1] = _mm_sub_epi16(e0, e1);  // column 4
+    X[0] = _mm_add_epi16(e0, e1);
+    X[4] = _mm_sub_epi16(e0, e1);
     const __m128i g0 = MulRound15(_mm_sub_epi16(a0, a3), Set16(17734));
     const __m128i g1 = Mul21407Round14(_mm_sub_epi16(a1, a2));
     const __m128i h = MulRound15(_mm_sub_epi16(g0, g1), Set16(23170));
-    X[3] = _mm_add_epi16(_mm_add_epi16(g0, g1), h);  // column 2
-    X[6] = h;                                        // column 6
+    X[2] = _mm_add_epi16(_mm_add_epi16(g0, g1), h);
+    X[6] = h;
     const __m128i d0 = MulRound10(_mm_sub_epi16(x[0], x[7]), 16705);
     const __m128i d1 = MulRound10(_mm_sub_epi16(x[1], x[6]), 19705);
     const __m128i d2 = MulRound10(_mm_sub_epi16(x[2], x[5]), 29490);
@@ -158,65 +157,96 @@ inline void FirstPass(const __m128i* x, __m128i* X) {
     const __m128i w = Mul21407Round14(_mm_sub_epi16(d1, d2));
     const __m128i z = MulRound15(_mm_sub_epi16(u, w), Set16(23170));
     const __m128i t = _mm_add_epi16(_mm_add_epi16(u, w), z);
-    X[2] = _mm_add_epi16(_mm_add_epi16(q, p), t);  // column 1
-    X[4] = _mm_add_epi16(t, r);                    // column 3
-    X[5] = _mm_add_epi16(r, z);                    // column 5
-    X[7] = z;                                      // column 7
+    X[1] = _mm_add_epi16(_mm_add_epi16(q, p), t);
+    X[3] = _mm_add_epi16(t, r);
+    X[5] = _mm_add_epi16(r, z);
+    X[7] = z;
 }
 
 // Second pass -----------------------------------------------------------------
+// In 16-bit lanes, one lane per column, for blocks whose first-pass
+// differences t_i - t_(7-i) and halved-sum differences a0 - a3, a1 - a2 all
+// lie within -kSmall..kSmall: every value of the column pass then fits 16
+// bits (the largest, G1, stays below 5.4 kSmall + 8) and each product step
+// has an exact 16-bit form. Other blocks take the class's 32-bit pass.
+constexpr i32 kSmall = 6000;
 
-// F = (G S + R(v)) >> 20 of the rows other than 0 and 4: lanes 0..3 (H 0,
-// columns 0, 4, 1, 2) by their scales 11585, 11585, 16384, 16384; lanes
-// 4..7 (H 1, columns 3, 5, 6, 7) all by 16384, that is (G + 32) >> 6 for
-// even v (R 2^19) and (G + 31) >> 6 for odd v (R 2^19 - 1).
-template <int H, bool Odd>
-inline __m128i ScaleInner(__m128i G) {
-    if constexpr (H == 0) {
-        const __m128i s = _mm_setr_epi32(11585, 11585, 16384, 16384);
-        return Round(MulLo32ByU16(G, s), Odd ? 0x7FFFF : 0x80000, 20);
-    } else {
-        return Round(G, Odd ? 31 : 32, 6);
-    }
+// ((x k + 2^(s-1)) >> s) where the high half of (x << m) times c equals
+// floor(x k / 2^(s-1)): the rounded half of that quotient.
+template <int M>
+inline __m128i RoundedHalf(__m128i x, i32 c) {
+    const __m128i q = _mm_mulhi_epi16(_mm_slli_epi16(x, M), Set16(c));
+    return _mm_srai_epi16(_mm_add_epi16(q, Set16(1)), 1);
 }
 
-// The second pass and output scaling of the four columns of half H from the
-// rows T (16-bit, layout lanes) and their rounded pairwise half sums a0..a3,
-// quantised by the table rows 4H .. 4H + 3 into out (vectors 4H .. 4H + 3 of
-// the layout); the result: the non-zero bits of those 32 positions.
-template <int H>
-inline u32 SecondPassQuantised(const __m128i* T, const __m128i* a, const QuantReciprocals& tables, i16* out) {
-    auto put = [&](int i, __m128i first, __m128i second) {
-        const __m128i v = QuantiseRow(_mm_packs_epi32(first, second), tables, 4 * H + i);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 * (4 * H + i)), v);
-        return v;
-    };
-    const __m128i p03 = Pairs<H>(a[0], a[3]), p12 = Pairs<H>(a[1], a[2]);
-    // Rows 0 and 4: scales 8191 for columns 0 and 4, 11585 for the others.
-    const __m128i sEdge = H == 0 ? _mm_setr_epi32(8191 * 65537, 8191 * 65537, 11585 * 65537, 11585 * 65537)
-                                 : Set32(11585 * 65537);
-    const __m128i e03 = _mm_madd_epi16(p03, sEdge), e12 = _mm_madd_epi16(p12, sEdge);
-    const __m128i v04 = put(0, Round(_mm_add_epi32(e03, e12), 0x80000, 20), Round(_mm_sub_epi32(e03, e12), 0x80000, 20));
-    const __m128i c0 = Round(MulDiff(p03, 8867), 8192, 14);
-    const __m128i c1 = Round(MulDiff(p12, 21407), 8192, 14);
-    const __m128i c2 = Round(MulC(_mm_sub_epi32(c0, c1), 11585), 8192, 14);
-    const __m128i v26 = put(1, ScaleInner<H, false>(_mm_add_epi32(_mm_add_epi32(c0, c1), c2)),
-                            ScaleInner<H, false>(c2));
-    const u32 low = NonZeroPair(v04, v26);
-    const __m128i d0 = Round(MulDiff(Pairs<H>(T[0], T[7]), 8352), 16384, 15);
-    const __m128i d1 = Round(MulDiff(Pairs<H>(T[1], T[6]), 9852), 16384, 15);
-    const __m128i d2 = Round(MulDiff(Pairs<H>(T[2], T[5]), 14745), 16384, 15);
-    const __m128i d3 = Round(MulDiff(Pairs<H>(T[3], T[4]), 20995), 8192, 14);
-    const __m128i q = _mm_add_epi32(d0, d3), p = _mm_add_epi32(d1, d2);
-    const __m128i r = Round(MulC(_mm_sub_epi32(q, p), 11585), 8192, 14);
-    const __m128i u = Round(MulC(_mm_sub_epi32(d0, d3), 8867), 8192, 14);
-    const __m128i w = Round(MulC(_mm_sub_epi32(d1, d2), 21407), 8192, 14);
-    const __m128i z = Round(MulC(_mm_sub_epi32(u, w), 11585), 8192, 14);
-    const __m128i t = _mm_add_epi32(_mm_add_epi32(u, w), z);
-    const __m128i v13 = put(2, ScaleInner<H, true>(_mm_add_epi32(_mm_add_epi32(q, p), t)),
-                            ScaleInner<H, true>(_mm_add_epi32(t, r)));
-    const __m128i v57 = put(3, ScaleInner<H, true>(_mm_add_epi32(r, z)), ScaleInner<H, true>(z));
-    return low | (NonZeroPair(v13, v57) << 16);
+// (x k + 2^13) >> 14 for k = 2^14 + c: x + the rounded product by c, for
+// |x| < 2^14 and |4 c| < 2^15 (c4 = 4 c).
+inline __m128i PlusRound14(__m128i x, i32 c4) { return _mm_add_epi16(x, RoundedHalf<1>(x, c4)); }
+
+// F = (G S + R) >> 20 for 16-bit G, S 11585 in the lanes of columns 0 and
+// 4 and 16384 in the others: (high half of G S + 8) >> 4 in every lane for
+// R = 2^19; for R = 2^19 - 1 the 16384 lanes take G - 1 (the 11585 lanes
+// give the same either way).
+template <bool Odd>
+inline __m128i ScaleRow(__m128i G) {
+    const __m128i s = _mm_setr_epi16(11585, 16384, 16384, 16384, 11585, 16384, 16384, 16384);
+    if constexpr (Odd) G = _mm_sub_epi16(G, _mm_setr_epi16(0, 1, 1, 1, 0, 1, 1, 1));
+    return _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(G, s), Set16(8)), 4);
+}
+
+// Rows 0 and 4: ((a0 + a3 +- (a1 + a2)) S + 2^19) >> 20 with S 8191 in the
+// lanes of columns 0 and 4 and 11585 elsewhere, as multiply-adds of the
+// pairs (exact for any 16-bit a).
+inline void EdgeRows(__m128i a0, __m128i a1, __m128i a2, __m128i a3, __m128i* F0, __m128i* F4) {
+    const __m128i s = _mm_setr_epi32(8191 * 65537, 11585 * 65537, 11585 * 65537, 11585 * 65537);
+    const __m128i e03lo = _mm_madd_epi16(_mm_unpacklo_epi16(a0, a3), s);
+    const __m128i e03hi = _mm_madd_epi16(_mm_unpackhi_epi16(a0, a3), s);
+    const __m128i e12lo = _mm_madd_epi16(_mm_unpacklo_epi16(a1, a2), s);
+    const __m128i e12hi = _mm_madd_epi16(_mm_unpackhi_epi16(a1, a2), s);
+    const __m128i r = Set32(0x80000);
+    const __m128i blo = _mm_add_epi32(e03lo, r), bhi = _mm_add_epi32(e03hi, r);
+    *F0 = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(blo, e12lo), 20), _mm_srai_epi32(_mm_add_epi32(bhi, e12hi), 20));
+    *F4 = _mm_packs_epi32(_mm_srai_epi32(_mm_sub_epi32(blo, e12lo), 20), _mm_srai_epi32(_mm_sub_epi32(bhi, e12hi), 20));
+}
+
+// The second pass and output scaling of the first-pass rows T (T[y]: row y,
+// lane u: column u) into the coefficient rows F (natural order); false,
+// with F not written, when the block is not small in the sense above.
+inline bool SecondPassSmall(const __m128i* T, __m128i* F) {
+    const __m128i D0 = _mm_subs_epi16(T[0], T[7]), D1 = _mm_subs_epi16(T[1], T[6]);
+    const __m128i D2 = _mm_subs_epi16(T[2], T[5]), D3 = _mm_subs_epi16(T[3], T[4]);
+    const __m128i a0 = HalfSumRounded(T[0], T[7]), a1 = HalfSumRounded(T[1], T[6]);
+    const __m128i a2 = HalfSumRounded(T[2], T[5]), a3 = HalfSumRounded(T[3], T[4]);
+    const __m128i E03 = _mm_subs_epi16(a0, a3), E12 = _mm_subs_epi16(a1, a2);
+    const __m128i hi = _mm_max_epi16(_mm_max_epi16(_mm_max_epi16(D0, D1), _mm_max_epi16(D2, D3)), _mm_max_epi16(E03, E12));
+    const __m128i lo = _mm_min_epi16(_mm_min_epi16(_mm_min_epi16(D0, D1), _mm_min_epi16(D2, D3)), _mm_min_epi16(E03, E12));
+    const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi16(hi, Set16(kSmall)), _mm_cmplt_epi16(lo, Set16(-kSmall)));
+    if (_mm_movemask_epi8(beyond) != 0) return false;
+    EdgeRows(a0, a1, a2, a3, &F[0], &F[4]);
+    // Even rows: c0 = R14(8867 E03) (|4 E03| < 2^15), c1 = R14(21407 E12),
+    // c2 = R14(11585 (c0 - c1)) with 11585 = 2^14 - 4799.
+    const __m128i c0 = RoundedHalf<2>(E03, 17734);
+    const __m128i c1 = PlusRound14(E12, 4 * 5023);
+    const __m128i c2 = PlusRound14(_mm_sub_epi16(c0, c1), -4 * 4799);
+    F[2] = ScaleRow<false>(_mm_add_epi16(_mm_add_epi16(c0, c1), c2));
+    F[6] = ScaleRow<false>(c2);
+    // Odd rows: d0..d2 = R15(k D) as rounded halves of the products by 2k,
+    // d3 = R14(20995 D3) with 20995 = 2^14 + 4611, 8867 = 2^14 - 7517.
+    const __m128i d0 = RoundedHalf<1>(D0, 2 * 8352);
+    const __m128i d1 = RoundedHalf<1>(D1, 2 * 9852);
+    const __m128i d2 = RoundedHalf<1>(D2, 2 * 14745);
+    const __m128i d3 = PlusRound14(D3, 4 * 4611);
+    const __m128i q = _mm_add_epi16(d0, d3), p = _mm_add_epi16(d1, d2);
+    const __m128i r = PlusRound14(_mm_sub_epi16(q, p), -4 * 4799);
+    const __m128i u = PlusRound14(_mm_sub_epi16(d0, d3), -4 * 7517);
+    const __m128i w = PlusRound14(_mm_sub_epi16(d1, d2), 4 * 5023);
+    const __m128i z = PlusRound14(_mm_sub_epi16(u, w), -4 * 4799);
+    const __m128i t = _mm_add_epi16(_mm_add_epi16(u, w), z);
+    F[1] = ScaleRow<true>(_mm_add_epi16(_mm_add_epi16(q, p), t));
+    F[3] = ScaleRow<true>(_mm_add_epi16(t, r));
+    F[5] = ScaleRow<true>(_mm_add_epi16(r, z));
+    F[7] = ScaleRow<true>(z);
+    return true;
 }
 
 // True when every sample of the rows lies in -128..127.
@@ -229,15 +259,16 @@ inline bool SamplesInRange(const __m128i* r) {
     return _mm_movemask_epi8(out) == 0;
 }
 
-// The class's own transform for samples beyond -128..127 (its products
-// saturate there), moved into the layout.
-void LayoutRowsByClassKernel(const i16* in, __m128i* F) {
-    __m128i N[8];
-    fdct_detail::LeeBlockRows(in, N);
-    alignas(16) i16 natural[64], layout[64];
-    for (int v = 0; v < 8; ++v) _mm_store_si128(reinterpret_cast<__m128i*>(natural + 8 * v), N[v]);
-    for (int i = 0; i < 64; ++i) layout[kLayout.ofNatural[i]] = natural[i];
-    for (int v = 0; v < 8; ++v) F[v] = LoadA(layout + 8 * v);
+// Stores the eight rows and answers their non-zero bits in zigzag order.
+inline u64 StoreRows(const __m128i* F, i16* out) {
+    u64 layout = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 8; j += 2) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 * j), F[j]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 * j + 8), F[j + 1]);
+        layout |= static_cast<u64>(NonZeroPair(F[j], F[j + 1])) << (8 * j);
+    }
+    return ZigzagOfLayout(layout);
 }
 
 }  // namespace
@@ -262,33 +293,23 @@ u64 LeeQuantised(const i16* in, i16* out, const QuantReciprocals& q) {
     __m128i x[8];
 #pragma GCC unroll 8
     for (int y = 0; y < 8; ++y) x[y] = LoadA(in + 8 * y);
+    __m128i F[8];
     if (!SamplesInRange(x)) {
         // The class's kernel (its products saturate here) and division.
-        __m128i F[8];
-        LayoutRowsByClassKernel(in, F);
-        {
-            NearestRounding rounding;
-            fdct_detail::DivideRounded(F, q.divisor);
-        }
-        u64 layout = 0;
-        for (int j = 0; j < 8; j += 2) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 * j), F[j]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 * j + 8), F[j + 1]);
-            layout |= static_cast<u64>(NonZeroPair(F[j], F[j + 1])) << (8 * j);
-        }
-        return ZigzagOfLayout(layout);
+        fdct_detail::LeeBlockRows(in, F);
+        NearestRounding rounding;
+        fdct_detail::DivideRounded(F, q.divisor);
+        return StoreRows(F, out);
     }
     // Samples in -128..127: every coefficient lies within -1024..1024.
     Transpose8x8(x);  // x[i]: sample i of rows 0..7
     __m128i T[8];
     FirstPass(x, T);
-    Transpose8x8(T);  // T[y]: first-pass values of row y, layout lanes
-    __m128i a[4];
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) a[i] = HalfSumRounded(T[i], T[7 - i]);
-    const u64 low = SecondPassQuantised<0>(T, a, q, out);
-    const u64 high = SecondPassQuantised<1>(T, a, q, out);
-    return ZigzagOfLayout(low | (high << 32));
+    Transpose8x8(T);  // T[y]: first-pass values of row y
+    if (!SecondPassSmall(T, F)) fdct_detail::LeeBlockRows(in, F);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) F[j] = QuantiseRow(F[j], q, j);
+    return StoreRows(F, out);
 }
 
 }  // namespace fdct_fast

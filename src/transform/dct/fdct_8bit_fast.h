@@ -3,14 +3,14 @@
 // computed with fewer instructions:
 // - the first pass's products in forms that are exact for samples in
 //   -128..127 (where no product leaves the 16-bit range);
-// - the second pass with the columns in the lane order kHalfColumns, so
-//   that the four columns whose output scale is 1 share one vector and are
-//   scaled by a shift, and the rows of each half packed in pairs as they
-//   come (the layout below);
+// - the second pass in 16-bit lanes, one per column, for blocks whose
+//   column differences are small enough that every value of the 32-bit
+//   column pass fits 16 bits (nearly every block of a natural picture); the
+//   class's 32-bit pass for the others;
 // - quantisation by integer reciprocals instead of single-precision
 //   division, with the same rounding;
-// - no zigzag reordering: the coefficients stay in the kernel's layout and
-//   the kernel reports which of them are non-zero in zigzag order.
+// - no zigzag reordering: the coefficients stay in natural order and the
+//   kernel reports which of them are non-zero in zigzag order.
 //
 // Quantisation by reciprocal: for a coefficient c and a quantiser q in
 // 1..255, the quotient c / q rounded to nearest with ties to even (what the
@@ -32,12 +32,6 @@
 #include "transform/dct/dct_tables.h"
 
 namespace fdct_fast {
-
-// The kernel's layout: 8 vectors of 8 coefficients. Vector 4h + i holds,
-// in lanes 0..3, row kPairRows[i][0] and, in lanes 4..7, row kPairRows[i][1]
-// of the four columns kHalfColumns[h] (lane l: column kHalfColumns[h][l % 4]).
-inline constexpr u8 kHalfColumns[2][4] = {{0, 4, 1, 2}, {3, 5, 6, 7}};
-inline constexpr u8 kPairRows[4][2] = {{0, 4}, {2, 6}, {1, 3}, {5, 7}};
 
 // Positions in the kernel's layout.
 struct Layout {
@@ -74,14 +68,14 @@ void QuantiseLayout(const i16* coefficients, i16* out, const QuantReciprocals& q
 // result has bit k set where that coefficient is not zero.
 u64 LeeQuantised(const i16* in, i16* out, const QuantReciprocals& q);
 
+// The kernel's layout is the natural order: row v of the coefficients is
+// vector v, lane u its column u.
 inline constexpr Layout::Layout() {
     for (int p = 0; p < 64; ++p) {
-        const int m = p / 8, l = p % 8;
-        const int v = kPairRows[m % 4][l / 4], u = kHalfColumns[m / 4][l % 4];
-        ofNatural[8 * v + u] = static_cast<u8>(p);
-        naturalOf[p] = static_cast<u8>(8 * v + u);
+        ofNatural[p] = static_cast<u8>(p);
+        naturalOf[p] = static_cast<u8>(p);
     }
-    for (int k = 0; k < 64; ++k) ofZigzag[k] = ofNatural[kZigzagToNatural[k]];
+    for (int k = 0; k < 64; ++k) ofZigzag[k] = kZigzagToNatural[k];
 }
 
 inline constexpr Layout kLayout{};

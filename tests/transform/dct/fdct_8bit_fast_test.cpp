@@ -173,6 +173,35 @@ TEST(FdctFastKernel, RandomBlocksGiveTheClassCoefficientsAndTheirNonZeroBits) {
     }
 }
 
+// Smooth blocks (ramps, bends and ripples of one or two periods, a little
+// noise) whose column differences run from well inside to well beyond the
+// range the 16-bit second pass takes, so both passes and the edge between
+// them are covered.
+TEST(FdctFastKernel, SmoothBlocksAcrossTheEdgeOfThe16BitSecondPassGiveTheClassCoefficients) {
+    Random rnd(37);
+    for (int n = 0; n < 4000; ++n) {
+        const int top = n % 2 == 0 ? 2 : 60;
+        const std::vector<float> luma = RandomTable(rnd, 1, top), chroma = RandomTable(rnd, 1, top);
+        std::vector<i16> mcu(256);
+        for (int b = 0; b < 4; ++b) {
+            // Slopes up to about 12 levels per sample: the first-pass
+            // differences reach about 21000 (the 16-bit pass takes 6000).
+            const double slope = (n % 97) / 8.0;
+            const double ky = slope * (rnd.Int(0, 200) - 100) / 100.0, kx = slope * (rnd.Int(0, 200) - 100) / 100.0;
+            const double bend = slope * (rnd.Int(0, 100) - 50) / 200.0, ripple = slope * rnd.Int(0, 100) / 100.0;
+            const int noise = rnd.Int(0, 3), base = rnd.Int(-40, 40);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const double v = base + ky * (y - 3.5) + kx * (x - 3.5) + bend * (y - 3.5) * (y - 3.5) / 4 +
+                                     ripple * std::cos((2 * y + 1) * (1 + b % 2) * kPi / 16) * 8 +
+                                     (noise != 0 ? rnd.Int(-noise, noise) : 0);
+                    mcu[64 * b + 8 * y + x] = static_cast<i16>(std::max(-128.0, std::min(127.0, std::round(v))));
+                }
+        }
+        ExpectKernelMatchesClass(mcu, luma, chroma, "smooth");
+    }
+}
+
 TEST(FdctFastKernel, ExtremeBlocksGiveTheClassCoefficients) {
     const std::vector<float> ones = Table(1), twos = Table(2), big = Table(255);
     for (int v = 0; v < 8; ++v)
