@@ -35,8 +35,7 @@ bool MakeQuantReciprocals(const float* zigzagQuantisers, QuantReciprocals* out) 
             out->multiplier[p] = static_cast<u16>(((1u << n) + q - 1) / q);
             out->scale[p] = static_cast<u16>(1u << (27 - n));
             out->half[p] = static_cast<u16>((q / 2) * 32);
-            out->times32[p] = static_cast<u16>(q * 32);
-            out->tieBit[p] = static_cast<u16>((q & 1) == 0 ? 1 : 0);
+            out->tieCheck[p] = static_cast<u16>((q & 1) == 0 ? q * 32 : 1);
         }
     }
     return true;
@@ -48,17 +47,17 @@ inline __m128i LoadA(const void* p) { return _mm_load_si128(static_cast<const __
 
 // Quantisation -----------------------------------------------------------------
 
-// Eight coefficients of |c| <= 1024 by the reciprocals of table row j.
+// Eight coefficients of |c| <= 1024 by the reciprocals of table row j (the
+// second multiply is the shift of a row that shares one n too).
 inline __m128i QuantiseRow(__m128i c, const QuantReciprocals& q, int j) {
     const __m128i sign = _mm_srai_epi16(c, 15);
     const __m128i a = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
     const __m128i x = _mm_add_epi16(_mm_slli_epi16(a, 5), LoadA(q.half + 8 * j));
-    const __m128i y = _mm_mulhi_epu16(x, LoadA(q.multiplier + 8 * j));
-    __m128i r = q.rowShift[j] != 0 ? _mm_srl_epi16(y, _mm_cvtsi32_si128(static_cast<int>(q.rowShift[j])))
-                                   : _mm_mulhi_epu16(y, LoadA(q.scale + 8 * j));
-    const __m128i tie = _mm_cmpeq_epi16(_mm_mullo_epi16(r, LoadA(q.times32 + 8 * j)), x);
-    r = _mm_sub_epi16(r, _mm_and_si128(tie, _mm_and_si128(r, LoadA(q.tieBit + 8 * j))));
-    return _mm_sub_epi16(_mm_xor_si128(r, sign), sign);
+    const __m128i r = _mm_mulhi_epu16(_mm_mulhi_epu16(x, LoadA(q.multiplier + 8 * j)), LoadA(q.scale + 8 * j));
+    // A tie (only where q is even) with r odd goes down to the even r.
+    const __m128i tie = _mm_cmpeq_epi16(_mm_mullo_epi16(r, LoadA(q.tieCheck + 8 * j)), x);
+    const __m128i even = _mm_andnot_si128(_mm_and_si128(tie, Set16(1)), r);
+    return _mm_sub_epi16(_mm_xor_si128(even, sign), sign);
 }
 
 // Non-zero where a lane of c lies beyond -1024..1024.

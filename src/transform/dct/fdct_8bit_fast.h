@@ -23,9 +23,9 @@
 // n >= 12 with 2^n >= 1151 q, scale = 2^(27 - n): exact for every |c| up to
 // 1024 (|c| + q / 2 <= 1151), and for any larger n whose multiplier still
 // fits 16 bits. Where one n serves all eight quantisers of a table row, the
-// row takes it and the scale multiply becomes a shift by n - 11. A block with a coefficient beyond -1024..1024,
-// or with a sample beyond -128..127, is transformed and divided as the class
-// does it.
+// row takes it (its scale multiply is then a shift by n - 11 in every lane).
+// A block with a coefficient beyond -1024..1024, or with a sample beyond
+// -128..127, is transformed and divided as the class does it.
 #pragma once
 
 #include "platform/types.h"
@@ -46,10 +46,11 @@ struct QuantReciprocals {
     alignas(16) u16 multiplier[64];
     alignas(16) u16 scale[64];
     alignas(16) u16 half[64];     // floor(q / 2) x 32
-    alignas(16) u16 times32[64];  // q x 32, for the tie check
-    alignas(16) u16 tieBit[64];   // 1 where q is even (only those have ties)
+    // q x 32 where q is even, for the tie check; 1 where q is odd (no ties:
+    // r never equals 32 (|c| + floor(q / 2)) but where both are 0).
+    alignas(16) u16 tieCheck[64];
     alignas(16) float divisor[64];
-    u32 rowShift[8];  // n - 11 where the row shares one n, else 0 (scale per lane)
+    u32 rowShift[8];  // n - 11 where the row shares one n, else 0
 };
 
 // Fills `out` from 64 single-precision quantisers in zigzag order; false,
