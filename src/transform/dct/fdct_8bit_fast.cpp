@@ -167,7 +167,8 @@ inline void FirstPass(const __m128i* x, __m128i* X) {
 // differences t_i - t_(7-i) and halved-sum differences a0 - a3, a1 - a2 all
 // lie within -kSmall..kSmall: every value of the column pass then fits 16
 // bits (the largest, G1, stays below 5.4 kSmall + 8) and each product step
-// has an exact 16-bit form. Other blocks take the class's 32-bit pass.
+// has an exact 16-bit form. Other blocks take the class's 32-bit pass (its
+// first-pass values are these for samples in -128..127).
 constexpr i32 kSmall = 6000;
 
 // ((x k + 2^(s-1)) >> s) where the high half of (x << m) times c equals
@@ -305,7 +306,7 @@ u64 LeeQuantised(const i16* in, i16* out, const QuantReciprocals& q) {
     __m128i T[8];
     FirstPass(x, T);
     Transpose8x8(T);  // T[y]: first-pass values of row y
-    if (!SecondPassSmall(T, F)) fdct_detail::LeeBlockRows(in, F);
+    if (!SecondPassSmall(T, F)) fdct_detail::LeeColumnRows(T, F);  // the first pass is the class's
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) F[j] = QuantiseRow(F[j], q, j);
     return StoreRows(F, out);

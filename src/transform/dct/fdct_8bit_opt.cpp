@@ -96,6 +96,10 @@ void LeeBlockRows(const i16* in, __m128i* Fv) {
     Transpose8x8(x);  // x[i]: sample i of rows 0..7
     LeeFirstPass(x, X);
     Transpose8x8(X);  // X[y]: first-pass values of row y
+    LeeColumnRows(X, Fv);
+}
+
+void LeeColumnRows(const __m128i* X, __m128i* Fv) {
     __m128i gLo[8], gHi[8];
     LeeSecondPassScaled<0>(X, gLo);
     LeeSecondPassScaled<1>(X, gHi);

@@ -32,6 +32,8 @@ void RotationBlockSse2(const i16* in, i16* F, RotationSecondPassFn secondPass);
 // Natural-order coefficients of one block by the SSE2 Lee kernel (no
 // quantisation): Fv[v] holds coefficient row v. Unaligned loads.
 void LeeBlockRows(const i16* in, __m128i* Fv);
+// Its second pass and output scaling alone, from the first-pass rows X[y].
+void LeeColumnRows(const __m128i* X, __m128i* Fv);
 
 // Divides eight vectors of coefficients by the 64 single-precision values of
 // `table` (same order) in IEEE single precision and rounds to nearest, ties
