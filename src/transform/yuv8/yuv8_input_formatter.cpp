@@ -28,6 +28,9 @@ void SetConversion(const Conversion& cv, bool cbFirst, yuv8::Walk422* w) {
     w->chromaMin = static_cast<i16>(cv.chromaMin);
     w->chromaMax = static_cast<i16>(cv.chromaMax);
     w->level = static_cast<i16>(cv.level);
+    auto byte = [](i16 v) { return v >= 0 && v <= 255; };
+    w->bytes = !w->tenBit && w->level == 128 && byte(w->lumaMin) && byte(w->lumaMax) && byte(w->chromaMin) &&
+               byte(w->chromaMax);
 }
 
 // The constant vectors of RowSse2.
@@ -74,6 +77,27 @@ inline void RowSse2(const u8* line, const RowConstants& k, i16* y0, i16* y1, i16
     if (y1) _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), clipL(lb));
     if (cb) _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), clipC(vb));
     if (cr) _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), clipC(vr));
+}
+
+// The same row where the walk's samples are bytes (Walk422::bytes): clipped
+// as bytes by the per-byte limits lo and hi, moved to -128..127 by flipping
+// the top bit, and sign-extended from their byte positions (each 32-bit
+// group of the line is Cb Y0 Cr Y1, or Y0 Cb Y1 Cr).
+template <bool CbFirst>
+inline void RowBytes(const u8* line, __m128i lo, __m128i hi, i16* y0, i16* y1, i16* cb, i16* cr) {
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    auto clip = [&](const u8* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_xor_si128(_mm_min_epu8(_mm_max_epu8(v, lo), hi), flip);
+    };
+    const __m128i a = clip(line), b = clip(line + 16);
+    auto luma = [](__m128i v) { return CbFirst ? _mm_srai_epi16(v, 8) : _mm_srai_epi16(_mm_slli_epi16(v, 8), 8); };
+    auto blue = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, CbFirst ? 24 : 16), 24); };
+    auto red = [](__m128i v) { return CbFirst ? _mm_srai_epi32(_mm_slli_epi32(v, 8), 24) : _mm_srai_epi32(v, 24); };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), luma(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), luma(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm_packs_epi32(blue(a), blue(b)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm_packs_epi32(red(a), red(b)));
 }
 
 inline i16* At(i16* block, int row) { return block != nullptr ? block + 8 * row : nullptr; }
@@ -256,6 +280,23 @@ bool PlanWalk422(CDCTInputFormatter& f, const DCTInputCall_t& call, Walk422* wal
 }
 
 void FormatMcuByWalk(const Walk422& walk, const u8* strip, i16* slot) {
+    if (walk.bytes) {
+        // Each 16-bit word holds one luma and one chroma byte.
+        auto pair = [&](i16 luma, i16 chroma) {
+            return _mm_set1_epi16(static_cast<short>(walk.cbFirst ? (luma << 8) | chroma : (chroma << 8) | luma));
+        };
+        const __m128i lo = pair(walk.lumaMin, walk.chromaMin), hi = pair(walk.lumaMax, walk.chromaMax);
+        if (walk.cbFirst) {
+            for (int r = 0; r < 8; ++r)
+                RowBytes<true>(strip + walk.line[r], lo, hi, slot + 8 * r, slot + 64 + 8 * r, slot + 128 + 8 * r,
+                               slot + 192 + 8 * r);
+        } else {
+            for (int r = 0; r < 8; ++r)
+                RowBytes<false>(strip + walk.line[r], lo, hi, slot + 8 * r, slot + 64 + 8 * r, slot + 128 + 8 * r,
+                                slot + 192 + 8 * r);
+        }
+        return;
+    }
     const RowConstants k(walk);
     for (int r = 0; r < 8; ++r)
         RowSse2(strip + walk.line[r], k, slot + 8 * r, slot + 64 + 8 * r, slot + 128 + 8 * r, slot + 192 + 8 * r);

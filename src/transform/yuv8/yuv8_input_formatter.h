@@ -44,6 +44,9 @@ struct Walk422 {
     std::size_t line[8];
     bool cbFirst, tenBit;
     i16 lumaMin, lumaMax, chromaMin, chromaMax, level;
+    // Every sample is its byte, clipped to limits within 0..255, less 128
+    // (so -128..127): the rows are converted as bytes.
+    bool bytes;
 };
 
 // Plans the walk of FormatBlocks(src, dst, 0, n, &call) on the SSE2 twin `f`

@@ -1,6 +1,7 @@
 // Packed 8-bit YCbCr pictures into MCU sample blocks: both twins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -350,6 +351,39 @@ TEST(Yuv8InputFormatter, TenBitDepthAndLimitsPerTwin) {
         const Result r = RunInput(*Make(twin, info), pic.bytes.data(), 1, EngineCall());
         EXPECT_EQ(r.samples[0] + 128, twin == Twin::Base ? 150 : 120);  // byte 100
         EXPECT_EQ(r.samples[1] + 128, 120);                              // byte 200
+    }
+}
+
+// The SSE2 twin's engine walk on random bytes with random limits inside
+// 0..255 (a minimum above its maximum too), both component orders: each
+// sample is min(max(byte, minimum), maximum) - 128, the clip order of the
+// SSE2 twin.
+TEST(Yuv8InputFormatter, Sse2EngineWalkOfRandomBytesWithLimitsInsideTheByteRange) {
+    Random rnd(41);
+    for (int n = 0; n < 200; ++n) {
+        auto info = EngineInfo(16, 8);
+        info.componentOrder = n % 2 == 0 ? 1u : 2u;
+        info.lumaMin = static_cast<u16>(rnd.Int(0, 255));
+        info.lumaMax = static_cast<u16>(n % 7 == 0 ? rnd.Int(0, 255) : rnd.Int(info.lumaMin, 255));
+        info.chromaMin = static_cast<u16>(rnd.Int(0, 255));
+        info.chromaMax = static_cast<u16>(n % 5 == 0 ? rnd.Int(0, 255) : rnd.Int(info.chromaMin, 255));
+        Picture pic(16, 8);
+        for (u8& b : pic.bytes) b = static_cast<u8>(rnd.Int(0, 255));
+        const Result r = RunInput(*Make(Twin::Opt, info), pic.bytes.data(), 1, EngineCall());
+        ASSERT_EQ(r.code, 0);
+        auto clip = [](int v, int lo, int hi) { return std::min(std::max(v, lo), hi) - 128; };
+        const bool cbFirst = info.componentOrder == 2;
+        for (u32 y = 0; y < 8; ++y)
+            for (u32 k = 0; k < 8; ++k) {
+                const u8* p = pic.Line(y) + 4 * k;
+                const int y0 = cbFirst ? p[1] : p[0], y1 = cbFirst ? p[3] : p[2];
+                const int cb = cbFirst ? p[0] : p[1], cr = cbFirst ? p[2] : p[3];
+                const u32 luma = (k < 4 ? 0 : 64) + 8 * y + 2 * (k % 4);
+                ASSERT_EQ(r.samples[luma], clip(y0, info.lumaMin, info.lumaMax)) << n;
+                ASSERT_EQ(r.samples[luma + 1], clip(y1, info.lumaMin, info.lumaMax)) << n;
+                ASSERT_EQ(r.samples[128 + 8 * y + k], clip(cb, info.chromaMin, info.chromaMax)) << n;
+                ASSERT_EQ(r.samples[192 + 8 * y + k], clip(cr, info.chromaMin, info.chromaMax)) << n;
+            }
     }
 }
 
