@@ -133,7 +133,7 @@ inline __m128i HalfDifference(__m128i q, __m128i p) {
 
 // The first pass of eight rows: x[i] holds sample i of every row; X[u]
 // receives value u of every row.
-inline void FirstPass(const __m128i* x, __m128i* X) {
+[[gnu::always_inline]] inline void FirstPass(const __m128i* x, __m128i* X) {
     const __m128i a0 = _mm_slli_epi16(_mm_add_epi16(x[0], x[7]), 5);
     const __m128i a1 = _mm_slli_epi16(_mm_add_epi16(x[1], x[6]), 5);
     const __m128i a2 = _mm_slli_epi16(_mm_add_epi16(x[2], x[5]), 5);
@@ -212,7 +212,7 @@ inline void EdgeRows(__m128i a0, __m128i a1, __m128i a2, __m128i a3, __m128i* F0
 // The second pass and output scaling of the first-pass rows T (T[y]: row y,
 // lane u: column u) into the coefficient rows F (natural order); false,
 // with F not written, when the block is not small in the sense above.
-inline bool SecondPassSmall(const __m128i* T, __m128i* F) {
+[[gnu::always_inline]] inline bool SecondPassSmall(const __m128i* T, __m128i* F) {
     const __m128i D0 = _mm_subs_epi16(T[0], T[7]), D1 = _mm_subs_epi16(T[1], T[6]);
     const __m128i D2 = _mm_subs_epi16(T[2], T[5]), D3 = _mm_subs_epi16(T[3], T[4]);
     const __m128i a0 = HalfSumRounded(T[0], T[7]), a1 = HalfSumRounded(T[1], T[6]);
@@ -289,12 +289,15 @@ void QuantiseLayout(const i16* coefficients, i16* out, const QuantReciprocals& q
     for (int j = 0; j < 8; ++j) _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 * j), F[j]);
 }
 
-u64 LeeQuantised(const i16* in, i16* out, const QuantReciprocals& q) {
+namespace {
+
+template <bool Checked>
+[[gnu::always_inline]] inline u64 LeeQuantisedBlock(const i16* in, i16* out, const QuantReciprocals& q) {
     __m128i x[8];
 #pragma GCC unroll 8
     for (int y = 0; y < 8; ++y) x[y] = LoadA(in + 8 * y);
     __m128i F[8];
-    if (!SamplesInRange(x)) {
+    if (Checked && !SamplesInRange(x)) {
         // The class's kernel (its products saturate here) and division.
         fdct_detail::LeeBlockRows(in, F);
         NearestRounding rounding;
@@ -310,6 +313,14 @@ u64 LeeQuantised(const i16* in, i16* out, const QuantReciprocals& q) {
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) F[j] = QuantiseRow(F[j], q, j);
     return StoreRows(F, out);
+}
+
+}  // namespace
+
+u64 LeeQuantised(const i16* in, i16* out, const QuantReciprocals& q) { return LeeQuantisedBlock<true>(in, out, q); }
+
+u64 LeeQuantisedBytes(const i16* in, i16* out, const QuantReciprocals& q) {
+    return LeeQuantisedBlock<false>(in, out, q);
 }
 
 }  // namespace fdct_fast

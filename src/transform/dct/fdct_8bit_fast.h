@@ -68,6 +68,9 @@ void QuantiseLayout(const i16* coefficients, i16* out, const QuantReciprocals& q
 // with flagA 2 and the table's quantisers is out[layout.ofZigzag[k]]. The
 // result has bit k set where that coefficient is not zero.
 u64 LeeQuantised(const i16* in, i16* out, const QuantReciprocals& q);
+// The same for samples the caller knows to lie in -128..127 (bytes less
+// 128), which it does not check.
+u64 LeeQuantisedBytes(const i16* in, i16* out, const QuantReciprocals& q);
 
 // The kernel's layout is the natural order: row v of the coefficients is
 // vector v, lane u its column u.
