@@ -9,6 +9,7 @@
 #include "coding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cinttypes>
@@ -655,7 +656,14 @@ int CommandEncode(const std::string& pluginPath, const std::vector<std::string>&
     int status = 0;
     bool writeFailed = false;
     for (;;) {
+        errno = 0;
         const size_t got = std::fread(frame.data(), 1, frame.size(), in);
+        if (got != frame.size() && std::ferror(in) != 0) {
+            std::fprintf(stderr, "orvu-host encode: %s: frame %u could not be read: %s\n", inName.c_str(),
+                         number + 1, std::strerror(errno != 0 ? errno : EIO));
+            status = 1;
+            break;
+        }
         if (got == 0) break;
         bytesIn += got;
         ++number;

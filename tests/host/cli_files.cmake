@@ -585,6 +585,14 @@ elseif(MODE STREQUAL "status")
     endif()
     file(REMOVE ${WORK}/x.out)
   endforeach()
+  # A read that fails is told as such (not as the end of the input).
+  if(NOT windows)
+    run(FAIL encode --format 76/525 /proc/self/mem x.out)
+    expect_match("${err}" "/proc/self/mem: frame 1 could not be read: Input/output error" "encode of an input that cannot be read")
+    if(NOT status EQUAL 1 OR EXISTS ${WORK}/x.out)
+      message(FATAL_ERROR "encode of an input that cannot be read: exit status ${status}, or an output written")
+    endif()
+  endif()
   # The rule is in --help.
   run(OK --help)
   expect_match("${out}" "Exit status: 0 every frame coded[^\n]*; 1 a frame failed or a file\ncould not be read or written; 2 a usage error"
