@@ -209,15 +209,8 @@ inline void WriteV210Line8(u8* out, u32 width, const Bytes8& src, const Rules8& 
     }
 }
 
-// The 4:2:0 line sources of yuv16_planar420.h, except that a set top edge
-// never reads the row before the first: a line that would average it with
-// row 0 takes row 0 alone.
-template <class Emit>
-bool Plan420(u32 n, bool perLine, bool phase, bool topEdge, bool bottomEdge, Emit&& emit) {
-    return yuv16::Plan420(n, perLine, phase, topEdge, bottomEdge, [&](i32 i, i32 a, i32 b) {
-        if (a < 0 && topEdge) a = b;
-        emit(i, a, b);
-    });
-}
+// The 4:2:0 line sources (a set top edge never reads the row before the
+// first).
+using yuv16::Plan420;
 
 }  // namespace yuv10

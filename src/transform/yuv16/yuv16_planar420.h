@@ -7,6 +7,7 @@
 //
 //   perLine, phase 0 (B):  line i takes row i.
 //   perLine, phase set (C): line i takes the mean of rows i - 1 and i; with
+//                          topEdge line 0 takes row 0 alone; with
 //                          bottomEdge the last line takes row n - 2 alone.
 //   paired, phase 0 (D):   with P = n / 2: line 2k takes row k; line 2k + 1
 //                          the mean of rows k and k + 1, except the last odd
@@ -16,9 +17,10 @@
 //                          without it line 2k takes the mean of rows k - 1, k.
 //
 // Paired strips write 2P lines (an odd n leaves its last line unwritten).
-// A strip with too few lines for its mode (paired: fewer than 2; C with
-// bottomEdge: fewer than 2; any: none) writes nothing, so no line before the
-// first and no row beyond those named is touched.
+// With topEdge no plan reads row -1. A strip with too few lines for its mode
+// (paired: fewer than 2; C with bottomEdge: fewer than 2; any: none) writes
+// nothing, so no line before the first and no row beyond those named is
+// touched.
 #pragma once
 
 #include "platform/types.h"
@@ -36,14 +38,10 @@ bool Plan420(u32 n, bool perLine, bool phase, bool topEdge, bool bottomEdge, Emi
             for (i32 i = 0; i < N; ++i) emit(i, i, i);
             return true;
         }
-        if (bottomEdge) {
-            if (N < 2) return false;
-            for (i32 i = 0; i < N - 1; ++i) emit(i, i - 1, i);
-            emit(N - 1, N - 2, N - 2);
-        } else {
-            if (N < 1) return false;
-            for (i32 i = 0; i < N; ++i) emit(i, i - 1, i);
-        }
+        if (N < (bottomEdge ? 2 : 1)) return false;
+        const i32 means = bottomEdge ? N - 1 : N;
+        for (i32 i = 0; i < means; ++i) emit(i, i == 0 && topEdge ? 0 : i - 1, i);
+        if (bottomEdge) emit(N - 1, N - 2, N - 2);
         return true;
     }
     const i32 P = N / 2;

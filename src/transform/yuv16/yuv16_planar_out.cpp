@@ -140,8 +140,11 @@ LibraryResult_t Planes420(CDCTOutputFormatter& f, const void* lumaIn, const void
     }
     const bool perLine = call->chromaPerLine == 1;
     const std::ptrdiff_t rowStep = perLine ? std::ptrdiff_t(w) : std::ptrdiff_t(s);
-    // The scalar twin reads neither edge field: it behaves as if both were set.
-    const bool top = kSse2 ? call->topEdge != 0 : true;
+    // The scalar twin behaves as if both edge fields were set, except that,
+    // as in the SSE2 twin, line 0 of the plan of one chroma row per line
+    // averages with the row before the plane unless topEdge says there is
+    // none.
+    const bool top = kSse2 || perLine ? call->topEdge != 0 : true;
     const bool bottom = kSse2 ? call->bottomEdge != 0 : true;
     Plan420(lineCount, perLine, call->chromaPhase != 0, top, bottom,
             [&](i32 i, i32 a, i32 b) { write(i, chroma + a * rowStep, chroma + b * rowStep); });

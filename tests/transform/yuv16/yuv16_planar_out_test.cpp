@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "transform/dct/dct_test_util.h"
+#include "transform/protected_page.h"
+#include "transform/yuv16/yuv16_10bit_in.h"
 #include "transform/yuv16/yuv16_coding.h"
 #include "transform/yuv16/yuv16_planar420.h"
 #include "transform/yuv16/yuv16_test_util.h"
+#include "transform/yuv8/yuv8_output_formatter.h"
 
 using dcttest::Guarded;
 using dcttest::Random;
@@ -424,3 +430,220 @@ TEST(Yuv16Planes420, Sse2GroupsAgreeWithTheScalarTwin) {
 }
 
 }  // namespace
+
+// --- 4:2:0 plans at the edges of the planes ------------------------------------
+
+namespace {
+
+using page_test::Place;
+using page_test::ProtectedSpan;
+
+// The writers of 4:2:0 planes: ConvertFromPlanar420 of every class and of its
+// ten-bit-input subclass, which keeps it (a luma plane and an interleaved
+// CbCr plane), and the SSE2 2.14 and 10_6 ConvertFromPlanar (three planes).
+struct Writer {
+    Layout layout;
+    Twin twin;
+    bool tenBitIn;
+    bool threePlanes;
+};
+
+std::string Describe(const Writer& w) {
+    static const char* const kLayouts[] = {"2.14", "10_6", "float"};
+    return std::string(kLayouts[int(w.layout)]) + " " + Name(w.twin) + (w.tenBitIn ? " ten-bit-in" : "") +
+           (w.threePlanes ? " ConvertFromPlanar" : " ConvertFromPlanar420");
+}
+
+std::vector<Writer> Writers420() {
+    std::vector<Writer> all;
+    for (Layout layout : {Layout::L2_14, Layout::L10_6, Layout::Float})
+        for (Twin twin : kTwins)
+            for (bool tenBitIn : {false, true}) all.push_back({layout, twin, tenBitIn, false});
+    all.push_back({Layout::L2_14, Twin::Opt, false, true});
+    all.push_back({Layout::L10_6, Twin::Opt, false, true});
+    return all;
+}
+
+std::size_t HostPixelBytes(const Writer& w) { return w.layout == Layout::Float ? 8 : 4; }
+
+std::unique_ptr<CDCTOutputFormatter> MakeWriter(const Writer& w, u16 width, u32 code) {
+    std::unique_ptr<CDCTOutputFormatter> f;
+    const bool base = w.twin == Twin::Base;
+    if (!w.tenBitIn) f = MakeOutput(w.layout, w.twin);
+    else if (w.layout == Layout::L2_14 && base) f = std::make_unique<CBaseDCTOutputFormatterYUV_USHORT_2_14_10BitIn>();
+    else if (w.layout == Layout::L2_14) f = std::make_unique<COptDCTOutputFormatterYUV_USHORT_2_14_10BitIn>();
+    else if (w.layout == Layout::L10_6 && base) f = std::make_unique<CBaseDCTOutputFormatterYUV_USHORT_10_6_10BitIn>();
+    else if (w.layout == Layout::L10_6) f = std::make_unique<COptDCTOutputFormatterYUV_USHORT_10_6_10BitIn>();
+    else if (base) f = std::make_unique<CBaseDCTOutputFormatterYUV_FLOAT_10BitIn>();
+    else f = std::make_unique<COptDCTOutputFormatter_YUV_FLOAT_10BitIn>();
+    FormatterInfo_t info = PlanarInfo(width, code);
+    info.rowBytes2 = u32(HostPixelBytes(w) * width);
+    EXPECT_EQ(f->Init(info), 0);
+    return f;
+}
+
+struct EdgeCall {
+    u32 perLine, phase, top, bottom, lines;
+};
+
+std::vector<EdgeCall> EdgeCalls() {
+    std::vector<EdgeCall> all;
+    for (u32 perLine : {0u, 1u})
+        for (u32 phase : {0u, 1u})
+            for (u32 top : {0u, 1u})
+                for (u32 bottom : {0u, 1u})
+                    for (u32 lines : {2u, 3u, 4u, 5u}) all.push_back({perLine, phase, top, bottom, lines});
+    return all;
+}
+
+std::string Describe(const EdgeCall& c) {
+    return "perLine " + std::to_string(c.perLine) + " phase " + std::to_string(c.phase) + " topEdge " +
+           std::to_string(c.top) + " bottomEdge " + std::to_string(c.bottom) + " lines " + std::to_string(c.lines);
+}
+
+PlanarCall_t Record(const EdgeCall& c) {
+    PlanarCall_t call;
+    call.chromaPerLine = c.perLine;
+    call.chromaPhase = c.phase;
+    call.topEdge = c.top;
+    call.bottomEdge = c.bottom;
+    call.lineStep = 1;
+    return call;
+}
+
+// Lines written: every line with a chroma row per line, whole pairs else.
+u32 WrittenLines(const EdgeCall& c) { return c.perLine == 1 ? c.lines : c.lines / 2 * 2; }
+
+// The chroma rows a call may read, the first and the last (row -1 is the one
+// before the chroma pointer): the one before only in the phase-1 plans
+// without topEdge, the one after the last only in the plans that average the
+// last line downwards without bottomEdge. The scalar ConvertFromPlanar420
+// behaves as though bottomEdge were set and, in the paired plan, topEdge.
+std::pair<int, int> ChromaRows(const EdgeCall& c, bool sse2) {
+    const int n = int(c.lines), P = n / 2;
+    const bool top = c.top != 0 || (!sse2 && c.perLine != 1);
+    const bool bottom = c.bottom != 0 || !sse2;
+    const int first = c.phase != 0 && !top ? -1 : 0;
+    if (c.perLine == 1) return {first, c.phase != 0 && bottom ? n - 2 : n - 1};
+    return {first, c.phase == 0 && !bottom ? P : P - 1};
+}
+
+// Plane geometry for a width of w pixels: luma lines 2w apart; chroma rows
+// of w bytes (Cb Cr pairs) w apart per line or 2w apart paired, or (three
+// planes) of w / 2 bytes w / 2 or w apart.
+struct Geometry {
+    std::size_t lumaStep, chromaStep, chromaBytes;
+    Geometry(const Writer& wr, const EdgeCall& c, std::size_t w)
+        : lumaStep(2 * w),
+          chromaStep(wr.threePlanes ? (c.perLine == 1 ? w / 2 : w) : (c.perLine == 1 ? w : 2 * w)),
+          chromaBytes(wr.threePlanes ? w / 2 : w) {}
+};
+
+LibraryResult_t Write(CDCTOutputFormatter& f, const Writer& w, const u8* luma, const u8* cb, const u8* cr,
+                      void* out, u32 lines, PlanarCall_t& call) {
+    if (w.threePlanes) return f.ConvertFromPlanar(luma, cb, cr, out, 0, lines, &call);
+    return f.ConvertFromPlanar420(luma, cb, out, 0, lines, &call);
+}
+
+}  // namespace
+
+// Each plane right after an inaccessible page and then right before one,
+// holding exactly the rows the call may read: no call reads a chroma row
+// before the planes with topEdge set (nor, without it, more than the one
+// row before), nor a row or luma byte after those its plan names.
+TEST(Yuv16Planes420, ReadNothingOutsideThePlanesTheirEdgesName) {
+    const u16 W = 48;
+    Random rnd(420);
+    for (const Writer& wr : Writers420())
+        for (const EdgeCall& c : EdgeCalls())
+            for (Place place : {Place::AfterPage, Place::BeforePage}) {
+                const Geometry g(wr, c, W);
+                const auto [first, last] = ChromaRows(c, wr.twin == Twin::Opt);
+                const u32 L = WrittenLines(c);
+                const std::size_t chromaSpan = std::size_t(last - first) * g.chromaStep + g.chromaBytes;
+                ProtectedSpan luma((L - 1) * g.lumaStep + W, place), cb(chromaSpan, place), cr(chromaSpan, place);
+                ASSERT_TRUE(luma.ok() && cb.ok() && cr.ok());
+                for (ProtectedSpan* s : {&luma, &cb, &cr})
+                    for (std::size_t i = 0; i < s->size(); ++i) s->data()[i] = u8(rnd.Int(1, 254));
+                const std::size_t before = std::size_t(-first) * g.chromaStep;
+                auto f = MakeWriter(wr, W, 256);
+                PlanarCall_t call = Record(c);
+                const std::size_t lineWords = HostPixelBytes(wr) * W / 4;
+                Guarded<float> out(lineWords * c.lines, -9.0f);
+                ASSERT_EQ(Write(*f, wr, luma.data(), cb.data() + before, cr.data() + before, out.data(), c.lines, call), 0)
+                    << Describe(wr) << ", " << Describe(c);
+                EXPECT_TRUE(out.GuardsIntact()) << Describe(wr) << ", " << Describe(c);
+                for (std::size_t i = L * lineWords; i < out.size(); ++i)
+                    ASSERT_EQ(out[i], -9.0f) << "the unpaired last line stays: " << Describe(wr) << ", " << Describe(c);
+            }
+}
+
+// Every line of every plan as the 8-bit family's writer of the same twin
+// plans it (the Y plane and CbCr plane writer, or for three planes the SSE2
+// ConvertFromPlanar): with topEdge set row 0 of a phase-1 plan takes chroma
+// row 0 alone, whatever the row before holds; without it the mean of the row
+// before and row 0 where the 8-bit family takes it. The 8-bit lines, written
+// back as 4:2:2 planes (sampling code 1), give the expected words. Chroma
+// bytes are even, so a mean is exact in every twin.
+TEST(Yuv16Planes420, LinesTakeTheChromaOfThe8BitFamilysPlans) {
+    const u16 W = 48;
+    Random rnd(8420);
+    for (const Writer& wr : Writers420())
+        for (const EdgeCall& c : EdgeCalls()) {
+            const Geometry g(wr, c, W);
+            const u32 L = WrittenLines(c);
+            // Planes with a row before the chroma pointer and rows after the
+            // last one any plan reads.
+            std::vector<u8> luma(c.lines * g.lumaStep), cbPlane((c.lines + 3) * g.chromaStep),
+                crPlane(cbPlane.size());
+            for (u8& b : luma) b = u8(rnd.Int(1, 254));
+            for (u8& b : cbPlane) b = u8(2 * rnd.Int(1, 126));
+            for (u8& b : crPlane) b = u8(2 * rnd.Int(1, 126));
+            const u8* cb = cbPlane.data() + g.chromaStep;
+            const u8* cr = crPlane.data() + g.chromaStep;
+            PlanarCall_t call = Record(c);
+
+            // The 8-bit lines (componentOrder 1: Y0 Cb Y1 Cr).
+            FormatterInfo_t info8 = yuv8_test::DecodeInfo(W, 16);
+            info8.chromaSubSampling = 256;
+            info8.rowBytes2 = 2 * W;
+            std::unique_ptr<CDCTOutputFormatter> f8;
+            if (wr.twin == Twin::Base) f8 = std::make_unique<CBaseDCTOutputFormatter_YUV_UCHAR>();
+            else f8 = std::make_unique<COptDCTOutputFormatter_YUV_UCHAR>();
+            ASSERT_EQ(f8->Init(info8), 0);
+            yuv8_test::Bytes lines8(std::size_t(L) * 2 * W);
+            ASSERT_EQ(Write(*f8, wr, luma.data(), cb, cr, lines8.data(), c.lines, call), 0);
+            ASSERT_TRUE(lines8.GuardsIntact());
+
+            // Those lines as 4:2:2 planes: luma line i and its chroma at
+            // i x 2w (Cb Cr pairs), or at i x w in separate Cb and Cr planes.
+            std::vector<u8> y422(L * g.lumaStep), cb422(L * g.lumaStep), cr422(L * g.lumaStep);
+            for (u32 i = 0; i < L; ++i)
+                for (u32 k = 0; k < W / 2u; ++k) {
+                    const u8* p = lines8.data() + std::size_t(i) * 2 * W + 4 * k;
+                    y422[i * g.lumaStep + 2 * k] = p[0];
+                    y422[i * g.lumaStep + 2 * k + 1] = p[2];
+                    if (wr.threePlanes) {
+                        cb422[i * W + k] = p[1];
+                        cr422[i * W + k] = p[3];
+                    } else {
+                        cb422[i * g.lumaStep + 2 * k] = p[1];
+                        cb422[i * g.lumaStep + 2 * k + 1] = p[3];
+                    }
+                }
+            const std::size_t lineWords = HostPixelBytes(wr) * W / 4;
+            auto want = MakeWriter(wr, W, 1);
+            Guarded<float> expected(lineWords * c.lines, -9.0f);
+            PlanarCall_t lines422;
+            lines422.lineStep = 1;
+            ASSERT_EQ(Write(*want, wr, y422.data(), cb422.data(), cr422.data(), expected.data(), L, lines422), 0);
+
+            auto f = MakeWriter(wr, W, 256);
+            Guarded<float> out(lineWords * c.lines, -9.0f);
+            ASSERT_EQ(Write(*f, wr, luma.data(), cb, cr, out.data(), c.lines, call), 0);
+            EXPECT_TRUE(out.GuardsIntact()) << Describe(wr) << ", " << Describe(c);
+            for (u32 i = 0; i < c.lines; ++i)
+                EXPECT_EQ(std::memcmp(out.data() + i * lineWords, expected.data() + i * lineWords, lineWords * 4), 0)
+                    << Describe(wr) << ", " << Describe(c) << ": line " << i;
+        }
+}
