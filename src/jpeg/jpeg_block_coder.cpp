@@ -149,16 +149,35 @@ void CJpegEngine::AppendBitsBytes(u32 bits, u32 count) {
     FlushWholeBytes();
 }
 
+namespace {
+
+// AppendWide with the buffer's free bits (64 - pending, 1..64) counted
+// instead of its pending ones, which spares a subtraction per code.
+template <class Emit>
+inline void AppendFree(u64& buffer, u32& free, u32 bits, u32 count, Emit emit) {
+    if (count < free) {
+        free -= count;
+        buffer |= static_cast<u64>(bits) << free;
+        return;
+    }
+    const u32 rest = count - free;  // 0 .. 31 bits that do not fit
+    emit(buffer | (static_cast<u64>(bits) >> rest));
+    free = 64 - rest;
+    buffer = rest != 0 ? static_cast<u64>(bits) << free : 0;
+}
+
+}  // namespace
+
 template <class At>
 void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const HuffmanEncodeSet_t& set,
                               i16* predictor) {
     // AppendBitsWords on locals (every code here has 1 to 27 bits).
     u64 buffer = bitBuffer;
-    u32 pending = static_cast<u32>(bitsPending);
+    u32 free = 64 - static_cast<u32>(bitsPending);
     auto emit = [this](u64 word) {
         if (!StoreWholeWord(word, writeCursor, writeEnd, writerOverflow, entropyBytes)) EmitWordOrBytes(word);
     };
-    auto append = [&](u32 bits, u32 count) { AppendWide(buffer, pending, bits, count, emit); };
+    auto append = [&](u32 bits, u32 count) { AppendFree(buffer, free, bits, count, emit); };
 
     const i32 dc = block[0];
     const i32 d = ClampTo(dc - *predictor, 2047);
@@ -183,7 +202,7 @@ void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const Huffma
     }
     if (next < 64) append(CodeBits(set.eob), CodeLength(set.eob));
     bitBuffer = buffer;
-    bitsPending = static_cast<i32>(pending);
+    bitsPending = static_cast<i32>(64 - free);
 }
 
 void CJpegEngine::CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t& set, i16* predictor) {
