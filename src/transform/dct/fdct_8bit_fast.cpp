@@ -79,11 +79,10 @@ struct ZigzagBits {
 };
 constexpr ZigzagBits kZigzagBits{};
 
-// Layout bits 8j .. 8j + 15 (set where not zero) of the vectors j, j + 1.
-inline u32 NonZeroPair(__m128i a, __m128i b) {
-    const __m128i zero = _mm_setzero_si128();
-    return ~static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)))) &
-           0xFFFFu;
+// Layout bits 8j .. 8j + 15 of the vectors j, j + 1, set where zero (the
+// packing saturates, so a lane packs to zero only where it is zero).
+inline u32 ZeroPair(__m128i a, __m128i b) {
+    return static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(a, b), _mm_setzero_si128())));
 }
 
 inline u64 ZigzagOfLayout(u64 layout) {
@@ -125,10 +124,12 @@ inline __m128i Mul20995Round8(__m128i d) {
     return _mm_add_epi16(_mm_mullo_epi16(d, Set16(82)), small);
 }
 
-// floor((q - p) / 2) of 16-bit lanes, exact at full width.
+// floor((q - p) / 2) of 16-bit lanes, exact at full width: q - p = q + ~p
+// + 1, so the quotient is the rounded-up average of q and ~p, taken as the
+// unsigned average of the values moved into the unsigned range.
 inline __m128i HalfDifference(__m128i q, __m128i p) {
-    const __m128i borrow = _mm_and_si128(_mm_andnot_si128(q, p), Set16(1));
-    return _mm_sub_epi16(_mm_sub_epi16(_mm_srai_epi16(q, 1), _mm_srai_epi16(p, 1)), borrow);
+    const __m128i bias = Set16(-32768);
+    return _mm_xor_si128(_mm_avg_epu16(_mm_xor_si128(q, bias), _mm_xor_si128(p, Set16(0x7FFF))), bias);
 }
 
 // The first pass of eight rows: x[i] holds sample i of every row; X[u]
@@ -141,7 +142,11 @@ inline __m128i HalfDifference(__m128i q, __m128i p) {
     const __m128i e0 = _mm_add_epi16(a0, a3), e1 = _mm_add_epi16(a1, a2);
     X[0] = _mm_add_epi16(e0, e1);
     X[4] = _mm_sub_epi16(e0, e1);
-    const __m128i g0 = MulRound15(_mm_sub_epi16(a0, a3), Set16(17734));
+    // (v 17734 + 2^14) >> 15 for v = a0 - a3, a multiple of 32: v / 2 plus
+    // the rounded product by 1350 (17734 = 2^14 + 1350).
+    const __m128i v03 = _mm_sub_epi16(a0, a3);
+    const __m128i g0 = _mm_add_epi16(_mm_srai_epi16(v03, 1),
+                                     _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(v03, Set16(4 * 1350)), Set16(1)), 1));
     const __m128i g1 = Mul21407Round14(_mm_sub_epi16(a1, a2));
     const __m128i h = MulRound15(_mm_sub_epi16(g0, g1), Set16(23170));
     X[2] = _mm_add_epi16(_mm_add_epi16(g0, g1), h);
@@ -261,14 +266,14 @@ inline bool SamplesInRange(const __m128i* r) {
 
 // Stores the eight rows and answers their non-zero bits in zigzag order.
 inline u64 StoreRows(const __m128i* F, i16* out) {
-    u64 layout = 0;
+    u64 zeros = 0;
 #pragma GCC unroll 4
     for (int j = 0; j < 8; j += 2) {
         _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 * j), F[j]);
         _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 * j + 8), F[j + 1]);
-        layout |= static_cast<u64>(NonZeroPair(F[j], F[j + 1])) << (8 * j);
+        zeros |= static_cast<u64>(ZeroPair(F[j], F[j + 1])) << (8 * j);
     }
-    return ZigzagOfLayout(layout);
+    return ~ZigzagOfLayout(zeros);  // the zigzag order only moves the bits
 }
 
 }  // namespace
