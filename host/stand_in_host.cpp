@@ -271,6 +271,11 @@ bool SetValidity(ITLKUnknown* dataFormat, Validity validity) {
     return SetDataFormatValidity(HostObject::FromView(dataFormat), validity);
 }
 
+bool RemoveAttribute(ITLKUnknown* object, const GUID& id) {
+    AttributeStore* s = StoreOf(HostObject::FromView(object));
+    return s != nullptr && s->Remove(id);
+}
+
 // --- texts ----------------------------------------------------------------------------------
 std::string GuidText(const GUID& g) {
     char buf[40];

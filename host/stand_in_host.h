@@ -41,7 +41,8 @@
 //
 // Inspection of one object (any StandInHost's; answers "none" for foreign pointers):
 //   IsStandInObject(p), KindOf(p), IdOf(p), RefCountOf(p), AttributesOf(p),
-//   UpdatesOf(p), SetValidity(p, Validity::Invalid)
+//   UpdatesOf(p), SetValidity(p, Validity::Invalid), RemoveAttribute(p, id)
+//   (the object then lacks the attribute, as one that was never written)
 //
 // Records:
 //   h.Calls(), h.Calls(kind), h.Calls(kind, "method"), h.CountCalls(kind, "method"),
@@ -243,6 +244,7 @@ u32 RefCountOf(const ITLKUnknown* object);  // 0 for a foreign pointer
 AttributeStore AttributesOf(const ITLKUnknown* object);  // a copy; empty for other objects
 UpdateCounts UpdatesOf(const ITLKUnknown* object);
 bool SetValidity(ITLKUnknown* dataFormat, Validity validity);  // false: not a stand-in data format
+bool RemoveAttribute(ITLKUnknown* object, const GUID& id);  // false: no such attribute or object
 u32 TotalLiveObjects();
 
 std::string GuidText(const GUID& g);

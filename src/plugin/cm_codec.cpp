@@ -11,6 +11,7 @@ CCMCodec::CCMCodec(ITLKUnknown* outer)
     : CCMUnknown(outer),
       transmogrifier(nullptr),
       operation(CodecOperation_None),
+      formats(new HostFormats_t{}),
       capabilities(nullptr) {}
 
 CCMCodec::CCMCodec() : CCMCodec(nullptr) {}
@@ -75,12 +76,8 @@ u32 CCMCodec::SetInputOutputDataFormats(IDataFormat* in, IDataFormat* out) {
         return 1;
     }
 
-    IDataFormat* compressed;
-    IDataFormat* uncompressed;
     if (inIsCompressed) {
         operation = CodecOperation_Decode;
-        compressed = in;
-        uncompressed = out;
         const u32 r = TranslateDecodeParameters(in, out);
         if (r != 0) {
             DebugMessage(1, "Translate Decode Parameters could not be done.\n");
@@ -88,8 +85,6 @@ u32 CCMCodec::SetInputOutputDataFormats(IDataFormat* in, IDataFormat* out) {
         }
     } else {
         operation = CodecOperation_Encode;
-        compressed = out;
-        uncompressed = in;
         const u32 r = TranslateEncodeParameters(in, out);
         if (r != 0) {
             DebugMessage(1, "Translate Encode Parameters could not be done.\n");
@@ -107,11 +102,12 @@ u32 CCMCodec::SetInputOutputDataFormats(IDataFormat* in, IDataFormat* out) {
         DebugMessage(1, "Transmogrifier Set Data Formats Failed.\n");
         return 39;
     }
-    const u32 formats =
-        transmogrifier->SetDataFormats(compressed, uncompressed, CodecOperation_t(operation));
-    if (formats != 0) {
+    // The pair as the translation read it, not a second reading: the
+    // transmogrifier lays out the picture the engine was configured for.
+    const u32 taken = transmogrifier->SetDataFormats(*formats, CodecOperation_t(operation));
+    if (taken != 0) {
         DebugMessage(1, "Transmogrifier Set Data Formats Failed.\n");
-        return formats;
+        return taken;
     }
     return 0;
 }

@@ -5,6 +5,9 @@
 // the codec-specific steps to the derived codec.
 #pragma once
 
+#include <memory>
+
+#include "formats/host_formats.h"
 #include "platform/interfaces.h"
 #include "plugin/cm_unknown.h"
 
@@ -24,7 +27,8 @@ public:
 
     TLKResult InitializeInstance(ITLKUnknown* host) override;  // 1
 
-    // Steps of the derived codec.
+    // Steps of the derived codec. A translation reads the pair of formats
+    // once, into `formats`, which the transmogrifier is then given.
     virtual u32 EncodeFrame(IBuffer* src, IBuffer* dst) = 0;                                  // 7
     virtual u32 DecodeFrame(IBuffer* src, IBuffer* dst) = 0;                                  // 8
     virtual u32 TranslateEncodeParameters(IDataFormat* uncompressed, IDataFormat* compressed) = 0;  // 9
@@ -65,6 +69,10 @@ protected:
     CTransmogrifier* transmogrifier;          // owned; null until the derived codec creates it
     InterfacePtr<IBuffer> intermediateBuffer;  // the host buffer object frames pass through
     u32 operation;                             // CodecOperation_t chosen by the last set-up
+    // The pair of formats as the last translation read them: what the
+    // acceptance check, the engine and the transmogrifier work from. Zeroed
+    // at creation; wholly replaced by each reading.
+    std::unique_ptr<HostFormats_t> formats;
     compression_capabilities* capabilities;    // owned; null until the first GetDataFormats
 
 private:

@@ -50,7 +50,6 @@ CJpegCodecSetup::CJpegCodecSetup(ITLKUnknown* outer)
       implementor(nullptr),
       codecOperation(CodecOperation_None),
       ready(0),
-      format(new UncompressedFormat_t{}),
       record(nullptr),
       codecHost(nullptr) {
     for (const EngineErrorEntry_t& entry : EngineErrorTable)
@@ -60,7 +59,6 @@ CJpegCodecSetup::CJpegCodecSetup(ITLKUnknown* outer)
 CJpegCodecSetup::~CJpegCodecSetup() {
     delete implementor;
     implementor = nullptr;
-    format.reset();
     ErrorMap.clear();
 }
 
@@ -81,7 +79,7 @@ u32 CJpegCodecSetup::ConfigureCodec() {
             return 25;
         }
     }
-    const i32 r = implementor->Initialize(format.get(), record, codecOperation);
+    const i32 r = implementor->Initialize(&formats->uncompressed, record, codecOperation);
     if (r != 0) return MapEngineError(r);
     ready = 1;
     if (!HasTransmogrifier()) {
@@ -154,36 +152,6 @@ u32 CJpegCodecSetup::DecodeFrame(IBuffer* src, IBuffer* dst) {
     return CodeFrame(src, dst, CodecOperation_Decode);
 }
 
-namespace {
-// Reads one attribute of a data format into a field of the format block
-// through the getter of the attribute's type. The getter's answer is not
-// used: an attribute that is not read leaves the field as it was.
-template <class T>
-void ReadFormatField(IDataFormat* dataFormat, const GUID& attribute, u32* field) {
-    T value = T(*field);
-    dataFormat->GetTypedProperty(attribute, &value);
-    *field = u32(value);
-}
-}  // namespace
-
-void CJpegCodecSetup::ReadUncompressedFormat(IDataFormat* uncompressed) {
-    UncompressedFormat_t& f = *format;
-    ReadFormatField<DF_ColorSpace_t>(uncompressed, DFA_ColorSpace, &f.colorSpace);
-    ReadFormatField<DF_ColorComponentOrder_t>(uncompressed, DFA_ColorComponentOrder, &f.componentOrder);
-    ReadFormatField<DF_ChromaSubSampling_t>(uncompressed, DFA_ChromaSubSampling, &f.chromaSubSampling);
-    ReadFormatField<DF_Resolution_t>(uncompressed, DFA_Resolution, &f.resolution);
-    ReadFormatField<DF_SignalStandard_t>(uncompressed, DFA_SignalStandard, &f.signalStandard);
-    ReadFormatField<DF_ComponentType_t>(uncompressed, DFA_ComponentType, &f.componentType);
-    ReadFormatField<DF_ComponentRangeType_t>(uncompressed, DFA_ComponentRangeType, &f.componentRange);
-    ReadFormatField<DF_BufferFieldOrder_t>(uncompressed, DFA_BufferFieldOrder, &f.fieldOrder);
-    ReadFormatField<DF_BufferLineOrientation_t>(uncompressed, DFA_BufferLineOrientation,
-                                                &f.lineOrientation);
-    ReadFormatField<DF_RasterGeometryType_t>(uncompressed, DFA_RasterGeometryType, &f.rasterGeometry);
-    ReadFormatField<_tlkBool>(uncompressed, DFA_6572968B, &f.attr6572968B);
-    ReadFormatField<tlk_ulong>(uncompressed, DFA_57D0A982, &f.attr57D0A982);
-    ReadFormatField<_tlkBool>(uncompressed, DFA_53CFF8DB, &f.attr53CFF8DB);
-}
-
 u32 CJpegCodecSetup::TranslateParameters(IDataFormat* uncompressed, IDataFormat* compressed,
                                           u32 chosenOperation) {
     codecOperation = chosenOperation;
@@ -191,16 +159,18 @@ u32 CJpegCodecSetup::TranslateParameters(IDataFormat* uncompressed, IDataFormat*
         DebugMessage(1, "HDCodec:Codec not initialized\n");
         return 30;
     }
-    ReadUncompressedFormat(uncompressed);
+    // One reading of both formats for the whole set-up: an attribute the
+    // host does not give holds its default, never an earlier set-up's value.
+    ReadHostFormats(compressed, uncompressed, formats.get());
     // The table's masks take a value with several bits, while the engine and
     // the raster would each read another layout from it: each compared
-    // attribute must name one value of its enumeration.
-    const bool accepted = NamesOneValuePerField(*format) && IsAcceptedUncompressedFormat(*format);
+    // attribute must name one value of its enumeration (0, an attribute not
+    // given, names none).
+    const UncompressedFormat_t& u = formats->uncompressed;
+    const bool accepted = NamesOneValuePerField(u) && IsAcceptedUncompressedFormat(u);
 
-    tlk_ulong vcId = 0;
-    DF_SignalStandard_t signalStandard = DF_SignalStandard_t(0);
-    compressed->GetTypedProperty(DFA_VcId, &vcId);
-    compressed->GetTypedProperty(DFA_SignalStandard, &signalStandard);
+    const u32 vcId = formats->compressed.vcId;
+    const u32 signalStandard = formats->compressed.signalStandard;
     const CompInfo_t* matching = FindCompInfoRecord(vcId, signalStandard);
     if (matching == nullptr) return 23;  // the previously selected record stays
     record = matching;

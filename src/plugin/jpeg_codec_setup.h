@@ -55,7 +55,6 @@ protected:
     u32 codecOperation;                // CodecOperation_t chosen by the last translation
     u8 ready;                          // 1 exactly while the last set-up has succeeded
     std::map<i32, u32> ErrorMap;       // engine code -> host result
-    std::unique_ptr<UncompressedFormat_t> format;  // zeroed at creation; refilled by each translation
     const CompInfo_t* record;          // the selected capability record, or null
     ITLKUnknown* codecHost;            // the host given to InitializeInstance; no reference
 
@@ -63,7 +62,6 @@ private:
     // The translate steps of both directions (they differ only in the
     // operation they choose).
     u32 TranslateParameters(IDataFormat* uncompressed, IDataFormat* compressed, u32 chosenOperation);
-    void ReadUncompressedFormat(IDataFormat* uncompressed);
     // One frame in either direction (CodecOperation_Encode or _Decode): the
     // uncompressed side's buffer gives row bytes and field offset.
     u32 CodeFrame(IBuffer* src, IBuffer* dst, u32 direction);

@@ -678,11 +678,9 @@ const LinePair kLinePairs[] = {
 };
 }  // namespace
 
-u32 CLMTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
-                                      CodecOperation_t op) {
+u32 CLMTransmogrifier::SetDataFormats(const HostFormats_t& formats, CodecOperation_t op) {
     lineSetUp = 0;
-    if (compressed == nullptr || uncompressed == nullptr) return 1;
-    const u32 read = ReadDataFormats(compressed, uncompressed);
+    const u32 read = TakeDataFormats(formats);
     if (read != 0) return read;
     operation = op;
     const u64 bytes = CodedRasterBytes();

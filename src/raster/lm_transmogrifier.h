@@ -20,8 +20,8 @@ public:
 
     u32 TransformIn(IBuffer* host, IBuffer* intermediate) override;
     u32 TransformOut(IBuffer* intermediate, IBuffer* host) override;
-    u32 SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
-                       CodecOperation_t operation) override;
+    using CTransmogrifier::SetDataFormats;
+    u32 SetDataFormats(const HostFormats_t& formats, CodecOperation_t operation) override;
 
     // Copy pairs.
     void CopyFieldsToCodec();         // field orders 4, 8; full size

@@ -173,11 +173,9 @@ bool CResizingTransmogrifier::ReallocateLineBuffer(u32 bytes) {
     return true;
 }
 
-u32 CResizingTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
-                                            CodecOperation_t op) {
+u32 CResizingTransmogrifier::SetDataFormats(const HostFormats_t& formats, CodecOperation_t op) {
     configured = 0;
-    if (compressed == nullptr || uncompressed == nullptr) return 1;
-    const u32 read = ReadDataFormats(compressed, uncompressed);
+    const u32 read = TakeDataFormats(formats);
     if (read != 0) return read;
     operation = op;
     const u64 S = CodedRasterBytes() + 256;
@@ -228,8 +226,10 @@ u32 CResizingTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat
     const u32 hostFields =
         (hostFieldOrder == 16 || hostFieldOrder == 32) ? 1 : hostRaster.fieldCount;
     const bool mapped = hostRasterGeometry != DF_RasterGeometry_PassThrough;
-    if (mapped && std::strcmp(codecFamily, "JFIF") == 0 &&
-        (codecBufferWidth == 288 || codecBufferWidth == 352) && hostColorSpace == DF_ColorSpace_RGB &&
+    // The engine decodes the 288- and 352-pixel resolutions, ratio-named and
+    // TQS-named alike, into 8-bit YCbCr for an RGB host whose raster it does
+    // not write itself: the converter turns that picture into RGB.
+    if (mapped && (codecBufferWidth == 288 || codecBufferWidth == 352) && hostColorSpace == DF_ColorSpace_RGB &&
         operation == CodecOperation_Decode) {
         convertToRgb = 1;
         lineBufferSize = ComputeRowBytes(hostRaster.width, 4, 1, 2) *
@@ -254,6 +254,12 @@ u32 CResizingTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat
         else
             converter->SetParameters(1, hostComponentType, hostColorSpace, hostComponentOrder,
                                      hostFieldOrder, hostRaster.width);
+    }
+    // The routines describe the coded raster in the layout they now work
+    // in: it must be a layout with lines, inside the work buffer.
+    if (mapped) {
+        const u64 described = CodedRasterBytes();
+        if (described == 0 || described + 256 > workBufferSize) return 16;
     }
     configured = 1;
     return 0;

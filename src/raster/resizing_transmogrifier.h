@@ -19,8 +19,8 @@ public:
 
     u32 TransformIn(IBuffer* host, IBuffer* intermediate) override;
     u32 TransformOut(IBuffer* intermediate, IBuffer* host) override;
-    u32 SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
-                       CodecOperation_t operation) override;
+    using CTransmogrifier::SetDataFormats;
+    u32 SetDataFormats(const HostFormats_t& formats, CodecOperation_t operation) override;
 
     // Full-size field routines.
     void Resample720To352();

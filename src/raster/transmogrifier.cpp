@@ -87,37 +87,44 @@ const RasterInfo_t* CTransmogrifier::FindRasterInfo(u32 signalStandard, u32 reso
 }
 
 u32 CTransmogrifier::ReadDataFormats(IDataFormat* compressed, IDataFormat* uncompressed) {
-    uncompressed->GetTypedProperty(DFA_ColorSpace, &hostColorSpace);
-    uncompressed->GetTypedProperty(DFA_ColorComponentOrder, &hostComponentOrder);
-    uncompressed->GetTypedProperty(DFA_ChromaSubSampling, &hostChromaSubSampling);
-    uncompressed->GetTypedProperty(DFA_Resolution, &hostResolution);
-    uncompressed->GetTypedProperty(DFA_SignalStandard, &hostSignalStandard);
-    uncompressed->GetTypedProperty(DFA_ComponentType, &hostComponentType);
-    uncompressed->GetTypedProperty(DFA_BufferFieldOrder, &hostFieldOrder);
-    uncompressed->GetTypedProperty(DFA_RasterGeometryType, &hostRasterGeometry);
-    uncompressed->GetTypedProperty(DFA_6572968B, &hostAttr6572968B);
-    uncompressed->GetTypedProperty(DFA_BufferLineOrientation, &hostLineOrientation);
+    HostFormats_t formats;
+    ReadHostFormats(compressed, uncompressed, &formats);
+    return TakeDataFormats(formats);
+}
 
-    compressed->GetTypedProperty(DFA_VcId, &codecVcId);
-    compressed->GetTypedProperty(DFA_SignalStandard, &codecSignalStandard);
-    u32 nameCapacity = sizeof codecName;
-    compressed->GetTypedProperty(DFA_Name, codecName, &nameCapacity);
-    compressed->GetTypedProperty(DFA_FieldCount, &codecFieldCount);
-    compressed->GetTypedProperty(DFA_BufferWidth, &codecBufferWidth);
-    compressed->GetTypedProperty(DFA_BufferHeight, &codecBufferHeight);
-    compressed->GetTypedProperty(DFA_FrameType, &codecFrameType);
-    u32 familyCapacity = sizeof codecFamily;
-    compressed->GetTypedProperty(DFA_Family, codecFamily, &familyCapacity);
-    compressed->GetTypedProperty(DFA_C802B519, &codecAttrC802B519);
-    compressed->GetTypedProperty(DFA_CompressionFactor, &codecCompressionFactor);
-    compressed->GetTypedProperty(DFA_D7DCEB23, &codecAttrD7DCEB23);
-    compressed->GetTypedProperty(DFA_LineAdjust1, &codecLineAdjust1);
-    compressed->GetTypedProperty(DFA_LineAdjust2, &codecLineAdjust2);
-    compressed->GetTypedProperty(DFA_74965E20, &codecAttr74965E20);
-    compressed->GetTypedProperty(DFA_FrameLayout, &codecFrameLayout);
-    compressed->GetTypedProperty(DFA_FirstStoredLine1, &codecFirstStoredLine1);
-    compressed->GetTypedProperty(DFA_FirstStoredLine2, &codecFirstStoredLine2);
-    // The texts stay terminated whatever a getter left in them.
+u32 CTransmogrifier::TakeDataFormats(const HostFormats_t& formats) {
+    const UncompressedFormat_t& u = formats.uncompressed;
+    hostColorSpace = DF_ColorSpace_t(u.colorSpace);
+    hostComponentOrder = DF_ColorComponentOrder_t(u.componentOrder);
+    hostChromaSubSampling = DF_ChromaSubSampling_t(u.chromaSubSampling);
+    hostResolution = DF_Resolution_t(u.resolution);
+    hostSignalStandard = DF_SignalStandard_t(u.signalStandard);
+    hostComponentType = DF_ComponentType_t(u.componentType);
+    hostFieldOrder = DF_BufferFieldOrder_t(u.fieldOrder);
+    hostRasterGeometry = DF_RasterGeometryType_t(u.rasterGeometry);
+    hostAttr6572968B = _tlkBool(u.attr6572968B);
+    hostLineOrientation = DF_BufferLineOrientation_t(u.lineOrientation);
+
+    const CompressedFormat_t& c = formats.compressed;
+    codecVcId = c.vcId;
+    codecSignalStandard = DF_SignalStandard_t(c.signalStandard);
+    static_assert(sizeof codecName == sizeof c.name && sizeof codecFamily == sizeof c.family);
+    std::memcpy(codecName, c.name, sizeof codecName);
+    codecFieldCount = c.fieldCount;
+    codecBufferWidth = c.bufferWidth;
+    codecBufferHeight = c.bufferHeight;
+    codecFrameType = DF_CompressedFrameType_t(c.frameType);
+    std::memcpy(codecFamily, c.family, sizeof codecFamily);
+    codecAttrC802B519 = c.attrC802B519;
+    codecCompressionFactor = c.compressionFactor;
+    codecAttrD7DCEB23 = c.attrD7DCEB23;
+    codecLineAdjust1 = c.lineAdjust1;
+    codecLineAdjust2 = c.lineAdjust2;
+    codecAttr74965E20 = c.attr74965E20;
+    codecFrameLayout = DF_FrameLayout_t(c.frameLayout);
+    codecFirstStoredLine1 = c.firstStoredLine1;
+    codecFirstStoredLine2 = c.firstStoredLine2;
+    // The texts stay terminated whatever the record holds.
     codecName[sizeof codecName - 1] = '\0';
     codecFamily[sizeof codecFamily - 1] = '\0';
 
@@ -214,7 +221,8 @@ u32 CTransmogrifier::CheckCodedRaster() const {
         (codecFieldCount != r->fieldCount || codecBufferWidth != r->bufferWidth ||
          codecBufferHeight != r->bufferHeight || codecLineAdjust1 != r->lineAdjust1 ||
          codecLineAdjust2 != r->lineAdjust2 || codecFrameLayout != r->frameLayout ||
-         codecFirstStoredLine1 != r->firstStoredLine1 || codecFirstStoredLine2 != r->firstStoredLine2))
+         codecFirstStoredLine1 != r->firstStoredLine1 || codecFirstStoredLine2 != r->firstStoredLine2 ||
+         std::strcmp(codecFamily, r->family) != 0))
         return 23;
     return 0;
 }
@@ -231,21 +239,37 @@ u64 CTransmogrifier::CodedRasterBytes() const {
 u32 CTransmogrifier::SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
                                     CodecOperation_t op) {
     if (compressed == nullptr || uncompressed == nullptr) return 1;
-    const u32 r = ReadDataFormats(compressed, uncompressed);
+    HostFormats_t formats;
+    ReadHostFormats(compressed, uncompressed, &formats);
+    return SetDataFormats(formats, op);
+}
+
+u32 CTransmogrifier::SetDataFormats(const HostFormats_t& formats, CodecOperation_t op) {
+    const u32 r = TakeDataFormats(formats);
     if (r != 0) return r;
     operation = op;
     transformInRoutine = &CTransmogrifier::PassThrough;
     return 0;
 }
 
+namespace {
+// One buffer attribute of a frame: `fallback` unless the getter answers 0, so
+// that nothing of an earlier frame's buffer stays.
+template <class T>
+T ReadFrameAttribute(IBuffer* buffer, const GUID& attribute, T fallback) {
+    T value = fallback;
+    return buffer->GetTypedProperty(attribute, &value) == 0 ? value : fallback;
+}
+}  // namespace
+
 void CTransmogrifier::ReadHostBuffer(IBuffer* host) {
-    host->GetTypedProperty(BDA_RowBytes, &hostRowBytes);
-    host->GetTypedProperty(BDA_FieldOffset, &hostFieldOffset);
-    host->GetTypedProperty(BDA_DataSize, &hostDataSize);
-    void* data = nullptr;
-    host->GetTypedProperty(BDA_DataPointer, &data);
-    hostData = static_cast<u8*>(data);
-    host->GetTypedProperty(BDA_A6D702CF, &hostA6D702CF);
+    // Not given: row bytes 0 (the layout's own), contiguous blocks, no data,
+    // and the extra lines carried, as after construction.
+    hostRowBytes = ReadFrameAttribute<tlk_ulong>(host, BDA_RowBytes, 0);
+    hostFieldOffset = ReadFrameAttribute<tlk_ulong>(host, BDA_FieldOffset, 0);
+    hostDataSize = ReadFrameAttribute<tlk_ulong>(host, BDA_DataSize, 0);
+    hostData = static_cast<u8*>(ReadFrameAttribute<void*>(host, BDA_DataPointer, nullptr));
+    hostA6D702CF = ReadFrameAttribute<_tlkBool>(host, BDA_A6D702CF, tlkTrue);
 }
 
 void CTransmogrifier::WriteCodecBuffer(IBuffer* intermediate) const {
@@ -271,14 +295,8 @@ u32 CTransmogrifier::ComputedHostRowBytes() const {
 
 u32 CTransmogrifier::TransformIn(IBuffer* host, IBuffer* intermediate) {
     if (host == nullptr || intermediate == nullptr) return 1;
-    host->GetTypedProperty(BDA_RowBytes, &hostRowBytes);
-    host->GetTypedProperty(BDA_FieldOffset, &hostFieldOffset);
-    host->GetTypedProperty(BDA_DataSize, &hostDataSize);
-    void* data = nullptr;
-    host->GetTypedProperty(BDA_DataPointer, &data);
-    hostData = static_cast<u8*>(data);
-    host->GetTypedProperty(BDA_A6D702CF, &hostA6D702CF);
-    host->GetTypedProperty(BDA_F40FD141, &attrF40FD141);
+    ReadHostBuffer(host);
+    attrF40FD141 = ReadFrameAttribute<_tlkBool>(host, BDA_F40FD141, tlkFalse);
     if (hostRowBytes == 0) hostRowBytes = ComputedHostRowBytes();
     if (transformInRoutine != nullptr) (this->*transformInRoutine)();
     WriteCodecBuffer(intermediate);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "formats/comp_info.h"
+#include "formats/host_formats.h"
 #include "formats/raster_table.h"
 #include "platform/host_types.h"
 #include "platform/interfaces.h"
@@ -28,20 +29,26 @@ public:
     virtual u32 TransformIn(IBuffer* host, IBuffer* intermediate);  // 1
     // After a decode: the coded raster into the host frame; 0, 39, 41, ...
     virtual u32 TransformOut(IBuffer* intermediate, IBuffer* host);  // 2
-    // Once per format pair whose engine configuration succeeded; 0 when the
-    // transmogrifier is set up for the pair.
-    virtual u32 SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
-                               CodecOperation_t operation);  // 3
+    // Once per format pair whose engine configuration succeeded, with the
+    // pair as the set-up read it (the record the engine was configured
+    // from); 0 when the transmogrifier is set up for the pair.
+    virtual u32 SetDataFormats(const HostFormats_t& formats, CodecOperation_t operation);  // 3
+    // The same after one reading of both formats (ReadHostFormats); 1 for a
+    // missing format.
+    u32 SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed, CodecOperation_t operation);
 
     // The record whose coded raster the codec's engine decodes or encodes:
     // from then on a compressed format whose field count, buffer width and
     // height, line adjustments, frame layout or first stored lines differ
-    // from it is refused at set-up (23). Null (the default) expects none.
+    // from it, or whose family is another, is refused at set-up (23). Null
+    // (the default) expects none.
     void ExpectCodedRaster(const CompInfo_t* record) { expectedRecord = record; }
 
-    // Reads both formats into the format members and finds the host raster
-    // (a custom raster for the compressed signal standard 1024); 0, or 26
-    // when there is no raster (hostRaster then keeps its value).
+    // Takes the pair into the format members and finds the host raster (a
+    // custom raster for the compressed signal standard 1024); 0, or 26 when
+    // there is no raster (hostRaster then keeps its value).
+    u32 TakeDataFormats(const HostFormats_t& formats);
+    // TakeDataFormats after one reading of both formats.
     u32 ReadDataFormats(IDataFormat* compressed, IDataFormat* uncompressed);
     // The first RasterTable row with these keys; null when none.
     static const RasterInfo_t* FindRasterInfo(u32 signalStandard, u32 resolution, u32 fieldOrder);
@@ -122,7 +129,7 @@ protected:
     // 16 for a field count other than 1 or 2, a width or height of 0 or
     // past 65535 (a JPEG frame's limits), or a first stored line or line
     // adjustment past 65535; 23 when a record is expected and the format's
-    // coded raster is not the record's; else 0.
+    // coded raster or family is not the record's; else 0.
     u32 CheckCodedRaster() const;
     // Bytes of the coded raster in the host's pixel layout (the 2-bit plane
     // of split ten-bit samples included), without slack.

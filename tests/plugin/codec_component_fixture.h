@@ -17,19 +17,27 @@ protected:
         ASSERT_TRUE(plugin.Load(standin::TestPluginPath())) << plugin.Error();
         plugin.Shutdown();
         ASSERT_EQ(plugin.Startup(host.Host()), TLK_OK);
-        standin::Ref<ITLKClassFactory> factory;
         ASSERT_EQ(plugin.GetClassFactory(host.Host(), &kCodecClass, &IID_ITLKClassFactory, factory.OutVoid()),
                   TLK_OK);
         ASSERT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICodec, codec.OutVoid()), TLK_OK);
     }
     void TearDown() override {
         codec.Reset();
+        factory.Reset();
         plugin.Shutdown();
         EXPECT_EQ(host.LiveObjects(), 0u) << host.DescribeLiveObjects();
     }
 
+    // A further component of the plug-in (null and a failure when none is made).
+    standin::Ref<ICodec> NewComponent() {
+        standin::Ref<ICodec> another;
+        EXPECT_EQ(factory->CreateInstance(host.Host(), nullptr, IID_ICodec, another.OutVoid()), TLK_OK);
+        return another;
+    }
+
     standin::StandInHost host;
     standin::PluginModule plugin;
+    standin::Ref<ITLKClassFactory> factory;
     standin::Ref<ICodec> codec;
 };
 

@@ -48,8 +48,7 @@ struct Recorder {
     u32 setDataFormatsResult = 0;
     u32 transformInResult = 0;
     u32 transformOutResult = 0;
-    IDataFormat* compressed = nullptr;
-    IDataFormat* uncompressed = nullptr;
+    HostFormats_t formats{};  // the pair SetDataFormats was given
     ITLKUnknown* transmogrifierHost = nullptr;
     IBuffer* transformInHost = nullptr;   // the host buffer TransformIn was given
     IBuffer* transformOutHost = nullptr;  // the host buffer TransformOut was given
@@ -159,11 +158,9 @@ public:
         EXPECT_EQ(intermediate, g_recorder->transformIntermediate);
         return g_recorder->transformOutResult;
     }
-    u32 SetDataFormats(IDataFormat* compressed, IDataFormat* uncompressed,
-                       CodecOperation_t operation) override {
+    u32 SetDataFormats(const HostFormats_t& formats, CodecOperation_t operation) override {
         g_recorder->calls.push_back("SetDataFormats " + std::to_string(operation));
-        g_recorder->compressed = compressed;
-        g_recorder->uncompressed = uncompressed;
+        g_recorder->formats = formats;
         return g_recorder->setDataFormatsResult;
     }
 };
@@ -250,8 +247,15 @@ TEST_F(CodecComponent, EncodeSetUpConfiguresTheImplementorAndTheTransmogrifier) 
     EXPECT_STREQ(recorder.record->name, "20:1");
     const u32 expected[13] = {4, 2, 1, 1, 2, 1, 1, 2, 1, 1, 1, 77, 2147483647};
     EXPECT_EQ(std::memcmp(&recorder.format, expected, sizeof expected), 0);
-    EXPECT_EQ(recorder.compressed, compressed.Get());
-    EXPECT_EQ(recorder.uncompressed, uncompressed.Get());
+    // The transmogrifier is given the pair as the translation read it: the
+    // engine's uncompressed format and the compressed format's attributes.
+    EXPECT_EQ(std::memcmp(&recorder.formats.uncompressed, expected, sizeof expected), 0);
+    EXPECT_EQ(recorder.formats.compressed.vcId, 82u);
+    EXPECT_EQ(recorder.formats.compressed.signalStandard, 2u);
+    EXPECT_STREQ(recorder.formats.compressed.name, "20:1");
+    EXPECT_STREQ(recorder.formats.compressed.family, "JFIF");
+    EXPECT_EQ(recorder.formats.compressed.bufferWidth, 720u);
+    EXPECT_EQ(recorder.formats.compressed.firstStoredLine2, 278u);
     EXPECT_EQ(recorder.transmogrifierHost, host.Host());
     ExpectTexts({});
     u32 last = 0;
@@ -265,8 +269,8 @@ TEST_F(CodecComponent, EncodeSetUpConfiguresTheImplementorAndTheTransmogrifier) 
     recorder.calls.clear();
     ASSERT_EQ(SetUpDecode(), 0u);
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"Initialize", "SetDataFormats 2"}));
-    EXPECT_EQ(recorder.compressed, compressed.Get());
-    EXPECT_EQ(recorder.uncompressed, uncompressed.Get());
+    EXPECT_EQ(std::memcmp(&recorder.formats.uncompressed, &recorder.format, sizeof recorder.format), 0);
+    EXPECT_EQ(recorder.formats.compressed.vcId, 82u);
     EXPECT_EQ(recorder.operation, 2u);
     EXPECT_EQ(recorder.transmogrifiersCreated, 1);
     EXPECT_EQ(recorder.implementorsAlive, 1);
@@ -296,26 +300,31 @@ TEST_F(CodecComponent, RefusedUncompressedFormatStillSelectsTheRecord) {
     EXPECT_EQ(recorder.record, FindCompInfoRecord(75, 8));
 }
 
-TEST_F(CodecComponent, FieldNotReadKeepsThePreviousValue) {
+// A field the host does not give takes its default, never the value of the
+// last translation: one that nothing compares reaches the engine as 0; a
+// compared one (the component type left out, or the raster geometry written
+// with another type, so that its typed read fails) names no value and is
+// refused with 23 before the engine is configured again.
+TEST_F(CodecComponent, FieldNotReadTakesNoPreviousValue) {
     Uncompressed u;
     u.componentType = 8;  // 2.14 samples: accepted
+    u.attr57D0A982 = 77;
     ASSERT_EQ(SetUpEncode(u), 0u);
-    // A format that lacks the component type keeps the 8 of the last translation.
-    Ref<IDataFormat> partial(host.NewDataFormat());
-    const Uncompressed d;
-    partial->SetTypedProperty(DFA_ColorSpace, DF_ColorSpace_t(d.colorSpace));
-    partial->SetTypedProperty(DFA_ColorComponentOrder, DF_ColorComponentOrder_t(d.componentOrder));
-    partial->SetTypedProperty(DFA_ChromaSubSampling, DF_ChromaSubSampling_t(1));
-    partial->SetTypedProperty(DFA_Resolution, DF_Resolution_t(1));
-    partial->SetTypedProperty(DFA_SignalStandard, DF_SignalStandard_t(2));
-    partial->SetTypedProperty(DFA_ComponentRangeType, DF_ComponentRangeType_t(1));
-    partial->SetTypedProperty(DFA_BufferFieldOrder, DF_BufferFieldOrder_t(2));
-    partial->SetTypedProperty(DFA_BufferLineOrientation, DF_BufferLineOrientation_t(1));
-    // Written with another type: the typed read fails and leaves the value.
-    partial->SetNumericProperty(DFA_RasterGeometryType, tlk_ulong(4));
-    ASSERT_EQ(codec->SetInputOutputDataFormats(partial.Get(), compressed.Get()), 0u);
-    EXPECT_EQ(recorder.format.componentType, 8u);
-    EXPECT_EQ(recorder.format.rasterGeometry, 1u);
+    Ref<IDataFormat> lacking(NewUncompressedFormat(host));
+    ASSERT_TRUE(standin::RemoveAttribute(lacking.Get(), DFA_57D0A982));
+    ASSERT_EQ(codec->SetInputOutputDataFormats(lacking.Get(), compressed.Get()), 0u);
+    EXPECT_EQ(recorder.format.attr57D0A982, 0u);
+    EXPECT_EQ(recorder.format.componentType, 1u);
+    EXPECT_EQ(recorder.formats.uncompressed.attr57D0A982, 0u);
+
+    recorder.calls.clear();
+    Ref<IDataFormat> noType(NewUncompressedFormat(host));
+    ASSERT_TRUE(standin::RemoveAttribute(noType.Get(), DFA_ComponentType));
+    EXPECT_EQ(codec->SetInputOutputDataFormats(noType.Get(), compressed.Get()), 23u);
+    Ref<IDataFormat> geometryOfAnotherType(NewUncompressedFormat(host));
+    geometryOfAnotherType->SetNumericProperty(DFA_RasterGeometryType, tlk_ulong(1));
+    EXPECT_EQ(codec->SetInputOutputDataFormats(geometryOfAnotherType.Get(), compressed.Get()), 23u);
+    EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST_F(CodecComponent, ConfigurationFailures) {

@@ -142,6 +142,9 @@ TEST_F(CodecOnHost, DecodeDirectionTranslatesTheSamePair) {
     ExpectTexts({"Translate Decode Parameters could not be done.\n"});
 }
 
+// The translation reads the pair once for the whole set-up: the thirteen
+// attributes of the uncompressed format, then the compressed format's, the
+// compression id and standard first, then those of its coded raster.
 TEST_F(CodecOnHost, TranslationReadsTheThirteenAttributesInOrder) {
     Ref<IDataFormat> uncompressed(NewUncompressedFormat(host, With([](Uncompressed& u) { u.fieldOrder = 1; })));
     Ref<IDataFormat> compressed(NewCompressedFormat(host));
@@ -175,6 +178,21 @@ TEST_F(CodecOnHost, TranslationReadsTheThirteenAttributesInOrder) {
         "in.Bool " + GuidText(DFA_53CFF8DB),
         "out.ULong " + GuidText(DFA_VcId),
         "out.SignalStandard " + GuidText(DFA_SignalStandard),
+        "out.Text " + GuidText(DFA_Name),
+        "out.ULong " + GuidText(DFA_FieldCount),
+        "out.ULong " + GuidText(DFA_BufferWidth),
+        "out.ULong " + GuidText(DFA_BufferHeight),
+        "out.CompressedFrameType " + GuidText(DFA_FrameType),
+        "out.Text " + GuidText(DFA_Family),
+        "out.ULong " + GuidText(DFA_C802B519),
+        "out.ULong " + GuidText(DFA_CompressionFactor),
+        "out.ULong " + GuidText(DFA_D7DCEB23),
+        "out.ULong " + GuidText(DFA_LineAdjust1),
+        "out.ULong " + GuidText(DFA_LineAdjust2),
+        "out.ULong " + GuidText(DFA_74965E20),
+        "out.FrameLayout " + GuidText(DFA_FrameLayout),
+        "out.ULong " + GuidText(DFA_FirstStoredLine1),
+        "out.ULong " + GuidText(DFA_FirstStoredLine2),
     };
     EXPECT_EQ(reads, expected) << host.DescribeCalls();
 }

@@ -145,10 +145,14 @@ TEST(ResizingSetUp, ConverterForSampleTypes) {
     }
 }
 
-TEST(ResizingSetUp, YCbCrToRgbOnlyForTheRatioNamedNarrowDecodes) {
-    {
+// The narrow decodes into RGB, of the ratio-named ("JFIF") and the
+// TQS-named 352-pixel resolutions alike: the engine gives 8-bit YCbCr, which
+// the converter turns into the host's RGB.
+TEST(ResizingSetUp, YCbCrToRgbForTheNarrowDecodes) {
+    for (u32 id : {78u, 47u}) {
+        SCOPED_TRACE(id);
         Rig rig;
-        ASSERT_EQ(rig.SetUp(Record(78, 2), Format(2, 8, 1, 8, 2), CodecOperation_Decode), 0u);
+        ASSERT_EQ(rig.SetUp(Record(id, 2), Format(2, 8, 1, 8, 2), CodecOperation_Decode), 0u);
         EXPECT_EQ(rig.t.convertToRgb, 1);
         EXPECT_EQ(rig.t.lineBufferSize, 714240u);
         EXPECT_EQ(ConverterParameters(rig.t), (std::vector<u32>{1, 1, 2, 8, 8, 720}));
@@ -156,17 +160,25 @@ TEST(ResizingSetUp, YCbCrToRgbOnlyForTheRatioNamedNarrowDecodes) {
         EXPECT_EQ(u32(rig.t.hostComponentOrder), 2u);
         EXPECT_EQ(u32(rig.t.hostComponentType), 1u);
     }
-    {  // "TQS" 352 pixels: no RGB conversion, and none at all for 8-bit RGB.
-        Rig rig;
-        ASSERT_EQ(rig.SetUp(Record(47, 2), Format(2, 8, 1, 8, 2), CodecOperation_Decode), 0u);
-        EXPECT_EQ(rig.t.convertToRgb, 0);
-        EXPECT_EQ(rig.t.converterActive, 0);
-    }
     {  // Encode from BGRA: nothing.
         Rig rig;
         ASSERT_EQ(rig.SetUp(Record(78, 2), Format(2, 8, 1, 8, 2), CodecOperation_Encode), 0u);
         EXPECT_EQ(rig.t.convertToRgb, 0);
         EXPECT_EQ(rig.t.converterActive, 0);
+    }
+}
+
+// A layout without line bytes (an RGB colour space with no RGB component
+// order) is refused with 16: the 256-byte work buffer it would size holds no
+// coded raster, which the RGB step of a narrow decode would otherwise
+// describe as 248 lines of 8-bit YCbCr over it.
+TEST(ResizingSetUp, ALayoutWithoutLineBytesIsRefused) {
+    for (u32 order : {0u, 1u, 2u}) {
+        SCOPED_TRACE(order);
+        Rig rig;
+        EXPECT_EQ(rig.SetUp(Record(113, 2), Format(2, order, 1, 64, 1), CodecOperation_Decode), 16u);
+        rig.Frame(486, 2880);
+        EXPECT_EQ(rig.In(), 39u);
     }
 }
 

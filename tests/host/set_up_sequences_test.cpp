@@ -1,0 +1,434 @@
+// Set-ups one after the other on one component, through the built plug-in on
+// the stand-in host: a format that lacks an attribute the set-up reads is
+// refused or codes what a fresh component codes with the attribute given,
+// whatever set-up came before; a compressed format must carry its record's
+// family; the 288- and 352-pixel resolutions decoded into RGB give RGB.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/attributes.h"
+#include "formats/comp_info.h"
+#include "formats/raster_table.h"
+#include "fuzz_frames.h"
+#include "plugin/codec_component_fixture.h"
+#include "plugin/codec_test_support.h"
+#include "raster/raster_test_support.h"
+#include "test_picture.h"
+#include "transform/rgb8_out/rgb8_test_util.h"
+
+namespace {
+
+using codec_test::Uncompressed;
+using raster_test::GuardedBuffer;
+using standin::Ref;
+
+// One format pair: the offered compressed format of an id and standard, the
+// uncompressed format, the direction.
+struct Pair {
+    const char* label;
+    u32 vcId, standard;
+    bool decode;
+    Uncompressed u;
+};
+
+Uncompressed RgbFormat(u32 order, u32 type, u32 fieldOrder, u32 geometry) {
+    Uncompressed u;
+    u.colorSpace = 2;
+    u.componentOrder = order;
+    u.chromaSubSampling = 4;
+    u.componentType = type;
+    u.fieldOrder = fieldOrder;
+    u.rasterGeometry = geometry;
+    u.attr6572968B = 1;
+    u.attr53CFF8DB = 1;
+    return u;
+}
+
+Uncompressed YcbcrFormat(u32 fieldOrder, u32 geometry) {
+    Uncompressed u;
+    u.fieldOrder = fieldOrder;
+    u.rasterGeometry = geometry;
+    return u;
+}
+
+// The pair's uncompressed format, in the pair's signal standard.
+Uncompressed UncompressedOf(const Pair& p) {
+    Uncompressed u = p.u;
+    u.signalStandard = p.standard;
+    return u;
+}
+
+// Bytes of the host frame of an uncompressed format.
+struct PictureSize {
+    u32 width = 0, lines = 0, rowBytes = 0;
+    size_t bytes = 0;
+};
+PictureSize HostPictureSize(const Uncompressed& u) {
+    PictureSize p;
+    for (const RasterInfo_t& r : RasterTable) {
+        if (r.signalStandard != u.signalStandard || r.resolution != u.resolution || r.fieldOrder != u.fieldOrder)
+            continue;
+        p.width = r.width;
+        const u32 extra = u.rasterGeometry == 2 ? r.extraLines : 0;
+        p.lines = (r.lines + extra) * r.fieldCount;
+        break;
+    }
+    const u32 bytesPerComponent = u.componentType == 1 ? 1 : 2;
+    p.rowBytes = p.width * (u.colorSpace == 2 ? 4 : 2) * bytesPerComponent;
+    p.bytes = size_t(p.rowBytes) * p.lines;
+    return p;
+}
+
+// What one set-up and one frame on a component gave.
+struct Coded {
+    u32 setUp = 0;
+    u32 process = 0;
+    bool guardsIntact = true;
+    bool inputUnchanged = true;
+    std::vector<u8> output;  // the picture (decode) or the compressed frame (encode)
+};
+
+// An attribute a set-up reads, on the uncompressed or the compressed format.
+struct Read {
+    const char* name;
+    GUID id;
+    bool onCompressed;
+};
+
+#define ORVU_READ(attribute, compressed) Read{#attribute, attribute, compressed}
+const Read kReads[] = {
+    ORVU_READ(DFA_IsMetadata, false),         ORVU_READ(DFA_IsCompressed, false),
+    ORVU_READ(DFA_ColorSpace, false),         ORVU_READ(DFA_ColorComponentOrder, false),
+    ORVU_READ(DFA_ChromaSubSampling, false),  ORVU_READ(DFA_Resolution, false),
+    ORVU_READ(DFA_SignalStandard, false),     ORVU_READ(DFA_ComponentType, false),
+    ORVU_READ(DFA_ComponentRangeType, false), ORVU_READ(DFA_BufferFieldOrder, false),
+    ORVU_READ(DFA_BufferLineOrientation, false), ORVU_READ(DFA_RasterGeometryType, false),
+    ORVU_READ(DFA_6572968B, false),           ORVU_READ(DFA_57D0A982, false),
+    ORVU_READ(DFA_53CFF8DB, false),
+    ORVU_READ(DFA_IsMetadata, true),          ORVU_READ(DFA_IsCompressed, true),
+    ORVU_READ(DFA_VcId, true),                ORVU_READ(DFA_SignalStandard, true),
+    ORVU_READ(DFA_Name, true),                ORVU_READ(DFA_FieldCount, true),
+    ORVU_READ(DFA_BufferWidth, true),         ORVU_READ(DFA_BufferHeight, true),
+    ORVU_READ(DFA_FrameType, true),           ORVU_READ(DFA_Family, true),
+    ORVU_READ(DFA_C802B519, true),            ORVU_READ(DFA_CompressionFactor, true),
+    ORVU_READ(DFA_D7DCEB23, true),            ORVU_READ(DFA_LineAdjust1, true),
+    ORVU_READ(DFA_LineAdjust2, true),         ORVU_READ(DFA_74965E20, true),
+    ORVU_READ(DFA_FrameLayout, true),         ORVU_READ(DFA_FirstStoredLine1, true),
+    ORVU_READ(DFA_FirstStoredLine2, true),
+};
+#undef ORVU_READ
+
+// The component the fixture makes lists the offered formats; each case
+// sets up components of its own.
+class SetUpSequences : public codec_test::ComponentOnHost {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ComponentOnHost::SetUp());
+        Ref<IDataFormat> format;
+        for (int i = 0; i < 100; ++i) {
+            IDataFormat* io = format.Get();
+            if (codec->GetDataFormats(&io) != 0) break;
+            if (!format) format.Reset(io);
+            offered.emplace_back(format->Clone());
+            offered.back()->SetTypedProperty(DFA_IsCompressed, tlkTrue);
+        }
+        ASSERT_EQ(offered.size(), 66u);
+        host.SetLogging(false);
+    }
+    void TearDown() override {
+        offered.clear();
+        ComponentOnHost::TearDown();
+    }
+
+    // A copy of the offered compressed format of an id and standard.
+    IDataFormat* NewCompressed(u32 vcId, u32 standard) {
+        for (const Ref<IDataFormat>& f : offered) {
+            tlk_ulong id = 0;
+            DF_SignalStandard_t s = DF_SignalStandard_t(0);
+            f->GetTypedProperty(DFA_VcId, &id);
+            f->GetTypedProperty(DFA_SignalStandard, &s);
+            if (id == vcId && u32(s) == standard) return f->Clone();
+        }
+        ADD_FAILURE() << "no offered format " << vcId << "/" << standard;
+        return nullptr;
+    }
+
+    // The input of a pair's frame: a valid compressed frame of the id, or a
+    // host picture of 8-bit YCbCr.
+    std::vector<u8> Input(const Pair& p) {
+        if (p.decode) return fuzz_frames::ValidFrame(p.vcId, p.standard, false);
+        const PictureSize size = HostPictureSize(UncompressedOf(p));
+        std::vector<u8> picture(size.bytes);
+        standin::FillTestPicture(picture.data(), size.width, size.lines, size.rowBytes, p.u.componentOrder, 0);
+        return picture;
+    }
+
+    // Sets the pair up on the component (without `omitted` on its format) and,
+    // when that answers 0, codes the input through Process on guarded memory.
+    // `omittedDescriptor`: an attribute the picture buffer lacks.
+    Coded Run(ICodec* component, const Pair& p, const std::vector<u8>& input, const Read* omitted = nullptr,
+              u32 vcIdOverride = 0, const GUID* omittedDescriptor = nullptr) {
+        Ref<IDataFormat> uncompressed(codec_test::NewUncompressedFormat(host, UncompressedOf(p)));
+        Ref<IDataFormat> compressed(NewCompressed(p.vcId, p.standard));
+        Coded c;
+        if (!compressed) return c;
+        if (vcIdOverride != 0) compressed->SetNumericProperty(DFA_VcId, tlk_ulong(vcIdOverride));
+        if (omitted != nullptr) standin::RemoveAttribute(omitted->onCompressed ? compressed.Get() : uncompressed.Get(), omitted->id);
+        c.setUp = p.decode ? component->SetInputOutputDataFormats(compressed.Get(), uncompressed.Get())
+                           : component->SetInputOutputDataFormats(uncompressed.Get(), compressed.Get());
+        const size_t outputBytes = p.decode ? HostPictureSize(UncompressedOf(p)).bytes : size_t(2) << 20;
+        GuardedBuffer in(input.size(), 0), out(outputBytes, 0x3C);
+        std::memcpy(in.data(), input.data(), input.size());
+        Ref<IBuffer> inBuffer(host.NewMemoryBuffer(in.data(), u32(input.size()), 0, 0));
+        Ref<IBuffer> outBuffer(host.NewMemoryBuffer(out.data(), u32(outputBytes), 0, 0));
+        IBuffer* picture = (p.decode ? outBuffer : inBuffer).Get();
+        picture->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        if (omittedDescriptor != nullptr) standin::RemoveAttribute(picture, *omittedDescriptor);
+        c.process = component->Process(inBuffer.Get(), outBuffer.Get());
+        c.guardsIntact = in.GuardsIntact() && out.GuardsIntact();
+        c.inputUnchanged = std::memcmp(in.data(), input.data(), input.size()) == 0;
+        c.output.assign(out.data(), out.data() + outputBytes);
+        if (!p.decode) {
+            tlk_ulong written = 0;
+            outBuffer->GetTypedProperty(BDA_3138C9DF, &written);
+            c.output.resize(c.process == 0 ? std::min<size_t>(written, outputBytes) : 0);
+        }
+        return c;
+    }
+
+    std::vector<Ref<IDataFormat>> offered;
+};
+
+enum class Before { Nothing, ValidSetUp, RefusedSetUp };
+const char* BeforeName(Before b) {
+    return b == Before::Nothing ? "fresh component" : b == Before::ValidSetUp ? "after a valid set-up" : "after a refused set-up";
+}
+
+}  // namespace
+
+// Each attribute the set-up reads left out of its format: on a fresh
+// component, after a valid set-up of the same pair and after one refused
+// with 23 (an unknown compression id, the uncompressed format read whole),
+// the set-up is refused and so is the frame, which touches no byte of the
+// picture; or the frame is what a fresh component codes with the attribute
+// given. Then the plain set-up on the same component codes that frame too.
+// Before, an omitted attribute kept an earlier set-up's value in the format
+// block and another in the transmogrifier: a decode into BGRA lacking the
+// component order or type wrote past the work buffer, one lacking the colour
+// space gave YCbCr samples in the BGRA picture.
+TEST_F(SetUpSequences, AnOmittedAttributeIsRefusedOrTakesNoEarlierValue) {
+    const Pair pairs[] = {
+        {"3:1m/525 decoded into 8-bit BGRA", 113, 2, true, RgbFormat(8, 1, 64, 1)},
+        {"TQS2m/625 decoded into 16-bit ARGB", 47, 8, true, RgbFormat(4, 16, 1, 2)},
+        {"20:1/525 encoded from 8-bit YCbCr", 82, 2, false, YcbcrFormat(2, 1)},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.label);
+        const std::vector<u8> input = Input(p);
+        ASSERT_FALSE(input.empty());
+        Ref<ICodec> fresh = NewComponent();
+        const Coded reference = Run(fresh.Get(), p, input);
+        ASSERT_EQ(reference.setUp, 0u);
+        ASSERT_EQ(reference.process, 0u);
+        ASSERT_TRUE(reference.guardsIntact);
+        ASSERT_FALSE(reference.output.empty());
+        for (const Read& omitted : kReads)
+            for (Before before : {Before::Nothing, Before::ValidSetUp, Before::RefusedSetUp}) {
+                SCOPED_TRACE(testing::Message() << omitted.name << (omitted.onCompressed ? " of the compressed format, "
+                                                                                        : " of the uncompressed format, ")
+                                                << BeforeName(before));
+                Ref<ICodec> component = NewComponent();
+                if (before == Before::ValidSetUp) {
+                    ASSERT_EQ(Run(component.Get(), p, input).setUp, 0u);
+                }
+                if (before == Before::RefusedSetUp) {
+                    ASSERT_EQ(Run(component.Get(), p, input, nullptr, 200).setUp, 23u);
+                }
+                const Coded b = Run(component.Get(), p, input, &omitted);
+                EXPECT_TRUE(b.guardsIntact);
+                EXPECT_TRUE(b.inputUnchanged);
+                if (b.setUp == 0) {
+                    EXPECT_EQ(b.process, 0u);
+                    EXPECT_TRUE(b.output == reference.output) << "the frame differs from a fresh component's";
+                } else {
+                    EXPECT_NE(b.process, 0u);
+                    if (p.decode) {
+                        EXPECT_TRUE(std::all_of(b.output.begin(), b.output.end(), [](u8 v) { return v == 0x3C; }))
+                            << "a refused frame wrote into the picture";
+                    }
+                }
+                const Coded c = Run(component.Get(), p, input);
+                EXPECT_EQ(c.setUp, 0u);
+                EXPECT_EQ(c.process, 0u);
+                EXPECT_TRUE(c.guardsIntact);
+                EXPECT_TRUE(c.output == reference.output) << "the plain set-up afterwards codes another frame";
+            }
+    }
+}
+
+// A frame whose picture buffer lacks one of its descriptors is coded, or
+// refused, as on a fresh component, also after a frame that gave them all.
+// Before, the transmogrifier kept the earlier frame's value: a decode into
+// BGRA lacking BDA_DataSize took the earlier buffer's size and answered 0
+// where a fresh component refuses it, one lacking BDA_RowBytes took the
+// earlier frame's line length of the converter's YCbCr picture.
+TEST_F(SetUpSequences, AFrameBufferLackingADescriptorTakesNoEarlierValue) {
+    const Pair pairs[] = {
+        {"3:1m/525 decoded into 8-bit BGRA", 113, 2, true, RgbFormat(8, 1, 64, 1)},
+        {"20:1/525 encoded from 8-bit YCbCr", 82, 2, false, YcbcrFormat(2, 1)},
+    };
+    const GUID descriptors[] = {BDA_DataPointer, BDA_DataSize, BDA_RowBytes, BDA_FieldOffset, BDA_A6D702CF};
+    for (const Pair& p : pairs)
+        for (const GUID& d : descriptors) {
+            SCOPED_TRACE(testing::Message() << p.label << ", the picture buffer lacks " << standin::GuidText(d));
+            const std::vector<u8> input = Input(p);
+            Ref<ICodec> fresh = NewComponent();
+            const Coded reference = Run(fresh.Get(), p, input, nullptr, 0, &d);
+            ASSERT_EQ(reference.setUp, 0u);
+            Ref<ICodec> component = NewComponent();
+            const Coded first = Run(component.Get(), p, input);
+            ASSERT_EQ(first.process, 0u);
+            const Coded got = Run(component.Get(), p, input, nullptr, 0, &d);
+            EXPECT_EQ(got.process, reference.process);
+            EXPECT_TRUE(got.guardsIntact);
+            EXPECT_TRUE(got.output == reference.output);
+        }
+}
+
+// What the set-up answers for each omitted attribute, after a valid decode
+// into BGRA: a compared attribute of the uncompressed format (0 names no
+// value), the compression id or standard (no record), the family, frame
+// layout and first line that the record fixes: 23; a coded raster of no
+// fields, width or height: 16; a compressed format not marked compressed:
+// 1. The attributes nothing compares take their default (0, false, an empty
+// name) and code the frame as given (the test above).
+TEST_F(SetUpSequences, WhichOmittedAttributesAreRefused) {
+    const Pair p = {"3:1m/525 decoded into 8-bit BGRA", 113, 2, true, RgbFormat(8, 1, 64, 1)};
+    const std::vector<u8> input = Input(p);
+    const std::vector<std::string> refused = {
+        "DFA_ColorSpace 23", "DFA_ColorComponentOrder 23", "DFA_ChromaSubSampling 23", "DFA_Resolution 23",
+        "DFA_SignalStandard 23", "DFA_ComponentType 23", "DFA_ComponentRangeType 23", "DFA_BufferFieldOrder 23",
+        "DFA_BufferLineOrientation 23", "DFA_RasterGeometryType 23", "compressed DFA_IsCompressed 1",
+        "compressed DFA_VcId 23", "compressed DFA_SignalStandard 23", "compressed DFA_FieldCount 16",
+        "compressed DFA_BufferWidth 16", "compressed DFA_BufferHeight 16", "compressed DFA_Family 23",
+        "compressed DFA_FrameLayout 23", "compressed DFA_FirstStoredLine1 23"};
+    std::vector<std::string> got;
+    for (const Read& omitted : kReads) {
+        Ref<ICodec> component = NewComponent();
+        ASSERT_EQ(Run(component.Get(), p, input).setUp, 0u);
+        const Coded b = Run(component.Get(), p, input, &omitted);
+        if (b.setUp != 0)
+            got.push_back(std::string(omitted.onCompressed ? "compressed " : "") + omitted.name + " " +
+                          std::to_string(b.setUp));
+    }
+    EXPECT_EQ(got, refused);
+}
+
+// Every 288- and 352-pixel record decoded into 8-bit BGRA or 2.14 ARGB at
+// raster geometry 1 or 2 (and encoded, for the ratio-named ones): a compressed
+// format whose family text is not its record's is refused with 23, and the
+// frame after it with 35; the record's own family is taken. Before, any text
+// but "JFIF" on a ratio-named record set up and gave YCbCr in the RGB picture.
+TEST_F(SetUpSequences, TheFamilyIsItsRecords) {
+    u32 records = 0;
+    for (const CompInfo_t& r : CompInfoTable) {
+        if (r.bufferWidth != 288 && r.bufferWidth != 352) continue;
+        if (r.vcId == 32 && std::strcmp(r.name, "TQS70h") == 0) continue;  // not offered
+        ++records;
+        Ref<ICodec> component = NewComponent();
+        for (const char* family : {"JFIF", "TQS", "", "jfif", "JFIF ", "TQS2m"})
+            for (const Uncompressed& u : {RgbFormat(8, 1, r.signalStandard == 2 ? 2u : 1u, 1),
+                                          RgbFormat(4, 8, r.signalStandard == 2 ? 2u : 1u, 2)})
+                for (bool decode : {true, false}) {
+                    if (!decode && r.vcId < 75) continue;
+                    SCOPED_TRACE(testing::Message() << r.name << "/" << u32(r.signalStandard) << " family \"" << family
+                                                    << "\" type " << u.componentType << (decode ? " decode" : " encode"));
+                    Uncompressed v = u;
+                    v.signalStandard = u32(r.signalStandard);
+                    Ref<IDataFormat> uncompressed(codec_test::NewUncompressedFormat(host, v));
+                    Ref<IDataFormat> compressed(NewCompressed(r.vcId, u32(r.signalStandard)));
+                    ASSERT_TRUE(compressed);
+                    compressed->SetTypedProperty(DFA_Family, family, u32(std::strlen(family) + 1));
+                    const u32 setUp = decode ? component->SetInputOutputDataFormats(compressed.Get(), uncompressed.Get())
+                                             : component->SetInputOutputDataFormats(uncompressed.Get(), compressed.Get());
+                    EXPECT_EQ(setUp, std::strcmp(family, r.family) == 0 ? 0u : 23u);
+                    if (setUp == 0) continue;
+                    std::vector<u8> bytes(64);
+                    Ref<IBuffer> a(host.NewMemoryBuffer(bytes.data(), 32)), b(host.NewMemoryBuffer(bytes.data() + 32, 32));
+                    const u32 frame = component->Process(a.Get(), b.Get());
+                    EXPECT_TRUE(frame == 35 || frame == 39) << frame;  // 39 before any set-up succeeded
+                }
+    }
+    EXPECT_EQ(records, 22u);
+}
+
+// The TQS-named 352-pixel one-field resolutions decoded into every RGB
+// layout (8-bit, 16-bit and 2.14; ARGB and BGRA) at raster geometry 1 and 2:
+// every pixel of the picture is the YCbCr decode of the same frame, into the
+// same raster, converted to RGB (Rec. 601 weights, each chroma pair shared by
+// its two pixels), with opaque alpha. Before, the set-up answered 0 and the
+// picture held the YCbCr samples as they were.
+TEST_F(SetUpSequences, TqsNamedNarrowResolutionsDecodeIntoRgb) {
+    struct Layout {
+        u32 order, type;
+    };
+    const Layout layouts[] = {{4, 1}, {8, 1}, {4, 16}, {8, 16}, {4, 8}, {8, 8}};
+    for (u32 standard : {2u, 8u})
+        for (u32 vcId : {47u, 74u, 44u, 55u})
+            for (u32 geometry : {1u, 2u}) {
+                const u32 fieldOrder = standard == 2 ? 2 : 1;
+                const Pair ycbcr = {"YCbCr", vcId, standard, true, YcbcrFormat(fieldOrder, geometry)};
+                const std::vector<u8> frame = Input(ycbcr);
+                ASSERT_FALSE(frame.empty());
+                Ref<ICodec> component = NewComponent();
+                const Coded reference = Run(component.Get(), ycbcr, frame);
+                ASSERT_EQ(reference.setUp, 0u);
+                ASSERT_EQ(reference.process, 0u);
+                const PictureSize ySize = HostPictureSize(UncompressedOf(ycbcr));
+                for (const Layout& l : layouts) {
+                    SCOPED_TRACE(testing::Message() << vcId << "/" << standard << " geometry " << geometry << " order "
+                                                    << l.order << " type " << l.type);
+                    const Pair rgb = {"RGB", vcId, standard, true, RgbFormat(l.order, l.type, fieldOrder, geometry)};
+                    const Coded got = Run(component.Get(), rgb, frame);
+                    ASSERT_EQ(got.setUp, 0u);
+                    ASSERT_EQ(got.process, 0u);
+                    EXPECT_TRUE(got.guardsIntact);
+                    const PictureSize size = HostPictureSize(UncompressedOf(rgb));
+                    ASSERT_EQ(size.lines, ySize.lines);
+                    const u32 bytes = l.type == 1 ? 1 : 2;
+                    // A component of the picture in 8-bit units: 16-bit samples
+                    // are v x 257, 2.14 samples v x 64; alpha is 1.0.
+                    const u32 unit = l.type == 1 ? 1 : l.type == 16 ? 257 : 64;
+                    const u32 one = l.type == 1 ? 255 : l.type == 16 ? 65535 : 16384;
+                    int worst = 0;
+                    bool exactUnits = true, opaque = true;
+                    for (u32 line = 0; line < size.lines; ++line)
+                        for (u32 x = 0; x < size.width; ++x) {
+                            const u8* pair = &reference.output[size_t(line) * ySize.rowBytes + 4 * (x / 2)];
+                            double want[3];
+                            rgb8_test::DoublePixel(pair[1 + 2 * (x % 2)], pair[0], pair[2], true, want);
+                            const u8* px = &got.output[size_t(line) * size.rowBytes + size_t(x) * 4 * bytes];
+                            u32 c[4];
+                            for (int k = 0; k < 4; ++k)
+                                c[k] = bytes == 1 ? px[k] : u32(px[2 * k] | (px[2 * k + 1] << 8));
+                            const u32 alpha = l.order == 4 ? c[0] : c[3];
+                            const u32 r = l.order == 4 ? c[1] : c[2], g = l.order == 4 ? c[2] : c[1],
+                                      b = l.order == 4 ? c[3] : c[0];
+                            opaque = opaque && alpha == one;
+                            const u32 rgbValues[3] = {r, g, b};
+                            for (int k = 0; k < 3; ++k) {
+                                exactUnits = exactUnits && rgbValues[k] % unit == 0;
+                                worst = std::max(worst, int(std::lround(std::abs(double(rgbValues[k] / unit) - want[k]))));
+                            }
+                        }
+                    EXPECT_TRUE(opaque);
+                    EXPECT_TRUE(exactUnits);
+                    EXPECT_LE(worst, 1);
+                }
+            }
+}
