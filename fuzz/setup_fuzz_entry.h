@@ -1,31 +1,36 @@
 // The set-up entry as the set-up fuzz target drives it: what a host controls
-// around a frame. One input picks encode or decode, one of the offered
-// compressed formats, an uncompressed layout, resolution, field order and
-// raster geometry, and a few changes of the uncompressed and compressed
-// formats' attributes and of both buffers' descriptors (BDA_DataSize,
-// BDA_RowBytes, BDA_FieldOffset) to 0, 1, odd, huge and negative values. A
-// fresh component on the stand-in host is set up with the two formats; when
-// the set-up answers 0, Process runs on host buffers of exactly the declared
-// sizes between guard zones (poisoned for AddressSanitizer), a valid frame
-// for a decode. Every input must end with:
-//   - a CodecResult_t from the set-up and from Process;
+// around a frame, over a sequence of set-ups on one component. One input
+// picks encode or decode, one of the offered compressed formats, an
+// uncompressed layout, resolution, field order and raster geometry, and a
+// few changes of the uncompressed and compressed formats' attributes and of
+// both buffers' descriptors (BDA_DataSize, BDA_RowBytes, BDA_FieldOffset) to
+// 0, 1, odd, huge and negative values, or their omission (the host does not
+// give the attribute). A fresh component on the stand-in host is set up (A)
+// with the unchanged pair, the same pair refused (an unknown compression id)
+// or the format's plain 8-bit YCbCr pair, or not at all; then (B) with the
+// changed pair; when a set-up answers 0, Process runs on host buffers of
+// exactly the declared sizes between guard zones (poisoned for
+// AddressSanitizer), a valid frame for a decode. Every input must end with:
+//   - a CodecResult_t from every set-up and from Process;
 //   - the guard zones and the input buffer untouched, and an encode that
 //     answers 0 reporting a size inside its output;
-//   - the same component then set up plainly for the same compressed format
-//     coding a valid frame with 0 (a decode into the very picture a fresh
-//     component makes of it);
+//   - the same component then set up plainly (C) for the same compressed
+//     format coding a valid frame with 0 (a decode into the very picture a
+//     fresh component makes of it);
 //   - every host object the component made released with it.
 //
 // Input layout (missing bytes read as 0):
 //   0  bit 0: decode (else encode); bit 1: the small frame of a ratio-named
 //      id (decode); bit 2: BDA_RowBytes of the picture buffer the layout's
-//      own row bytes (else 0, the codec's choice)
+//      own row bytes (else 0, the codec's choice); bits 3-4: set-up A
+//      (kPreludes); bit 5: A's frame through Process when A answers 0
 //   1  offered format, by list position (modulo the list's length)
 //   2  uncompressed layout (kLayouts)   3  resolution 1, 2, 4
 //   4  field order: 0 the format's default, else kFieldOrders[n - 1]
 //   5  raster geometry 1, 2, 4
 //   then up to kMaxChanges changes of 6 bytes: target, value kind, value
-//   (32 bits, little-endian; see ChangedValue)
+//   (32 bits, little-endian; see ChangedValue; kind kOmitKind leaves the
+//   target out)
 #pragma once
 
 #include <algorithm>
@@ -125,6 +130,11 @@ inline constexpr Layout kLayouts[] = {
 inline constexpr u32 kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
 inline constexpr u32 kFieldOrders[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
 inline constexpr u32 kMaxChanges = 8;
+// Value kinds (modulo kKinds): ChangedValue's twelve, then the omission.
+inline constexpr u32 kKinds = 13;
+inline constexpr u32 kOmitKind = 12;
+// Set-up A before the changed set-up B (byte 0, bits 3-4).
+enum Prelude : u32 { kNoPrelude, kSamePair, kSamePairRefused, kPlainPair };
 // The largest buffer the harness holds; a declared size above it is changed
 // to it (the memory is always exactly the declared size).
 inline constexpr u32 kHeldLimit = 32u << 20;
@@ -283,10 +293,14 @@ struct Offered {
 
 // What one input did (for the statistics and the messages of a finding).
 struct Outcome {
-    bool setUpRan = false;    // the input named a set-up
+    bool setUpRan = false;    // the input named a set-up (B)
     u32 setUp = 0;            // its answer
     bool processRan = false;  // the set-up answered 0 and Process ran
     u32 process = 0;          // its answer
+    u32 setUps = 0;           // set-ups run on the component (A, B, C)
+    u32 accepted = 0;         // of them, answered 0
+    bool sequence = false;    // a set-up A came before B
+    bool omitted = false;     // B lacked an attribute
     std::string finding;      // empty when every check held
 };
 
@@ -346,6 +360,13 @@ inline std::vector<std::vector<u8>> SeedInputs() {
         for (u8 g = 0; g < 3; ++g)
             for (u8 d : {u8(0), u8(1)}) seeds.push_back({d, 40, l, 0, 0, g});
     for (u8 t = 0; t < kTargetCount; ++t) seeds.push_back({1, 40, 0, 0, 0, 0, t, 7, 0, 0, 0, 0});
+    // Sequences: every target omitted after each set-up A, for a decode
+    // of "3:1m"/525 into BGRA (field order 64) and for an encode of the first format.
+    for (u8 prelude = 1; prelude < 4; ++prelude)
+        for (u8 t = 0; t < kTargetCount; ++t) {
+            seeds.push_back({u8(1 | (prelude << 3) | 0x20), 64, 9, 0, 7, 0, t, kOmitKind, 0, 0, 0, 0});
+            seeds.push_back({u8(prelude << 3), 0, 0, 0, 0, 0, t, kOmitKind, 0, 0, 0, 0});
+        }
     return seeds;
 }
 
@@ -411,6 +432,9 @@ public:
             byte(4) == 0 ? standin::DefaultFieldOrder(offered.info, resolution) : kFieldOrders[(byte(4) - 1) % 11];
         const u32 geometry = 1u << (byte(5) % 3);
 
+        const u32 prelude = (byte(0) >> 3) & 3;
+        const bool preludeFrame = (byte(0) & 0x20) != 0;
+
         const u32 live = host_.LiveObjects();
         {
             Ref<ICodec> codec;
@@ -418,6 +442,41 @@ public:
                 out.finding = "the class factory made no component";
                 return out;
             }
+            const std::vector<u8>* frame = decode ? &Frame(formatIndex, small) : nullptr;
+            // Set-up A: the unchanged pair, the same refused, or the format's
+            // plain pair; its frame when asked for.
+            if (prelude != kNoPrelude) {
+                out.sequence = true;
+                const bool plain = prelude == kPlainPair;
+                const Layout& a = plain ? kLayouts[0] : layout;
+                const u32 aResolution = plain ? 1 : resolution;
+                const u32 aFieldOrder = plain ? standin::DefaultFieldOrder(offered.info, 1) : fieldOrder;
+                const u32 aGeometry = plain ? 1 : geometry;
+                const u32 values[kUncompressedCount] = {a.colorSpace, a.componentOrder, a.chroma, aResolution,
+                                                        offered.info.signalStandard, a.componentType, 1, aFieldOrder,
+                                                        1, aGeometry, a.attr6572968B, 16, a.attr53CFF8DB};
+                Ref<IDataFormat> uncompressed(host_.NewDataFormat());
+                Ref<IDataFormat> compressed(offered.format->Clone());
+                for (u32 k = 0; k < kUncompressedCount; ++k)
+                    WriteAttribute(uncompressed.Get(), kUncompressedAttributes[k], values[k]);
+                uncompressed->SetTypedProperty(DFA_IsCompressed, tlkFalse);
+                if (prelude == kSamePairRefused) compressed->SetNumericProperty(DFA_VcId, tlk_ulong(200));
+                const u32 r = SetUp(codec.Get(), decode, compressed.Get(), uncompressed.Get(), &out);
+                if (!out.finding.empty()) return out;
+                if (r == 0 && preludeFrame) {
+                    const PictureSize picture = HostPictureSize(offered, a, aResolution, aFieldOrder, aGeometry);
+                    const u32 desc[2][3] = {{u32(std::min<u64>(picture.bytes, kHeldLimit)), 0, 0},
+                                            {decode ? u32(frame->size()) : kCodedCapacity, 0, 0}};
+                    u32 result = 0;
+                    out.finding = Process(codec.Get(), decode, frame, desc, &result);
+                    if (!out.finding.empty()) {
+                        out.finding = "set-up A's frame: " + out.finding;
+                        return out;
+                    }
+                }
+            }
+
+            // Set-up B: the changed pair.
             u32 values[kUncompressedCount] = {layout.colorSpace, layout.componentOrder, layout.chroma,
                                               resolution,        offered.info.signalStandard,      layout.componentType,
                                               1,                 fieldOrder,            1,
@@ -426,46 +485,63 @@ public:
             Ref<IDataFormat> uncompressed(host_.NewDataFormat());
             Ref<IDataFormat> compressed(offered.format->Clone());
             const PictureSize picture = HostPictureSize(offered, layout, resolution, fieldOrder, geometry);
-            const std::vector<u8>* frame = decode ? &Frame(formatIndex, small) : nullptr;
             // Picture buffer and compressed buffer: size, row bytes, field offset.
             u32 desc[2][3] = {
                 {u32(picture.bytes > kHeldLimit ? kHeldLimit : picture.bytes), layoutRowBytes ? picture.rowBytes : 0, 0},
                 {decode ? u32(frame->size()) : kCodedCapacity, 0, 0}};
+            bool omitDesc[2][3] = {};
             for (u32 k = 0; k < kUncompressedCount; ++k) WriteAttribute(uncompressed.Get(), kUncompressedAttributes[k], values[k]);
             uncompressed->SetTypedProperty(DFA_IsCompressed, tlkFalse);
             for (u32 n = 0; n < kMaxChanges; ++n) {
                 const std::size_t at = 6 + 6 * std::size_t(n);
                 if (at + 2 > size) break;
                 const u32 target = byte(at) % kTargetCount;
-                const u32 kind = byte(at + 1);
+                const u32 kind = byte(at + 1) % kKinds;
                 const u32 raw = byte(at + 2) | (byte(at + 3) << 8) | (byte(at + 4) << 16) | (byte(at + 5) << 24);
+                const bool omit = kind == kOmitKind;
+                out.omitted = out.omitted || omit;
                 if (target < kUncompressedCount) {
+                    if (omit) {
+                        standin::RemoveAttribute(uncompressed.Get(), kUncompressedAttributes[target].id);
+                        continue;
+                    }
                     values[target] = ChangedValue(kind, values[target], raw);
                     WriteAttribute(uncompressed.Get(), kUncompressedAttributes[target], values[target]);
                 } else if (target < kUncompressedCount + kCompressedCount) {
                     const Attribute& a = kCompressedAttributes[target - kUncompressedCount];
+                    if (omit) {
+                        standin::RemoveAttribute(compressed.Get(), a.id);
+                        continue;
+                    }
                     WriteAttribute(compressed.Get(), a,
                                    a.type == Type::Text ? kind : ChangedValue(kind, ReadAttribute(compressed.Get(), a), raw));
                 } else {
                     const u32 d = target - kUncompressedCount - kCompressedCount;
+                    omitDesc[d / 3][d % 3] = omit;
+                    if (omit) continue;
                     u32& v = desc[d / 3][d % 3];
                     v = ChangedValue(kind, v, raw);
                     if (d % 3 == kDataSize && v > kHeldLimit) v = kHeldLimit - (v & 1);
                 }
             }
             out.setUpRan = true;
-            out.setUp = decode ? codec->SetInputOutputDataFormats(compressed.Get(), uncompressed.Get())
-                               : codec->SetInputOutputDataFormats(uncompressed.Get(), compressed.Get());
-            if (!IsCodecResult(out.setUp)) {
-                out.finding = "the set-up answered " + std::to_string(out.setUp) + ", no CodecResult_t";
-                return out;
-            }
+            out.setUp = SetUp(codec.Get(), decode, compressed.Get(), uncompressed.Get(), &out);
+            if (!out.finding.empty()) return out;
+            std::vector<u8> picture8;
             if (out.setUp == 0) {
                 out.processRan = true;
-                out.finding = Process(codec.Get(), decode, frame, desc, &out.process);
+                out.finding = Process(codec.Get(), decode, frame, desc, &out.process, &picture8, &omitDesc);
                 if (!out.finding.empty()) return out;
             }
-            out.finding = PlainFrame(codec.Get(), formatIndex, decode);
+            // After A, B must answer and decode as on a fresh component: no
+            // value of an earlier set-up may reach B's.
+            if (out.sequence) {
+                out.finding = SameOnAFreshComponent(decode, compressed.Get(), uncompressed.Get(), frame, desc,
+                                                    omitDesc, out, picture8);
+                if (!out.finding.empty()) return out;
+            }
+            // Set-up C: the plain pair, coding what a fresh component codes.
+            out.finding = PlainFrame(codec.Get(), formatIndex, decode, &out);
             if (!out.finding.empty()) return out;
         }
         host_.ClearDebugTexts();
@@ -476,6 +552,17 @@ public:
 
 private:
     static constexpr GUID kCodecClass = MakeGuid("98E874E8-EA40-42A1-90CF-7304D141B5FF");
+
+    // One set-up on the component, counted in `out`; a finding there when
+    // its answer is no CodecResult_t.
+    u32 SetUp(ICodec* codec, bool decode, IDataFormat* compressed, IDataFormat* uncompressed, Outcome* out) {
+        const u32 r = decode ? codec->SetInputOutputDataFormats(compressed, uncompressed)
+                             : codec->SetInputOutputDataFormats(uncompressed, compressed);
+        ++out->setUps;
+        if (r == 0) ++out->accepted;
+        if (!IsCodecResult(r)) out->finding = "a set-up answered " + std::to_string(r) + ", no CodecResult_t";
+        return r;
+    }
 
     // A valid frame of the offered format (cached).
     const std::vector<u8>& Frame(u32 formatIndex, bool small) {
@@ -490,7 +577,7 @@ private:
 
     // One Process call on host buffers of the declared sizes; a finding's text or empty.
     std::string Process(ICodec* codec, bool decode, const std::vector<u8>* frame, const u32 (&desc)[2][3],
-                        u32* result, std::vector<u8>* pictureOut = nullptr) {
+                        u32* result, std::vector<u8>* pictureOut = nullptr, const bool (*omit)[2][3] = nullptr) {
         HostMemory picture(desc[0][kDataSize]);
         HostMemory coded(desc[1][kDataSize]);
         // The input: a pattern for an encode's picture, the frame (cut or
@@ -513,6 +600,13 @@ private:
                                                        desc[1][kFieldOffset]));
         pictureBuffer->SetTypedProperty(BDA_A6D702CF, tlkFalse);
         codedBuffer->SetTypedProperty(BDA_A6D702CF, tlkFalse);
+        // Descriptors the host does not give.
+        static constexpr GUID kDescriptors[3] = {BDA_DataSize, BDA_RowBytes, BDA_FieldOffset};
+        if (omit != nullptr)
+            for (u32 d = 0; d < 3; ++d) {
+                if ((*omit)[0][d]) standin::RemoveAttribute(pictureBuffer.Get(), kDescriptors[d]);
+                if ((*omit)[1][d]) standin::RemoveAttribute(codedBuffer.Get(), kDescriptors[d]);
+            }
         *result = decode ? codec->Process(codedBuffer.Get(), pictureBuffer.Get())
                          : codec->Process(pictureBuffer.Get(), codedBuffer.Get());
         if (!IsCodecResult(*result)) return "Process answered " + std::to_string(*result) + ", no CodecResult_t";
@@ -531,14 +625,43 @@ private:
         return {};
     }
 
+    // B's formats on a fresh component: the same set-up answer and, for a
+    // decode, the same Process answer and picture as after set-up A.
+    std::string SameOnAFreshComponent(bool decode, IDataFormat* compressed, IDataFormat* uncompressed,
+                                      const std::vector<u8>* frame, const u32 (&desc)[2][3],
+                                      const bool (&omitDesc)[2][3], const Outcome& after,
+                                      const std::vector<u8>& pictureAfter) {
+        Ref<ICodec> fresh;
+        if (factory_->CreateInstance(host_.Host(), nullptr, IID_ICodec, fresh.OutVoid()) != TLK_OK || !fresh)
+            return "the class factory made no component";
+        const u32 setUp = decode ? fresh->SetInputOutputDataFormats(compressed, uncompressed)
+                                 : fresh->SetInputOutputDataFormats(uncompressed, compressed);
+        if (setUp != after.setUp)
+            return "after set-up A the changed set-up answered " + std::to_string(after.setUp) +
+                   ", on a fresh component " + std::to_string(setUp);
+        if (setUp != 0 || !decode) return {};
+        u32 result = 0;
+        std::vector<u8> picture;
+        const std::string f = Process(fresh.Get(), decode, frame, desc, &result, &picture, &omitDesc);
+        if (!f.empty()) return "on a fresh component: " + f;
+        if (result != after.process)
+            return "after set-up A the changed decode answered " + std::to_string(after.process) +
+                   ", on a fresh component " + std::to_string(result);
+        if (result == 0 && picture != pictureAfter)
+            return "after set-up A the changed decode gives another picture than on a fresh component";
+        return {};
+    }
+
     // The plain set-up of the same compressed format (a decode for the
     // formats that are not encoded), one valid frame through Process.
-    std::string PlainFrame(ICodec* codec, u32 formatIndex, bool decode) {
+    std::string PlainFrame(ICodec* codec, u32 formatIndex, bool decode, Outcome* counts) {
         const Offered& o = offered_[formatIndex];
         if (standin::IsHeaderlessFormat(o.info)) decode = true;
         u32 setUp = 0, result = 0;
         std::vector<u8> picture;
         const std::string finding = PlainFrameOn(codec, formatIndex, decode, &setUp, &result, &picture);
+        ++counts->setUps;
+        if (setUp == 0) ++counts->accepted;
         if (!finding.empty()) return finding;
         if (setUp != 0 || result != 0)
             return "the plain " + std::string(decode ? "decode" : "encode") + " set-up afterwards answered " +

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "setup_fuzz_entry.h"
@@ -44,8 +45,9 @@ TEST(SetUpFuzzRegressions, SeedInputsCodeTheirFrames) {
     u32 encodesCoded = 0, decodesCoded = 0;
     for (const std::vector<u8>& seed : seeds) {
         const setup_fuzz::Outcome out = runner.Run(seed.data(), seed.size());
-        EXPECT_TRUE(out.finding.empty()) << "seed " << int(seed[0]) << "/" << int(seed[1]) << "/" << int(seed[2])
-                                         << "/" << int(seed[5]) << ": " << out.finding;
+        std::string bytes;
+        for (u8 b : seed) bytes += " " + std::to_string(b);
+        EXPECT_TRUE(out.finding.empty()) << "seed" << bytes << ": " << out.finding;
         if (seed.size() != 6 || seed[2] != 0 || seed[5] != 0) continue;
         const bool coded = out.setUp == 0 && out.processRan && out.process == 0;
         ((seed[0] & 1) != 0 ? decodesCoded : encodesCoded) += coded ? 1 : 0;
