@@ -16,8 +16,15 @@
 //    control; the scalar class always scales by 16;
 //  - dequantisation saturates to 16 bits (SSE2) or keeps the low 16 bits;
 //  - input-scaling constants differ (a sample can come out 1 apart);
-//  - the SSE2 class wraps sums and saturates products at 16 bits, the scalar
-//    class multiplies exact sums and forms the last sums exactly;
+//  - clamped samples (unclampedOutput 0) never come from a wrapped value: the
+//    scalar class forms every value exactly; the SSE2 class keeps 16-bit
+//    lanes, saturating its last sums and the level shift, and transforms a
+//    block whose passes could wrap elsewhere by the same design with exact
+//    values (the same results wherever no value leaves 16 bits), so a sample
+//    beyond the range is clamped to the end it lies beyond. The unclamped
+//    output keeps the 16-bit arithmetic: the SSE2 class wraps sums and
+//    saturates products, the scalar class reduces every named value to 16
+//    bits but forms the last sums exactly;
 //  - unclamped output: SSE2 mode 1 (y + 16 / 15) >> 5, modes 2 and up the
 //    level-shifted value times 64 unclamped; scalar any non-zero mode
 //    (y + 32 / 31) >> 6;

@@ -97,6 +97,8 @@ void Network(const i32* r, i64* y, bool exactLast) {
     idct_network::Network(Reduced16{exactLast}, r, y);
 }
 
+inline i32 ClampSample(i64 v) { return v < 0 ? 0 : (v > 255 ? 255 : static_cast<i32>(v)); }
+
 // Input-scaling constant of row a, position b of the bit-reversed layout.
 inline i32 ScaleConstant(int a, int b) {
     const int low = (a < 2 ? 1 : 0) + (b < 2 ? 1 : 0);
@@ -137,33 +139,43 @@ LibraryResult_t CBaseIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, 
             else
                 for (int n = 0; n < 64; ++n) S[n] = coef[n];
         }  // other values: a block of zeros
-        for (int a = 0; a < 8; ++a)
-            for (int b = 0; b < 8; ++b) {
-                const i32 x = S[8 * a + b] * 16;
-                S[8 * a + b] = Low16(Sra(Add32(Mul32(x, ScaleConstant(a, b)), 16384), 15));
-            }
-
-        // Pass 1: the network down each position b; output k to row k.
-        i32 P[64];
-        for (int b = 0; b < 8; ++b) {
-            i32 r[8];
-            i64 y[8];
-            for (int a = 0; a < 8; ++a) r[a] = S[8 * a + b];
-            Network(r, y, false);
-            for (int k = 0; k < 8; ++k) P[8 * k + b] = static_cast<i32>(y[k]);
-        }
-        // Transpose, then pass 2 down each position k: output m is row m.
+        // Samples that are clamped come from the exact network, so that one
+        // beyond the range is clamped to the end it lies beyond; the
+        // unclamped output keeps the 16-bit reductions of every named value.
+        const bool unclamped = unclampedOutput != 0;
         i64 Y[64];
-        for (int k = 0; k < 8; ++k) {
-            i32 r[8];
-            i64 y[8];
-            for (int b = 0; b < 8; ++b) r[b] = P[8 * k + b];
-            Network(r, y, true);
-            for (int m = 0; m < 8; ++m) Y[8 * m + k] = y[m];
+        if (!unclamped) {
+            i64 X[64];
+            for (int a = 0; a < 8; ++a)
+                for (int b = 0; b < 8; ++b)
+                    X[8 * a + b] = Sra64(static_cast<i64>(S[8 * a + b]) * 16 * ScaleConstant(a, b) + 16384, 15);
+            idct_network::ExactBlock(X, Y);
+        } else {
+            for (int a = 0; a < 8; ++a)
+                for (int b = 0; b < 8; ++b) {
+                    const i32 x = S[8 * a + b] * 16;
+                    S[8 * a + b] = Low16(Sra(Add32(Mul32(x, ScaleConstant(a, b)), 16384), 15));
+                }
+            // Pass 1: the network down each position b; output k to row k.
+            i32 P[64];
+            for (int b = 0; b < 8; ++b) {
+                i32 r[8];
+                i64 y[8];
+                for (int a = 0; a < 8; ++a) r[a] = S[8 * a + b];
+                Network(r, y, false);
+                for (int k = 0; k < 8; ++k) P[8 * k + b] = static_cast<i32>(y[k]);
+            }
+            // Transpose, then pass 2 down each position k: output m is row m.
+            for (int k = 0; k < 8; ++k) {
+                i32 r[8];
+                i64 y[8];
+                for (int b = 0; b < 8; ++b) r[b] = P[8 * k + b];
+                Network(r, y, true);
+                for (int m = 0; m < 8; ++m) Y[8 * m + k] = y[m];
+            }
         }
 
         // Output stage.
-        const bool unclamped = unclampedOutput != 0;
         if (direct && !unclamped) {
             const u32 n = i % 8;
             if (!target.valid[n]) continue;
@@ -171,7 +183,7 @@ LibraryResult_t CBaseIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, 
                 u16* row = target.row0[n] + m * target.rowStride[n];
                 const i64 addend = (m & 1) != 0 ? 8223 : 8224;
                 for (int x = 0; x < 8; ++x)
-                    row[x] = static_cast<u16>(Clamp(static_cast<i32>(Sra64(Y[8 * m + x] + addend, 6)), 0, 255) * 4);
+                    row[x] = static_cast<u16>(ClampSample(Sra64(Y[8 * m + x] + addend, 6)) * 4);
             }
             continue;
         }
@@ -184,8 +196,7 @@ LibraryResult_t CBaseIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, 
                     dst[8 * m + x] = static_cast<u16>(Low16(Sra64(y + addend, 6)));
                 } else {
                     const i64 addend = (m & 1) != 0 ? 8223 : 8224;
-                    const i32 v = static_cast<i32>(Sra64(y + addend, 6));  // |y| < 2^18
-                    dst[8 * m + x] = static_cast<u16>(Clamp(v, 0, 255) * 64);
+                    dst[8 * m + x] = static_cast<u16>(ClampSample(Sra64(y + addend, 6)) * 64);
                 }
             }
     }

@@ -40,8 +40,56 @@ struct Lanes16 : idct_network::PlainSums<Lanes16> {
     __m128i Sub(__m128i a, __m128i b) const { return _mm_sub_epi16(a, b); }
 };
 
+// The same with the eight last sums saturating: a result beyond 16 bits is
+// beyond the sample range on the side it saturates to.
+struct Lanes16SaturatingLast : Lanes16 {
+    __m128i LastAdd(__m128i a, __m128i b) const { return _mm_adds_epi16(a, b); }
+    __m128i LastSub(__m128i a, __m128i b) const { return _mm_subs_epi16(a, b); }
+};
+
 [[gnu::always_inline]] inline void Network(const Constants& k, const __m128i* r, __m128i* y) {
     idct_network::Network(Lanes16{{}, k}, r, y);
+}
+[[gnu::always_inline]] inline void NetworkSaturatingLast(const Constants& k, const __m128i* r, __m128i* y) {
+    idct_network::Network(Lanes16SaturatingLast{{{}, k}}, r, y);
+}
+
+// Whether a 16-bit pass could leave 16 bits. Every value a pass forms (but
+// its last sums, where the second pass saturates) is a fixed combination of
+// the pass's eight inputs of its lane, w . r, plus the roundings of the
+// products before it (below 5 in all): the largest |w| is 2.775 (the odd
+// sum O0), so |w . r| + 5 stays within 32767 while |r| < 11806. The sum over
+// the eight inputs of floor(r^2 / 2^16) is at least |r|^2 / 2^16 - 8, so a
+// lane whose sum is at most kLaneEnergyLimit has |r| < 256 sqrt(2128). A
+// lane of the second pass whose eight samples lie within the range has |r|^2
+// at most a quarter of the sum of its results squared (a sum of 2048 at
+// most); blocks of picture content stay far below the limit in both passes.
+// A block beyond it in a lane of either pass goes to the exact network,
+// which gives the same results where nothing would have wrapped.
+constexpr i16 kLaneEnergyLimit = 2120;
+
+// Per lane, the sum over eight registers of floor(v^2 / 2^16), saturating.
+[[gnu::always_inline]] inline __m128i LaneEnergy(const __m128i* v) {
+    __m128i e = _mm_mulhi_epi16(v[0], v[0]);
+#pragma GCC unroll 7
+    for (int a = 1; a < 8; ++a) e = _mm_adds_epu16(e, _mm_mulhi_epi16(v[a], v[a]));
+    return e;
+}
+
+// Whether every lane of a pass over these eight registers is within the limit.
+[[gnu::always_inline]] inline bool WithinLimit(const __m128i* v) {
+    const __m128i over = _mm_subs_epu16(LaneEnergy(v), Set16(kLaneEnergyLimit));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The block from its scaled inputs S (rows of the bit-reversed layout) by the
+// exact network, each result saturated to 16 bits: row m of `rows` is
+// spatial row m. Only blocks whose 16-bit passes could wrap come here.
+[[gnu::noinline, gnu::cold]] void ExactRows(const i16* S, i16* rows) {
+    i64 wide[64], Y[64];
+    for (int i = 0; i < 64; ++i) wide[i] = S[i];
+    idct_network::ExactBlock(wide, Y);
+    for (int i = 0; i < 64; ++i) rows[i] = static_cast<i16>(Y[i] < -32768 ? -32768 : (Y[i] > 32767 ? 32767 : Y[i]));
 }
 
 // Permutes a block held in registers: S[s] = old[index[s]].
@@ -71,19 +119,20 @@ struct EngineOptions {
     static constexpr u32 period = 4;
 };
 
-// One block: input stage, scaling, both passes and the output stage. `table`
-// is null when the block is not dequantised.
-template <class O>
-[[gnu::always_inline]] inline void TransformBlock(const O& o, const Constants& k, const i16* coef,
-                                                  const u16* table, u16* dst,
-                                                  const idct_detail::DirectTarget& target, u32 n) {
-    const __m128i zero = _mm_setzero_si128();
-    const auto allZero = [&](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) == 0xFFFF; };
-    const auto orRows1To7 = [](const __m128i* v) {
-        return _mm_or_si128(_mm_or_si128(_mm_or_si128(v[1], v[2]), _mm_or_si128(v[3], v[4])),
-                            _mm_or_si128(_mm_or_si128(v[5], v[6]), v[7]));
-    };
+[[gnu::always_inline]] inline bool AllZero(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
+}
+[[gnu::always_inline]] inline __m128i OrRows1To7(const __m128i* v) {
+    return _mm_or_si128(_mm_or_si128(_mm_or_si128(v[1], v[2]), _mm_or_si128(v[3], v[4])),
+                        _mm_or_si128(_mm_or_si128(v[5], v[6]), v[7]));
+}
 
+// The input stages of one block: r receives the scaled inputs S of the
+// passes; the answer tells whether its rows 1..7 are zero. `table` is null
+// when the block is not dequantised.
+template <class O>
+[[gnu::always_inline]] inline bool InputStage(const O& o, const Constants& k, const i16* coef,
+                                              const u16* table, __m128i* r) {
     // Saturation and scaling up, then the input scaling (y = 2x, t = y - high
     // half of y C, result t >> 1). Without mismatch control between them the
     // scaling up and the doubling are one shift.
@@ -103,35 +152,69 @@ template <class O>
         return _mm_srai_epi16(_mm_sub_epi16(y, _mm_mulhi_epi16(y, a < 2 ? k.scaleLow : k.scaleHigh)), 1);
     };
 
-    __m128i r[8];
 #pragma GCC unroll 8
     for (int a = 0; a < 8; ++a) r[a] = Load(coef + 8 * a);
 
     // A zero coefficient stays zero through every input stage but the
     // permutations and mismatch control, so where those are off, rows 1..7
     // of zeros are seen before any work is done on them.
-    bool upperRowsZero = !o.reorder && !o.transpose && !o.mismatch && allZero(orRows1To7(r));
-    if (upperRowsZero) {
+    if (!o.reorder && !o.transpose && !o.mismatch && AllZero(OrRows1To7(r))) {
         r[0] = scale(0, dequantiseAndClamp(0, r[0]));
-    } else {
-#pragma GCC unroll 8
-        for (int a = 0; a < 8; ++a) r[a] = dequantiseAndClamp(a, r[a]);
-        if (o.reorder) Permute(r, kBitReversedReorder.zigzag);
-        if (o.transpose) Permute(r, kBitReversedReorder.transpose);
-        if (o.mismatch) {
-            __m128i sum = r[0];
-            for (int a = 1; a < 8; ++a) sum = _mm_add_epi16(sum, r[a]);
-            alignas(16) i16 lanes[8];
-            Store(lanes, sum);
-            i32 total = 0;
-            for (int b = 0; b < 8; ++b) total += lanes[b];
-            const i32 magnitude = total < 0 ? -total : total;
-            if ((magnitude & 16) == 0) r[7] = _mm_xor_si128(r[7], _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 16));
-        }
-#pragma GCC unroll 8
-        for (int a = 0; a < 8; ++a) r[a] = scale(a, r[a]);
-        upperRowsZero = allZero(orRows1To7(r));
+        return true;
     }
+#pragma GCC unroll 8
+    for (int a = 0; a < 8; ++a) r[a] = dequantiseAndClamp(a, r[a]);
+    if (o.reorder) Permute(r, kBitReversedReorder.zigzag);
+    if (o.transpose) Permute(r, kBitReversedReorder.transpose);
+    if (o.mismatch) {
+        __m128i sum = r[0];
+        for (int a = 1; a < 8; ++a) sum = _mm_add_epi16(sum, r[a]);
+        alignas(16) i16 lanes[8];
+        Store(lanes, sum);
+        i32 total = 0;
+        for (int b = 0; b < 8; ++b) total += lanes[b];
+        const i32 magnitude = total < 0 ? -total : total;
+        if ((magnitude & 16) == 0) r[7] = _mm_xor_si128(r[7], _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 16));
+    }
+#pragma GCC unroll 8
+    for (int a = 0; a < 8; ++a) r[a] = scale(a, r[a]);
+    return AllZero(OrRows1To7(r));
+}
+
+// The rows of a block whose 16-bit passes could wrap: the exact network over
+// the block's inputs, formed again here so that no register of the passes
+// has to outlive them.
+template <class O>
+[[gnu::noinline, gnu::cold]] void ExactRowsOfBlock(const O& o, const Constants& k, const i16* coef,
+                                                   const u16* table, __m128i* rows) {
+    __m128i S[8];
+    InputStage(o, k, coef, table, S);
+    alignas(16) i16 in[64], out[64];
+    for (int a = 0; a < 8; ++a) Store(in + 8 * a, S[a]);
+    ExactRows(in, out);
+    for (int m = 0; m < 8; ++m) rows[m] = Load(out + 8 * m);
+}
+
+// The same into registers r, through a copy of its own, so that r itself
+// can stay in registers on the way that does not come here.
+template <class O>
+[[gnu::always_inline]] inline void ExactRowsInto(const O& o, const Constants& k, const i16* coef,
+                                                 const u16* table, __m128i* r) {
+    __m128i rows[8];
+    ExactRowsOfBlock(o, k, coef, table, rows);
+#pragma GCC unroll 8
+    for (int m = 0; m < 8; ++m) r[m] = rows[m];
+}
+
+// One block: input stage, scaling, both passes and the output stage.
+template <class O>
+[[gnu::always_inline]] inline void TransformBlock(const O& o, const Constants& k, const i16* coef,
+                                                  const u16* table, u16* dst,
+                                                  const idct_detail::DirectTarget& target, u32 n) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto allZero = [](__m128i v) { return AllZero(v); };
+    __m128i r[8];
+    const bool upperRowsZero = InputStage(o, k, coef, table, r);
 
     // Output stage of spatial row m: even rows round with 8224 (16
     // unclamped), odd rows with 8223 (15).
@@ -141,14 +224,18 @@ template <class O>
             v = _mm_srai_epi16(_mm_add_epi16(y, Set16((m & 1) != 0 ? 15 : 16)), 5);
             return o.direct ? _mm_slli_epi16(v, 2) : v;
         }
+        const __m128i addend = Set16((m & 1) != 0 ? 8223 : 8224);
+        // Clamped samples saturate the level shift (a sum beyond 16 bits is
+        // beyond the range); the unclamped modes keep the 16-bit sum.
+        const __m128i shifted = o.output == 0 ? _mm_adds_epi16(y, addend) : _mm_add_epi16(y, addend);
         if (o.direct) {
-            v = _mm_srai_epi16(_mm_add_epi16(y, Set16((m & 1) != 0 ? 8223 : 8224)), 6);
+            v = _mm_srai_epi16(shifted, 6);
             if (o.output == 0) v = _mm_min_epi16(_mm_max_epi16(v, zero), Set16(255));
             return _mm_slli_epi16(v, 2);
         }
         // ((y + addend) >> 6) << 6 is (y + addend) with its low six bits
         // cleared, and clamping commutes with the scaling by 64.
-        v = _mm_and_si128(_mm_add_epi16(y, Set16((m & 1) != 0 ? 8223 : 8224)), Set16(~63));
+        v = _mm_and_si128(shifted, Set16(~63));
         if (o.output == 0) v = _mm_min_epi16(_mm_max_epi16(v, zero), Set16(255 * 64));
         return v;
     };
@@ -165,6 +252,12 @@ template <class O>
     // are zero gives row 0 in all eight outputs; such blocks skip pass 1,
     // and those whose only coefficient is the first skip pass 2 too: all
     // their rows are alike but for the rounding of even and odd rows.
+    // Clamped samples (output mode 0) come from passes in which no value
+    // wraps: the second pass saturates its last sums, and a block whose
+    // passes could wrap elsewhere (LaneEnergy beyond the limit in a lane of
+    // either pass) takes the exact network instead. The unclamped modes keep
+    // the 16-bit arithmetic throughout.
+    const bool exactSamples = o.output == 0;
     if (upperRowsZero) {
         if (allZero(_mm_srli_si128(r[0], 2))) {
             const __m128i dc = _mm_shuffle_epi32(_mm_shufflelo_epi16(r[0], 0), 0);
@@ -177,20 +270,37 @@ template <class O>
 #pragma GCC unroll 8
         for (int a = 0; a < 8; ++a) y[a] = r[0];
         Transpose8x8(y);
-        Network(k, y, r);
+        if (!exactSamples) {
+            Network(k, y, r);
+        } else if (WithinLimit(y)) {
+            NetworkSaturatingLast(k, y, r);
+        } else {
+            ExactRowsInto(o, k, coef, table, r);
+        }
     } else {
         __m128i y[8];
-        Network(k, r, y);  // pass 1: lane b, output k in register k
-        Transpose8x8(y);
-        Network(k, y, r);  // pass 2: register m is spatial row m
+        if (!exactSamples) {
+            Network(k, r, y);  // pass 1: lane b, output k in register k
+            Transpose8x8(y);
+            Network(k, y, r);  // pass 2: register m is spatial row m
+        } else {
+            const bool first = WithinLimit(r);
+            Network(k, r, y);
+            Transpose8x8(y);
+            if (first && WithinLimit(y))
+                NetworkSaturatingLast(k, y, r);
+            else
+                ExactRowsInto(o, k, coef, table, r);
+        }
     }
 #pragma GCC unroll 8
     for (int m = 0; m < 8; ++m) store(m, output(m, r[m]));
 }
 
-// The blocks of one call under options O.
+// The blocks of one call under options O, out of line: the block loop keeps
+// its registers to itself.
 template <class O>
-void TransformBlocks(const O& o, const CInverseDCT& dct, const i16* in, u16* out, u16 blockCount,
+[[gnu::noinline]] void TransformBlocks(const O& o, const CInverseDCT& dct, const i16* in, u16* out, u16 blockCount,
                      const u8* componentIds, const idct_detail::DirectTarget& target) {
     const Constants k;
     for (u32 i = 0; i < blockCount; ++i) {

@@ -11,6 +11,8 @@
 // them in a pass of its own).
 #pragma once
 
+#include "platform/types.h"
+
 namespace idct_network {
 
 enum Constant { K4, K2, K6, K1, K3, K5, K7 };
@@ -70,5 +72,40 @@ inline constexpr ConstantForm kForms[7] = {
     {23170, 16384, 15}, {17734, 16384, 15}, {21407, 8192, 14}, {16705, 16384, 15},
     {19705, 16384, 15}, {29490, 16384, 15}, {20995, 4096, 13},
 };
+
+// The network's fixed-point design with every value exact: sums and
+// differences never wrap, and each product is (x C + R) >> s of the exact
+// argument. Where no value of a 16-bit computation leaves 16 bits (no sum
+// wraps, no product saturates) it gives that computation's results; beyond
+// that it gives what the design means, so a sample beyond the range is
+// clamped to the end it lies beyond.
+struct Exact : PlainSums<Exact> {
+    using V = i64;
+    using Out = i64;
+    static i64 Mul(Constant k, i64 x) {
+        const ConstantForm& f = kForms[k];
+        return (x * f.C + f.R) >> f.s;
+    }
+    static i64 Add(i64 a, i64 b) { return a + b; }
+    static i64 Sub(i64 a, i64 b) { return a - b; }
+};
+
+// Both passes of the exact network over one block: S in the bit-reversed
+// layout (row a, position b at 8a + b), Y the results of spatial row m,
+// column x at 8m + x, before the level shift.
+inline void ExactBlock(const i64* S, i64* Y) {
+    i64 P[64];
+    for (int b = 0; b < 8; ++b) {
+        i64 r[8], y[8];
+        for (int a = 0; a < 8; ++a) r[a] = S[8 * a + b];
+        Network(Exact{}, r, y);
+        for (int k = 0; k < 8; ++k) P[8 * k + b] = y[k];
+    }
+    for (int k = 0; k < 8; ++k) {
+        i64 y[8];
+        Network(Exact{}, P + 8 * k, y);
+        for (int m = 0; m < 8; ++m) Y[8 * m + k] = y[m];
+    }
+}
 
 }  // namespace idct_network

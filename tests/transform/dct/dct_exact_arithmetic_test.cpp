@@ -21,7 +21,6 @@ namespace {
 using I = int64_t;
 
 I W16(I v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFF)); }
-I W32(I v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 I Sat16(I v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
 I Sra(I v, int s) { return v >> s; }
 
@@ -151,54 +150,49 @@ void InverseFull(bool sse2, const i16* coef, const u16* table, u16* out) {
                 x = Sra(W16(y - Sra(y * C, 16)), 1);
             } else {
                 const I C = low == 2 ? 16384 : (low == 1 ? 23168 : 32767);
-                x = W16(Sra(W32(x * C + 16384), 15));
+                x = Sra(x * C + 16384, 15);
             }
         }
+    // The constants as the SSE2 class writes them (the scalar writing of K6
+    // and K7, 42814 and 83980 with a shift of 15, gives the same products).
     struct K {
         I c, r;
         int s;
     };
-    // The SSE2 writing of the constants and the scalar one.
-    const K simd[7] = {{23170, 16384, 15}, {17734, 16384, 15}, {21407, 8192, 14}, {16705, 16384, 15},
-                       {19705, 16384, 15}, {29490, 16384, 15}, {20995, 4096, 13}};
-    const K scalar[7] = {{23170, 16384, 15}, {17734, 16384, 15}, {42814, 16384, 15}, {16705, 16384, 15},
-                         {19705, 16384, 15}, {29490, 16384, 15}, {83980, 16384, 15}};
-    const K* k = sse2 ? simd : scalar;
-    auto mul = [&](I x, int n) {
-        return sse2 ? Sat16(Sra(W16(x) * k[n].c + k[n].r, k[n].s)) : W16(Sra(W32(x * k[n].c + k[n].r), k[n].s));
-    };
-    // Sums: wrapping in SSE2; in the scalar twin named values wrap, the
-    // arguments of the products are exact.
-    auto net = [&](const I* r, I* y, bool lastExact) {
-        auto add = [&](I a, I b) { return sse2 ? W16(a + b) : a + b; };
-        const I a = mul(add(r[2], r[3]), 0), k2 = mul(add(r[2], a), 1), k6 = mul(add(r[2], -a), 2);
-        const I E0 = W16(r[0] + r[1] + k2), E3 = W16(r[0] + r[1] - k2);
-        const I E1 = W16(r[0] - r[1] + k6), E2 = W16(r[0] - r[1] - k6);
-        const I b = mul(add(r[5], r[6]), 0), s = W16(r[4] + r[6]), r57 = W16(r[5] + r[7]);
-        const I c = mul(add(s, r57), 0), p = W16(r[4] + b), q = W16(r[4] - b);
-        const I ks = mul(add(s, c), 1), kc = mul(add(s, -c), 2);
-        const I O0 = W16(p + ks), O3 = W16(p - ks), O1 = W16(q + kc), O2 = W16(q - kc);
+    const K k[7] = {{23170, 16384, 15}, {17734, 16384, 15}, {21407, 8192, 14}, {16705, 16384, 15},
+                    {19705, 16384, 15}, {29490, 16384, 15}, {20995, 4096, 13}};
+    auto mul = [&](I x, int n) { return Sra(x * k[n].c + k[n].r, k[n].s); };
+    // Clamped samples come from the network with every value exact in both
+    // twins: where the 16-bit arithmetic would wrap, a sample beyond the range
+    // is clamped to the end it lies beyond.
+    auto net = [&](const I* r, I* y) {
+        const I a = mul(r[2] + r[3], 0), k2 = mul(r[2] + a, 1), k6 = mul(r[2] - a, 2);
+        const I E0 = r[0] + r[1] + k2, E3 = r[0] + r[1] - k2;
+        const I E1 = r[0] - r[1] + k6, E2 = r[0] - r[1] - k6;
+        const I b = mul(r[5] + r[6], 0), s = r[4] + r[6], r57 = r[5] + r[7];
+        const I c = mul(s + r57, 0), p = r[4] + b, q = r[4] - b;
+        const I ks = mul(s + c, 1), kc = mul(s - c, 2);
+        const I O0 = p + ks, O3 = p - ks, O1 = q + kc, O2 = q - kc;
         const I m0 = mul(O0, 3), m1 = mul(O1, 4), m2 = mul(O2, 5), m3 = mul(O3, 6);
         const I v[8] = {E0 + m0, E1 + m1, E2 + m2, E3 + m3, E3 - m3, E2 - m2, E1 - m1, E0 - m0};
-        for (int i = 0; i < 8; ++i) y[i] = lastExact ? v[i] : W16(v[i]);
+        for (int i = 0; i < 8; ++i) y[i] = v[i];
     };
     I P[64], Y[64];
     for (int b = 0; b < 8; ++b) {
         I r[8], y[8];
         for (int a = 0; a < 8; ++a) r[a] = S[8 * a + b];
-        net(r, y, false);
+        net(r, y);
         for (int m = 0; m < 8; ++m) P[8 * b + m] = y[m];  // transposed: row b, position m
     }
     for (int m = 0; m < 8; ++m) {
         I r[8], y[8];
         for (int b = 0; b < 8; ++b) r[b] = P[8 * b + m];
-        net(r, y, !sse2);
+        net(r, y);
         for (int row = 0; row < 8; ++row) Y[8 * row + m] = y[row];
     }
     for (int row = 0; row < 8; ++row)
         for (int x = 0; x < 8; ++x) {
-            const I sum = Y[8 * row + x] + (row % 2 != 0 ? 8223 : 8224);
-            const I v = Sra(sse2 ? W16(sum) : sum, 6);
+            const I v = Sra(Y[8 * row + x] + (row % 2 != 0 ? 8223 : 8224), 6);
             out[8 * row + x] = static_cast<u16>((v < 0 ? 0 : (v > 255 ? 255 : v)) * 64);
         }
 }

@@ -226,10 +226,10 @@ TEST(InverseDct8Full, InputScalingRoundsDifferentlyPerTwin) {
 }
 
 TEST(InverseDct8Full, Dequantisation) {
-    u16 q10[64], q300[64];
+    u16 q10[64], q256[64];
     for (int i = 0; i < 64; ++i) {
         q10[i] = 10;
-        q300[i] = 300;
+        q256[i] = 256;
     }
     for (Twin twin : {Twin::Base, Twin::Opt}) {
         Options o;
@@ -238,11 +238,11 @@ TEST(InverseDct8Full, Dequantisation) {
         o.quant1 = q10;
         const auto out = RunIdct(*Make(twin, o), Single(0, 10));
         for (int y = 0; y < 8; ++y) ASSERT_EQ(out[8 * y], (y % 2 == 0 ? 141 : 140) * 64);
-        // 300 x 300: the SSE2 class saturates (255 everywhere), the scalar
-        // class keeps the low 16 bits (24464: 114 everywhere).
-        o.quant0 = q300;
-        const auto big = RunIdct(*Make(twin, o), Single(0, 300));
-        for (int i = 0; i < 64; ++i) ASSERT_EQ(big[i], (twin == Twin::Opt ? 255 : 114) * 64);
+        // 256 x 256: the SSE2 class saturates (255 everywhere), the scalar
+        // class keeps the low 16 bits of the product (0: 128 everywhere).
+        o.quant0 = q256;
+        const auto big = RunIdct(*Make(twin, o), Single(0, 256));
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(big[i], (twin == Twin::Opt ? 255 : 128) * 64);
     }
 }
 
@@ -575,5 +575,125 @@ TEST(InverseDct8Full, Sse2EngineSetUpGivesTheSameBlocksAsEveryOtherWayOfAskingFo
         const auto ref = RunIdct(*Make(Twin::Opt, engine), bitrev);
         ASSERT_EQ(RunIdct(*Make(Twin::Opt, eight), bitrev), ref) << "trial " << trial;
         ASSERT_EQ(RunIdct(*Make(Twin::Opt, transposed), natural), ref) << "trial " << trial;
+    }
+}
+
+namespace {
+
+// Blocks whose exact inverse transform lies beyond the sample range, as
+// natural-order quantised coefficients with their quantisers (dequantised
+// values within 16 bits): one large frequency, a dozen quantisation steps of
+// 255, and many frequencies at once up to every one of the 64.
+struct BeyondBlock {
+    std::vector<i16> coef;
+    std::vector<u16> quant;
+};
+
+std::vector<BeyondBlock> BlocksBeyondTheRange(u32 seed, int perKind) {
+    Random rnd(seed);
+    std::vector<BeyondBlock> blocks;
+    for (int kind = 0; kind < 5; ++kind)
+        for (int t = 0; t < perKind; ++t) {
+            BeyondBlock b{std::vector<i16>(64, 0), std::vector<u16>(64)};
+            for (u16& q : b.quant) q = static_cast<u16>(kind == 1 ? 255 : rnd.Int(1, 255));
+            auto put = [&](int n, int magnitude) {
+                const int q = b.quant[n], most = 32767 / q;
+                const int c = Clamp(magnitude / q + rnd.Int(0, 2), 1, most);
+                b.coef[n] = static_cast<i16>(rnd.Int(0, 1) != 0 ? c : -c);
+            };
+            if (kind == 0) {
+                put(rnd.Int(0, 63), rnd.Int(1100, 32767));  // one frequency
+            } else if (kind == 1) {
+                for (int i = 0; i < 12; ++i) b.coef[rnd.Int(0, 20)] = static_cast<i16>(rnd.Int(0, 1) ? 1 : -1);
+                b.coef[0] = static_cast<i16>(rnd.Int(-3, 3));
+            } else if (kind == 2) {
+                for (int i = 0; i < 24; ++i) put(rnd.Int(0, 63), rnd.Int(200, 1023));
+            } else if (kind == 3) {
+                for (int n = 0; n < 64; ++n) put(n, rnd.Int(0, 32767));
+            } else {
+                // A bright or dark block with large frequencies over it.
+                b.quant[0] = 8;
+                b.coef[0] = static_cast<i16>(rnd.Int(0, 1) ? 120 : -120);
+                for (int i = 0; i < 8; ++i) put(rnd.Int(1, 63), rnd.Int(300, 1023));
+            }
+            blocks.push_back(b);
+        }
+    return blocks;
+}
+
+// The reference samples of a block: the inverse transform in doubles of the
+// dequantised coefficients (the SSE2 class saturates them to -1024..1023
+// first), level-shifted, rounded and clamped to the range. Also tells
+// whether any sample lies beyond the range before the clamp.
+std::vector<int> ClampedReference(const BeyondBlock& b, bool saturateCoefficients, bool* beyond) {
+    double F[64];
+    for (int n = 0; n < 64; ++n) {
+        const int d = b.coef[n] * b.quant[n];
+        F[n] = saturateCoefficients ? Clamp(d, -1024, 1023) : d;
+    }
+    std::vector<int> ref(64);
+    *beyond = false;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const double v = RefInverseAt(F, x, y) + 128.0;
+            *beyond = *beyond || v < -0.5 || v > 255.5;
+            ref[8 * y + x] = RefSample(v - 128.0);
+        }
+    return ref;
+}
+
+}  // namespace
+
+TEST(InverseDct8Full, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
+    // Both twins, the SSE2 class through the scan decoder's set-up (four
+    // blocks, bit-reversed coefficients and tables) and through the general
+    // path (natural order): every sample within a step of the clamped exact
+    // inverse (two for the scalar class), so a bright sample never comes out
+    // dark nor a dark one bright.
+    const auto blocks = BlocksBeyondTheRange(34, 60);
+    for (std::size_t j = 0; j < blocks.size(); ++j) {
+        {
+            const BeyondBlock& b = blocks[j];
+            bool beyond = false;
+            const auto refOpt = ClampedReference(b, true, &beyond);
+            ASSERT_TRUE(beyond) << "block " << j;
+            const auto refBase = ClampedReference(b, false, &beyond);
+            const auto quantBitrev = ToBitReversed(reinterpret_cast<const i16*>(b.quant.data()));
+            const u16* qr = reinterpret_cast<const u16*>(quantBitrev.data());
+
+            Options engine;  // the scan decoder's set-up
+            engine.dequantize = 1;
+            engine.quant0 = qr;
+            engine.quant1 = qr;
+            std::vector<i16> four(4 * 64, 0);
+            const auto r = ToBitReversed(b.coef.data());
+            for (int k = 0; k < 4; ++k) std::copy(r.begin(), r.end(), four.begin() + 64 * k);
+            const auto viaEngine = RunIdct(*Make(Twin::Opt, engine), four);
+
+            Options general;  // natural order, eight blocks per MCU
+            general.dequantize = 1;
+            general.transposeInput = 1;
+            general.blocksPerMcu = 8;
+            general.quant0 = b.quant.data();
+            general.quant1 = b.quant.data();
+            const auto viaGeneral = RunIdct(*Make(Twin::Opt, general), b.coef);
+
+            Options scalar;
+            scalar.dequantize = 1;
+            scalar.quant0 = b.quant.data();
+            scalar.quant1 = b.quant.data();
+            const auto viaScalar = RunIdct(*Make(Twin::Base, scalar), b.coef);
+
+            for (int s = 0; s < 64; ++s) {
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_NEAR(viaEngine[64 * k + s] / 64, refOpt[s], 1) << "block " << j << " sample " << s;
+                ASSERT_NEAR(viaGeneral[s] / 64, refOpt[s], 1) << "block " << j << " sample " << s;
+                // The scalar class takes the coefficients unsaturated, up to 32
+                // times larger, and its fixed-point constants err by more.
+                ASSERT_NEAR(viaScalar[s] / 64, refBase[s], 2) << "block " << j << " sample " << s;
+                ASSERT_EQ(viaEngine[s] % 64, 0);
+                ASSERT_EQ(viaScalar[s] % 64, 0);
+            }
+        }
     }
 }

@@ -1,0 +1,113 @@
+// The 8-bit inverse transform inside a decoded frame: an 82/525 frame whose
+// fields libjpeg reads without a warning, all quantisers 255, with luma
+// blocks whose exact inverse transforms lie far beyond the sample range,
+// decoded on both scan paths with the SSE2 classes and with the scalar
+// twins, against libjpeg's decode of the same field.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "jpeg/jpeg_decode_test_support.h"
+#include "platform/cpu_features.h"
+#include "transform/dct/libjpeg_coefficients.h"
+
+using namespace jpeg_decode_test;
+
+namespace {
+
+#if ORVU_TEST_HAVE_LIBJPEG
+
+constexpr u32 kWidth = 720, kLines = 248;
+
+// The field's coefficients (MCUs in raster order, natural order in each
+// block): zero but for two luma blocks whose zigzag positions 1..12 hold 1
+// (the first block) and -1 (the second), so that with quantisers of 255
+// their corner samples lie near 690 and -434 before the clamp.
+std::vector<i16> FieldCoefficients(u32* brightX, u32* darkX, u32* blockY) {
+    std::vector<i16> coef(std::size_t(kWidth / 16) * (kLines / 8) * 256, 0);
+    const u32 row = 3, column = 5;
+    for (int b = 0; b < 2; ++b) {
+        i16* block = coef.data() + (std::size_t(row) * (kWidth / 16) + column) * 256 + 64 * b;
+        for (int k = 1; k <= 12; ++k) block[kZigzagToNatural[k]] = static_cast<i16>(b == 0 ? 1 : -1);
+    }
+    *brightX = column * 16;
+    *darkX = column * 16 + 8;
+    *blockY = row * 8;
+    return coef;
+}
+
+// The field as this system codes its fields: libjpeg's JFIF segment (the
+// first after SOI) replaced by an "AVI1" segment holding the field's size,
+// and a comment segment after it.
+std::vector<u8> Avi1Field(const std::vector<u8>& jfif) {
+    EXPECT_TRUE(jfif.size() > 20 && jfif[2] == 0xFF && jfif[3] == 0xE0 && jfif[4] == 0 && jfif[5] == 16);
+    std::vector<u8> f = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'A', 'V', 'I', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const u8 com[] = {0xFF, 0xFE, 0, 59, 'O', 'R', 'V', 'U'};
+    f.insert(f.end(), com, com + sizeof com);
+    f.resize(f.size() + 53, 0);
+    f.insert(f.end(), jfif.begin() + 20, jfif.end());
+    PutBig32(&f[2 + 10], static_cast<u32>(f.size()));
+    return f;
+}
+
+#endif
+
+}  // namespace
+
+TEST(InverseDct8InFrame, SamplesBeyondTheRangeDecodeToTheEndTheyLieBeyond) {
+#if !ORVU_TEST_HAVE_LIBJPEG
+    GTEST_SKIP() << "libjpeg is not available in this build";
+#else
+    u32 brightX = 0, darkX = 0, blockY = 0;
+    const std::vector<i16> coef = FieldCoefficients(&brightX, &darkX, &blockY);
+    u16 q255[64];
+    for (u16& q : q255) q = 255;
+    const std::vector<u8> field = Avi1Field(dcttest::BaselineStream422(kWidth, kLines, coef, q255, q255));
+    const Decoded ref = DecodeWithLibjpeg(field);
+    ASSERT_EQ(ref.width, kWidth);
+    ASSERT_EQ(ref.lines, kLines);
+    const auto refY = [&](u32 x, u32 y) { return ref.ycc[(std::size_t(y) * kWidth + x) * 3]; };
+    ASSERT_GE(refY(brightX, blockY), 254);  // the corner of the bright block
+    ASSERT_LE(refY(darkX, blockY), 1);      // and of the dark one
+
+    // Two copies of the field make the frame; with the 525-line field order
+    // 2 each frame line shows field line (line / 2).
+    const std::vector<u8> frame = JoinFields(field, field);
+    Decoded both;
+    both.width = kWidth;
+    both.lines = 2 * kLines;
+    for (u32 line = 0; line < both.lines; ++line)
+        both.ycc.insert(both.ycc.end(), ref.ycc.begin() + std::ptrdiff_t(line / 2) * kWidth * 3,
+                        ref.ycc.begin() + std::ptrdiff_t(line / 2 + 1) * kWidth * 3);
+
+    const u32 pitch = 2 * kWidth;
+    for (const u32 mask : {u32(CpuFeature_MMX | CpuFeature_SSE | CpuFeature_SSE2), 0u}) {
+        SetCpuFeatureOverride(mask);
+        ResetProcessorFeaturesForTest();
+        for (const u8 path : {u8(1), u8(2)}) {  // the fast and the general scan decoder
+            DecodeEngine d;
+            ASSERT_EQ(d.Setup(82, 2, 2), 0);
+            d.e().SetOutputRowBytes(pitch);
+            d.e().SetOutputFieldOffset(0);
+            d.e().scanPathForTest = path;
+            GuardedOutput out(pitch * both.lines, 0x11);
+            auto copy = std::make_unique<u8[]>(frame.size());
+            std::memcpy(copy.get(), frame.data(), frame.size());
+            ASSERT_EQ(d.e().DecodeFrame(copy.get(), static_cast<u32>(frame.size()), out.data(), out.size()), 0);
+            EXPECT_TRUE(out.GuardsIntact());
+            EXPECT_EQ(d.e().fieldCount, 2);
+            // Luma of frame line 2 y (either field) at column x.
+            const auto ourY = [&](u32 x, u32 y) { return out.data()[std::size_t(2 * y) * pitch + 2 * x]; };
+            // (The SSE2 output formatter limits samples to 1..254, its scalar twin
+            // to 0..255.)
+            EXPECT_GE(ourY(brightX, blockY), 254) << "processor " << mask << ", scan path " << int(path);
+            EXPECT_LE(ourY(darkX, blockY), 1) << "processor " << mask << ", scan path " << int(path);
+            EXPECT_LE(MaxDifference(out.data(), pitch, both.ycc, kWidth, both.lines), 2)
+                << "processor " << mask << ", scan path " << int(path);
+        }
+        ClearCpuFeatureOverride();
+        ResetProcessorFeaturesForTest();
+    }
+#endif
+}
