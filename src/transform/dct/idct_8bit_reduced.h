@@ -26,6 +26,12 @@
 // CInverseDCT: -1 not ready, -2 null buffer, 0 otherwise; a block whose
 // code is 0 is skipped, both pointers advancing by 64 values.
 //
+// Samples never come from a wrapped value: the scalar class forms every value
+// exactly; the SSE2 class keeps 16-bit lanes, saturating its last sums, and
+// transforms a block whose passes could wrap elsewhere by the same design
+// with exact values (the same results wherever no value leaves 16 bits), so
+// a sample beyond the range is clamped to the end it lies beyond.
+//
 // Differences between the twins: dequantisation saturates and clamps to
 // -1024..1023 (SSE2) or keeps the low 16 bits unclamped (scalar); the scalar
 // chroma products round, its luma vertical pass halves b differently and its
@@ -89,10 +95,20 @@ struct TwinTraits {
 };
 
 // The second-pass values of one block: Y[y][j] for rows y = 0..7 and the
-// four kept columns j (16-bit values).
+// four kept columns j, before the level shift.
 struct PassResult {
-    i32 Y[8][4];
+    i64 Y[8][4];
 };
+
+// Both passes of one block with every value exact: D the dequantised
+// coefficients times 16 in the bit-reversed layout, as the twin forms them.
+// `sse2` chooses the SSE2 twin's products (truncated; the same b in both
+// vertical passes), otherwise the scalar twin's (chroma products rounded,
+// the luma vertical pass forming b as 2 M(q5 + q6, C4)). Where no value of a
+// 16-bit computation of the same design leaves 16 bits it gives that
+// computation's results; beyond that what the design means, so that a
+// sample beyond the range is clamped to the end it lies beyond.
+void ExactPasses(bool sse2, bool luma, const i64* D, PassResult& result);
 
 // Stores one block's result (block output or direct planes) as the class's
 // members and the call say.

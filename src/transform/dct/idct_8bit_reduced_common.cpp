@@ -18,10 +18,12 @@ void StoreBlock(const CInverseDCT& dct, const TwinTraits& twin, bool quarter, bo
                 const PassResult& result, u16* out, u8* directRow0, std::size_t directPitch,
                 bool alternateLines) {
     const bool twoSets = alternateLines || dct.singleField == 0;
-    // Finished samples: T = clamp((Y + level shift) >> 6, 0, 255), the sum
-    // wrapping at 16 bits.
+    // Finished samples: T = clamp((Y + level shift) >> 6, 0, 255).
     auto addend = [&](int y) { return twin.scalar && luma && (y & 1) != 0 ? 8223 : 8224; };
-    auto R6 = [&](int j, int y) { return Low16(result.Y[y][j] + addend(y)) >> 6; };
+    auto R6 = [&](int j, int y) {
+        const i64 v = Sra64(result.Y[y][j] + addend(y), 6);
+        return static_cast<i32>(v < -1024 ? -1024 : (v > 1023 ? 1023 : v));
+    };
     auto S = [&](int j, int y) { return static_cast<u32>(Clamp(R6(j, y), 0, 255) * 64); };
 
     if (dct.directMode != 1 && dct.unclampedOutput == 1 && !alternateLines) {
@@ -29,7 +31,7 @@ void StoreBlock(const CInverseDCT& dct, const TwinTraits& twin, bool quarter, bo
         if (!luma) {
             for (int y = 0; y < 8; ++y)
                 for (int j = 0; j < 4; ++j) {
-                    const u16 v = twin.scalar ? static_cast<u16>(Low16(result.Y[y][j] + 32) >> 6)
+                    const u16 v = twin.scalar ? static_cast<u16>(Low16(Sra64(result.Y[y][j] + 32, 6)))
                                               : static_cast<u16>(S(j, y));
                     out[8 * y + 2 * j] = v;
                     out[8 * y + 2 * j + 1] = v;
@@ -114,6 +116,94 @@ void StoreBlock(const CInverseDCT& dct, const TwinTraits& twin, bool quarter, bo
             out[6] = out[2];
             out[7] = out[2];
         }
+    }
+}
+
+namespace {
+
+constexpr i64 C4 = 23170, C2 = 17734, C6 = 21407, C1 = 8352, C3 = 9852, C5 = 14745, C7 = 20995;
+
+// The high half of a K, rounded with 16384 where `round` is set.
+struct Products {
+    bool round;
+    i64 M(i64 a, i64 K) const { return Sra64(a * K + (round ? 16384 : 0), 16); }
+};
+
+// The even-part butterflies of an 8-point pass on r0, r1 with e0, e1.
+void Even(i64 r0, i64 r1, i64 e0, i64 e1, i64* g) {
+    g[0] = r0 + r1 + e0;
+    g[3] = r0 + r1 - e0;
+    g[1] = r0 - r1 + e1;
+    g[2] = r0 - r1 - e1;
+}
+
+// The odd part: h0..h3 from r4..r7; b given.
+void Odd(const Products& m, const i64* r, i64 b, i64* h) {
+    const i64 c = m.M(r[4] + r[5] + r[6] + r[7], C4);
+    const i64 s = r[4] + r[6];
+    const i64 f0 = m.M(s + 2 * c, C2);
+    const i64 f1 = m.M(2 * s - 4 * c, C6);
+    h[0] = r[4] + b + 2 * f0;
+    h[3] = r[4] + b - 2 * f0;
+    h[1] = r[4] - b + 2 * f1;
+    h[2] = r[4] - b - 2 * f1;
+}
+
+}  // namespace
+
+void ExactPasses(bool sse2, bool luma, const i64* D, PassResult& res) {
+    const Products m{!sse2 && !luma};
+    i64 P[64];
+    for (int s = 0; s < 64; ++s) P[s] = luma ? m.M(D[s], kPrescale.luma[s]) * 8 : m.M(D[s], kPrescale.chroma[s]) * 2;
+
+    // First (horizontal) pass per vertical frequency position b.
+    i64 X[4][8];  // [kept column j][b]
+    for (int b = 0; b < 8; ++b) {
+        i64 r[8];
+        for (int a = 0; a < 8; ++a) r[a] = P[8 * a + b];
+        if (luma) {
+            const i64 r0 = r[0], r1 = r[2], r2 = r[4], r3 = r[6];  // u = 0, 2, 1, 3
+            const i64 a = m.M(2 * (r2 + r3), C4);
+            const i64 e0 = 2 * m.M(r2 + a, C2);
+            const i64 e1 = 2 * m.M(2 * (r2 - a), C6);
+            X[0][b] = r0 + r1 + e0;
+            X[1][b] = r0 - r1 + e1;
+            X[2][b] = r0 - r1 - e1;
+            X[3][b] = r0 + r1 - e0;
+        } else {
+            const i64 a = m.M(2 * (r[2] + r[3]), C4);
+            const i64 e0 = m.M(2 * (r[2] + a), C2);
+            const i64 e1 = 2 * m.M(2 * (r[2] - a), C6);
+            i64 g[4], h[4];
+            Even(r[0], r[1], e0, e1, g);
+            Odd(m, r, m.M(2 * (r[5] + r[6]), C4), h);
+            X[0][b] = g[0] + 4 * m.M(h[0], C1);      // x = 0
+            X[1][b] = g[2] + 2 * m.M(2 * h[2], C5);  // x = 2
+            X[2][b] = g[3] - 2 * m.M(4 * h[3], C7);  // x = 4
+            X[3][b] = g[1] - 4 * m.M(h[1], C3);      // x = 6
+        }
+    }
+
+    // Second (vertical) pass per kept column.
+    for (int j = 0; j < 4; ++j) {
+        const i64* q = X[j];
+        const i64 a = luma ? 2 * m.M(q[2] + q[3], C4) : m.M(2 * (q[2] + q[3]), C4);
+        const i64 e0 = 2 * m.M(q[2] + a, C2);
+        const i64 e1 = 2 * m.M(2 * (q[2] - a), C6);
+        i64 g[4], h[4];
+        Even(q[0], q[1], e0, e1, g);
+        const i64 b = luma && !sse2 ? 2 * m.M(q[5] + q[6], C4) : m.M(2 * (q[5] + q[6]), C4);
+        Odd(m, q, b, h);
+        const i64 k0 = 4 * m.M(h[0], C1), k1 = 4 * m.M(h[1], C3);
+        const i64 k2 = 4 * m.M(h[2], C5), k3 = 4 * m.M(2 * h[3], C7);
+        res.Y[0][j] = g[0] + k0;
+        res.Y[1][j] = g[1] + k1;
+        res.Y[2][j] = g[2] + k2;
+        res.Y[3][j] = g[3] + k3;
+        res.Y[4][j] = g[3] - k3;
+        res.Y[5][j] = g[2] - k2;
+        res.Y[6][j] = g[1] - k1;
+        res.Y[7][j] = g[0] - k0;
     }
 }
 

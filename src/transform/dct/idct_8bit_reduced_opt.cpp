@@ -70,6 +70,39 @@ void Dequantise(const CInverseDCT& dct, const i16* coef, const u16* table, __m12
     }
 }
 
+// Whether a 16-bit pass could leave 16 bits. Every value a pass forms (but
+// the second pass's last sums, which saturate) is a fixed combination w . r
+// of the eight inputs of its lane plus the truncations of the products before
+// it (below 17 in all); the largest |w| is 2.83 in both passes of luma blocks
+// and in the second pass of chroma blocks, 3.70 in the first pass of chroma
+// blocks (2 (r2 + a)), so |w . r| + 17 stays within 32767 while |r| < 11584
+// (8866). The sum over the eight inputs of floor(r^2 / 2^16) is at least
+// |r|^2 / 2^16 - 8, which gives the limits on that sum below. Blocks of
+// picture content stay far below them; a block beyond a limit in a lane of
+// either pass goes to the exact passes, which give the same results where
+// nothing would have wrapped.
+constexpr i16 kLaneEnergyLimit = 2039, kChromaFirstPassLimit = 1191;
+
+bool WithinLimit(const __m128i* v, i16 limit) {
+    __m128i e = _mm_mulhi_epi16(v[0], v[0]);
+    for (int a = 1; a < 8; ++a) e = _mm_adds_epu16(e, _mm_mulhi_epi16(v[a], v[a]));
+    const __m128i over = _mm_subs_epu16(e, Set16(limit));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The block by the exact passes, from its dequantised coefficients formed
+// again.
+[[gnu::noinline, gnu::cold]] void ExactBlock(const CInverseDCT& dct, bool luma, const i16* coef,
+                                             const u16* table, PassResult& res) {
+    __m128i d[8];
+    Dequantise(dct, coef, table, d);
+    alignas(16) i16 lanes[64];
+    for (int a = 0; a < 8; ++a) Store(lanes + 8 * a, d[a]);
+    i64 D[64];
+    for (int s = 0; s < 64; ++s) D[s] = lanes[s];
+    ExactPasses(true, luma, D, res);
+}
+
 void Block(const CInverseDCT& dct, bool luma, const i16* coef, const u16* table, PassResult& res) {
     __m128i r[8];
     Dequantise(dct, coef, table, r);
@@ -78,6 +111,8 @@ void Block(const CInverseDCT& dct, bool luma, const i16* coef, const u16* table,
         const __m128i p = _mm_mulhi_epi16(r[a], Load(K + 8 * a));
         r[a] = luma ? _mm_slli_epi16(p, 3) : Two(p);
     }
+
+    const bool firstPassWithin = WithinLimit(r, luma ? kLaneEnergyLimit : kChromaFirstPassLimit);
 
     __m128i X[8];  // X[j]: kept column j, lanes b (vertical frequency positions)
     if (luma) {
@@ -103,6 +138,10 @@ void Block(const CInverseDCT& dct, bool luma, const i16* coef, const u16* table,
     }
     for (int j = 4; j < 8; ++j) X[j] = _mm_setzero_si128();
     Transpose8x8(X);  // X[b]: vertical frequency position b, lanes j
+    if (!firstPassWithin || !WithinLimit(X, kLaneEnergyLimit)) {
+        ExactBlock(dct, luma, coef, table, res);
+        return;
+    }
 
     const __m128i* q = X;
     const __m128i a = luma ? Two(M(Add(q[2], q[3]), C4)) : M(Two(Add(q[2], q[3])), C4);
@@ -113,8 +152,11 @@ void Block(const CInverseDCT& dct, bool luma, const i16* coef, const u16* table,
     Odd(q, M(Two(Add(q[5], q[6])), C4), h);
     const __m128i k0 = Four(M(h[0], C1)), k1 = Four(M(h[1], C3));
     const __m128i k2 = Four(M(h[2], C5)), k3 = Four(M(Two(h[3]), C7));
-    const __m128i Y[8] = {Add(g[0], k0), Add(g[1], k1), Add(g[2], k2), Add(g[3], k3),
-                          Sub(g[3], k3), Sub(g[2], k2), Sub(g[1], k1), Sub(g[0], k0)};
+    // The last sums saturate: a result beyond 16 bits is beyond the sample
+    // range on the side it saturates to.
+    const __m128i Y[8] = {_mm_adds_epi16(g[0], k0), _mm_adds_epi16(g[1], k1), _mm_adds_epi16(g[2], k2),
+                          _mm_adds_epi16(g[3], k3), _mm_subs_epi16(g[3], k3), _mm_subs_epi16(g[2], k2),
+                          _mm_subs_epi16(g[1], k1), _mm_subs_epi16(g[0], k0)};
     for (int y = 0; y < 8; ++y) {
         alignas(16) i16 lanes[8];
         Store(lanes, Y[y]);

@@ -208,12 +208,14 @@ void InverseReducedPasses(bool sse2, bool luma, const i16* natural, const u16* t
             const I c = Sat16(I{natural[n]} * static_cast<i16>(table[n]));
             d[n] = W16((c < -1024 ? -1024 : (c > 1023 ? 1023 : c)) * 16);
         } else {
-            d[n] = W16(W16(I{natural[n]} * table[n]) * 16);
+            d[n] = W16(I{natural[n]} * table[n]) * 16;
         }
     }
     const bool round = !sse2 && !luma;  // the scalar twin rounds chroma products
-    // M: the high half of a x K; its argument wraps at 16 bits in SSE2.
-    auto M = [&](I a, I K) { return W16(Sra((sse2 ? W16(a) : a) * K + (round ? 16384 : 0), 16)); };
+    // M: the high half of a x K. Every value is exact in both twins: where
+    // the 16-bit arithmetic would wrap, a sample beyond the range is clamped
+    // to the end it lies beyond.
+    auto M = [&](I a, I K) { return Sra(a * K + (round ? 16384 : 0), 16); };
     const I C4 = 23170, C2 = 17734, C6 = 21407, C1 = 8352, C3 = 9852, C5 = 14745, C7 = 20995;
     auto p = [&](int u, int v) {
         const bool ue = u == 0 || u == 4, ve = v == 0 || v == 4;
@@ -222,52 +224,52 @@ void InverseReducedPasses(bool sse2, bool luma, const i16* natural, const u16* t
         else if (u == 0) K = ve ? 4096 : 5792;
         else if (u == 2) K = ve ? 4095 : 5791;
         else K = ve ? 5792 : 8191;  // u = 1, 3
-        return W16(M(d[8 * v + u], K) * (luma ? 8 : 2));
+        return (M(d[8 * v + u], K) * (luma ? 8 : 2));
     };
     auto odd = [&](const I* r, I b, I* h) {
-        const I c = M(r[4] + r[5] + r[6] + r[7], C4), s = W16(r[4] + r[6]);
+        const I c = M(r[4] + r[5] + r[6] + r[7], C4), s = (r[4] + r[6]);
         const I f0 = M(s + 2 * c, C2), f1 = M(2 * s - 4 * c, C6);
-        h[0] = W16(r[4] + b + 2 * f0);
-        h[3] = W16(r[4] + b - 2 * f0);
-        h[1] = W16(r[4] - b + 2 * f1);
-        h[2] = W16(r[4] - b - 2 * f1);
+        h[0] = (r[4] + b + 2 * f0);
+        h[3] = (r[4] + b - 2 * f0);
+        h[1] = (r[4] - b + 2 * f1);
+        h[2] = (r[4] - b - 2 * f1);
     };
     I X[4][8];  // [kept column][v]
     for (int v = 0; v < 8; ++v) {
         if (luma) {
             const I r0 = p(0, v), r1 = p(2, v), r2 = p(1, v), r3 = p(3, v);
-            const I a = M(2 * (r2 + r3), C4), e0 = W16(2 * M(r2 + a, C2)), e1 = W16(2 * M(2 * (r2 - a), C6));
-            X[0][v] = W16(r0 + r1 + e0);
-            X[1][v] = W16(r0 - r1 + e1);
-            X[2][v] = W16(r0 - r1 - e1);
-            X[3][v] = W16(r0 + r1 - e0);
+            const I a = M(2 * (r2 + r3), C4), e0 = (2 * M(r2 + a, C2)), e1 = (2 * M(2 * (r2 - a), C6));
+            X[0][v] = (r0 + r1 + e0);
+            X[1][v] = (r0 - r1 + e1);
+            X[2][v] = (r0 - r1 - e1);
+            X[3][v] = (r0 + r1 - e0);
         } else {
             const I r[8] = {p(0, v), p(4, v), p(2, v), p(6, v), p(1, v), p(5, v), p(3, v), p(7, v)};
-            const I a = M(2 * (r[2] + r[3]), C4), e0 = M(2 * (r[2] + a), C2), e1 = W16(2 * M(2 * (r[2] - a), C6));
-            const I g0 = W16(r[0] + r[1] + e0), g3 = W16(r[0] + r[1] - e0);
-            const I g1 = W16(r[0] - r[1] + e1), g2 = W16(r[0] - r[1] - e1);
+            const I a = M(2 * (r[2] + r[3]), C4), e0 = M(2 * (r[2] + a), C2), e1 = (2 * M(2 * (r[2] - a), C6));
+            const I g0 = (r[0] + r[1] + e0), g3 = (r[0] + r[1] - e0);
+            const I g1 = (r[0] - r[1] + e1), g2 = (r[0] - r[1] - e1);
             I h[4];
             odd(r, M(2 * (r[5] + r[6]), C4), h);
-            X[0][v] = W16(g0 + 4 * M(h[0], C1));
-            X[1][v] = W16(g2 + 2 * M(2 * h[2], C5));
-            X[2][v] = W16(g3 - 2 * M(4 * h[3], C7));
-            X[3][v] = W16(g1 - 4 * M(h[1], C3));
+            X[0][v] = (g0 + 4 * M(h[0], C1));
+            X[1][v] = (g2 + 2 * M(2 * h[2], C5));
+            X[2][v] = (g3 - 2 * M(4 * h[3], C7));
+            X[3][v] = (g1 - 4 * M(h[1], C3));
         }
     }
     const int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (int j = 0; j < 4; ++j) {
         I q[8];
         for (int i = 0; i < 8; ++i) q[i] = X[j][order[i]];
-        const I a = luma ? W16(2 * M(q[2] + q[3], C4)) : M(2 * (q[2] + q[3]), C4);
-        const I e0 = W16(2 * M(q[2] + a, C2)), e1 = W16(2 * M(2 * (q[2] - a), C6));
-        const I g0 = W16(q[0] + q[1] + e0), g3 = W16(q[0] + q[1] - e0);
-        const I g1 = W16(q[0] - q[1] + e1), g2 = W16(q[0] - q[1] - e1);
+        const I a = luma ? (2 * M(q[2] + q[3], C4)) : M(2 * (q[2] + q[3]), C4);
+        const I e0 = (2 * M(q[2] + a, C2)), e1 = (2 * M(2 * (q[2] - a), C6));
+        const I g0 = (q[0] + q[1] + e0), g3 = (q[0] + q[1] - e0);
+        const I g1 = (q[0] - q[1] + e1), g2 = (q[0] - q[1] - e1);
         I h[4];
-        odd(q, !sse2 && luma ? W16(2 * M(q[5] + q[6], C4)) : M(2 * (q[5] + q[6]), C4), h);
-        const I k0 = W16(4 * M(h[0], C1)), k1 = W16(4 * M(h[1], C3));
-        const I k2 = W16(4 * M(h[2], C5)), k3 = W16(4 * M(2 * h[3], C7));
+        odd(q, !sse2 && luma ? (2 * M(q[5] + q[6], C4)) : M(2 * (q[5] + q[6]), C4), h);
+        const I k0 = (4 * M(h[0], C1)), k1 = (4 * M(h[1], C3));
+        const I k2 = (4 * M(h[2], C5)), k3 = (4 * M(2 * h[3], C7));
         const I y[8] = {g0 + k0, g1 + k1, g2 + k2, g3 + k3, g3 - k3, g2 - k2, g1 - k1, g0 - k0};
-        for (int i = 0; i < 8; ++i) Y[i][j] = W16(y[i]);
+        for (int i = 0; i < 8; ++i) Y[i][j] = (y[i]);
     }
 }
 
@@ -380,7 +382,7 @@ TEST(DctExactArithmetic, HalfSizeInverseOfBothTwins) {
                             const int row = 2 * k + first;
                             // The scalar twin rounds the odd luma rows with 8223.
                             const I addend = !sse2 && luma && row % 2 != 0 ? 8223 : 8224;
-                            const I t = Sra(W16(Y[row][j] + addend), 6);
+                            const I t = Sra(Y[row][j] + addend, 6);
                             const u16 want = static_cast<u16>((t < 0 ? 0 : (t > 255 ? 255 : t)) * 64);
                             ASSERT_EQ(out[4 * k + j], want) << (sse2 ? "SSE2" : "scalar") << (luma ? " luma" : " chroma")
                                                             << " row " << row << " column " << j << " trial " << trial;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -136,5 +137,55 @@ public:
 private:
     std::mt19937 gen_;
 };
+
+// Blocks whose exact inverse transform lies beyond the sample range, as
+// natural-order quantised coefficients with their quantisers (dequantised
+// values within 16 bits): one large frequency, a dozen quantisation steps of
+// 255, and many frequencies at once up to every one of the 64.
+struct BeyondBlock {
+    std::vector<i16> coef;
+    std::vector<u16> quant;
+};
+
+inline std::vector<BeyondBlock> BlocksBeyondTheRange(u32 seed, int perKind) {
+    Random rnd(seed);
+    std::vector<BeyondBlock> blocks;
+    for (int kind = 0; kind < 5; ++kind)
+        for (int t = 0; t < perKind; ++t) {
+            BeyondBlock b{std::vector<i16>(64, 0), std::vector<u16>(64)};
+            for (u16& q : b.quant) q = static_cast<u16>(kind == 1 ? 255 : rnd.Int(1, 255));
+            auto put = [&](int n, int magnitude) {
+                const int q = b.quant[n], most = 32767 / q;
+                const int c = std::min(std::max(magnitude / q + rnd.Int(0, 2), 1), most);
+                b.coef[n] = static_cast<i16>(rnd.Int(0, 1) != 0 ? c : -c);
+            };
+            if (kind == 0) {
+                put(rnd.Int(0, 63), rnd.Int(1100, 32767));  // one frequency
+            } else if (kind == 1) {
+                for (int i = 0; i < 12; ++i) b.coef[rnd.Int(0, 20)] = static_cast<i16>(rnd.Int(0, 1) ? 1 : -1);
+                b.coef[0] = static_cast<i16>(rnd.Int(-3, 3));
+            } else if (kind == 2) {
+                for (int i = 0; i < 24; ++i) put(rnd.Int(0, 63), rnd.Int(200, 1023));
+            } else if (kind == 3) {
+                for (int n = 0; n < 64; ++n) put(n, rnd.Int(0, 32767));
+            } else {
+                // A bright or dark block with large frequencies over it.
+                b.quant[0] = 8;
+                b.coef[0] = static_cast<i16>(rnd.Int(0, 1) ? 120 : -120);
+                for (int i = 0; i < 8; ++i) put(rnd.Int(1, 63), rnd.Int(300, 1023));
+            }
+            blocks.push_back(b);
+        }
+    return blocks;
+}
+
+// The dequantised coefficients of a block in natural order; the SSE2
+// classes saturate them to -1024..1023 first.
+inline void Dequantised(const BeyondBlock& b, bool saturateCoefficients, double* F) {
+    for (int n = 0; n < 64; ++n) {
+        const int d = b.coef[n] * b.quant[n];
+        F[n] = saturateCoefficients ? std::min(std::max(d, -1024), 1023) : d;
+    }
+}
 
 }  // namespace dcttest

@@ -587,3 +587,76 @@ TEST(InverseDct8Reduced, DirectModeReadsTheCodesOfItsOwnBlocksOnly) {
         EXPECT_EQ(p[4], 0xFF);
     }
 }
+
+TEST(InverseDct8Reduced, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
+    // Both twins, luma and chroma, half and quarter size, one field and two:
+    // every kept sample within two steps of the clamped exact inverse of
+    // the reduced block (four for the scalar class, which takes the
+    // coefficients unsaturated), so a bright sample never comes out dark nor
+    // a dark one bright.
+    const auto blocks = BlocksBeyondTheRange(35, 40);
+    int beyondSamples = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const BeyondBlock& b = blocks[i];
+        for (Twin twin : {Twin::Base, Twin::Opt}) {
+            double F[64];
+            Dequantised(b, twin == Twin::Opt, F);
+            std::vector<u16> quant = b.quant;
+            std::vector<i16> coef = b.coef;
+            if (twin == Twin::Opt) {
+                coef = ToBitReversed(b.coef.data());
+                const auto q = ToBitReversed(reinterpret_cast<const i16*>(b.quant.data()));
+                quant.assign(reinterpret_cast<const u16*>(q.data()), reinterpret_cast<const u16*>(q.data()) + 64);
+            }
+            for (bool luma : {true, false}) {
+                const u8 ids[8] = {static_cast<u8>(luma ? 1 : 2), 0, 0, 0, 0, 0, 0, 0};
+                // Reference samples of spatial row y, kept column j.
+                const auto ref = [&](int j, int y, double* raw) {
+                    const double v = luma ? RefInverseAt(F, 2 * j + 0.5, y, 4) : RefInverseAt(F, 2 * j, y);
+                    *raw = v + 128.0;
+                    return RefSample(v);
+                };
+                const int tolerance = twin == Twin::Opt ? 2 : 4;
+                for (u32 single : {1u, 0u}) {
+                    Options o;
+                    o.singleField = single;
+                    o.quant[0] = o.quant[1] = quant.data();
+                    // Half size: rows 0, 2, 4, 6 at words 0..15 (two fields: rows
+                    // 1, 3, 5, 7 at words 16..31 as well).
+                    const auto half = RunIdct(*Make(twin, o), coef, ids);
+                    for (int y = 0; y < 8; ++y) {
+                        if (single != 0 && y % 2 != 0) continue;
+                        for (int j = 0; j < 4; ++j) {
+                            double raw = 0;
+                            const int want = ref(j, y, &raw);
+                            beyondSamples += raw < -0.5 || raw > 255.5;
+                            const int word = single != 0 ? 4 * (y / 2) + j : (y % 2) * 16 + (y / 2) * 4 + j;
+                            ASSERT_NEAR(half[word] / 64, want, tolerance)
+                                << "block " << i << (luma ? " luma" : " chroma") << " row " << y << " column " << j
+                                << (twin == Twin::Opt ? " SSE2" : " scalar");
+                        }
+                    }
+                    // Quarter size, one field: luma the mean of four half-size
+                    // samples, chroma point samples of rows 0, 4 and columns 0, 4.
+                    if (single == 0) continue;
+                    o.resolution = 4;
+                    const auto quarter = RunIdct(*Make(twin, o), coef, ids);
+                    for (int i2 = 0; i2 < 2; ++i2)
+                        for (int j = 0; j < 2; ++j) {
+                            double raw = 0, want = 0;
+                            if (luma) {
+                                for (int dy : {0, 2})
+                                    for (int dj : {0, 1}) want += ref(2 * j + dj, 4 * i2 + dy, &raw) / 4.0;
+                            } else {
+                                want = ref(2 * j, 4 * i2, &raw);
+                            }
+                            ASSERT_NEAR(quarter[2 * i2 + j] / 64.0, want, tolerance)
+                                << "block " << i << (luma ? " luma" : " chroma") << " quarter " << i2 << ", " << j
+                                << (twin == Twin::Opt ? " SSE2" : " scalar");
+                        }
+                }
+            }
+        }
+    }
+    EXPECT_GT(beyondSamples, 1000);
+}
