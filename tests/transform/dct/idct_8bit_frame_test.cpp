@@ -42,11 +42,12 @@ std::vector<i16> FieldCoefficients(u32* brightX, u32* darkX, u32* blockY) {
 // and a comment segment after it.
 std::vector<u8> Avi1Field(const std::vector<u8>& jfif) {
     EXPECT_TRUE(jfif.size() > 20 && jfif[2] == 0xFF && jfif[3] == 0xE0 && jfif[4] == 0 && jfif[5] == 16);
-    std::vector<u8> f = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'A', 'V', 'I', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const u8 com[] = {0xFF, 0xFE, 0, 59, 'O', 'R', 'V', 'U'};
-    f.insert(f.end(), com, com + sizeof com);
-    f.resize(f.size() + 53, 0);
-    f.insert(f.end(), jfif.begin() + 20, jfif.end());
+    const u8 head[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'A', 'V', 'I', '1', 0,   0,  0,   0,   0,   0,
+                       0,    0,    0,    0,    0xFF, 0xFE, 0,   59,  'O', 'R', 'V', 'U'};
+    const std::size_t comRest = 53, rest = jfif.size() - 20;
+    std::vector<u8> f(sizeof head + comRest + rest, 0);
+    std::memcpy(f.data(), head, sizeof head);
+    std::memcpy(f.data() + sizeof head + comRest, jfif.data() + 20, rest);
     PutBig32(&f[2 + 10], static_cast<u32>(f.size()));
     return f;
 }
