@@ -53,7 +53,7 @@ void CodeBlock(const CJpegEngine& e, const i16* block, const HuffmanEncodeSet_t&
             run -= 16;
         }
         v = ClampTo(v, 1023);
-        const u32 m = e.acMagnitude[v + 1023];
+        const u32 m = e.acMagnitude[v + 1024];
         const u32 size = CodeLength(m);
         const u32 code = set.ac[run][size];
         append((CodeBits(code) << size) | CodeBits(m), CodeLength(code) + size);
@@ -151,33 +151,33 @@ void CJpegEngine::AppendBitsBytes(u32 bits, u32 count) {
 
 namespace {
 
-// AppendWide with the buffer's free bits (64 - pending, 1..64) counted
+// AppendWide with the buffer's free bits (room: 64 - pending, 1..64) counted
 // instead of its pending ones, which spares a subtraction per code.
 template <class Emit>
-inline void AppendFree(u64& buffer, u32& free, u32 bits, u32 count, Emit emit) {
-    if (count < free) {
-        free -= count;
-        buffer |= static_cast<u64>(bits) << free;
+inline void AppendFree(u64& buffer, u32& room, u32 bits, u32 count, Emit emit) {
+    if (count < room) {
+        room -= count;
+        buffer |= static_cast<u64>(bits) << room;
         return;
     }
-    const u32 rest = count - free;  // 0 .. 31 bits that do not fit
+    const u32 rest = count - room;  // 0 .. 31 bits that do not fit
     emit(buffer | (static_cast<u64>(bits) >> rest));
-    free = 64 - rest;
-    buffer = rest != 0 ? static_cast<u64>(bits) << free : 0;
+    room = 64 - rest;
+    buffer = rest != 0 ? static_cast<u64>(bits) << room : 0;
 }
 
 }  // namespace
 
-template <class At>
+template <bool Bounded, class At>
 void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const HuffmanEncodeSet_t& set,
                               i16* predictor) {
     // AppendBitsWords on locals (every code here has 1 to 27 bits).
     u64 buffer = bitBuffer;
-    u32 free = 64 - static_cast<u32>(bitsPending);
+    u32 room = 64 - static_cast<u32>(bitsPending);
     auto emit = [this](u64 word) {
         if (!StoreWholeWord(word, writeCursor, writeEnd, writerOverflow, entropyBytes)) EmitWordOrBytes(word);
     };
-    auto append = [&](u32 bits, u32 count) { AppendFree(buffer, free, bits, count, emit); };
+    auto append = [&](u32 bits, u32 count) { AppendFree(buffer, room, bits, count, emit); };
 
     const i32 dc = block[0];
     const i32 d = ClampTo(dc - *predictor, 2047);
@@ -194,15 +194,15 @@ void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const Huffma
             run -= 16;
         }
         i32 v = block[at(k)];
-        if (static_cast<u32>(v + 1023) > 2046u) v = v < 0 ? -1023 : 1023;
-        const u32 m = acMagnitude[v + 1023];
+        if (!Bounded && static_cast<u32>(v + 1023) > 2046u) v = v < 0 ? -1023 : 1023;
+        const u32 m = acMagnitude[v + 1024];
         const u32 sized = set.acSized[run][CodeLength(m)];
         append((sized >> 5) | CodeBits(m), sized & 31);
         next = k + 1;
     }
     if (next < 64) append(CodeBits(set.eob), CodeLength(set.eob));
     bitBuffer = buffer;
-    bitsPending = static_cast<i32>(64 - free);
+    bitsPending = static_cast<i32>(64 - room);
 }
 
 void CJpegEngine::CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t& set, i16* predictor) {
@@ -216,12 +216,14 @@ void CJpegEngine::CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t&
             _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero))));
         nonzero |= static_cast<u64>(~zeros & 0xFFFFu) << k;
     }
-    CodeNonZero(block, nonzero >> 1, [](u32 k) { return k; }, set, predictor);
+    CodeNonZero<false>(block, nonzero >> 1, [](u32 k) { return k; }, set, predictor);
 }
 
 void CJpegEngine::EncodeLayoutBlock(const i16* block, u64 nonZero, const HuffmanEncodeSet_t& set,
-                                    i16* predictor) {
-    CodeNonZero(block, nonZero >> 1, [](u32 k) { return fdct_fast::kLayout.ofZigzag[k]; }, set, predictor);
+                                    i16* predictor, bool bounded) {
+    auto at = [](u32 k) { return fdct_fast::kLayout.ofZigzag[k]; };
+    if (bounded) CodeNonZero<true>(block, nonZero >> 1, at, set, predictor);
+    else CodeNonZero<false>(block, nonZero >> 1, at, set, predictor);
 }
 
 void CJpegEngine::EncodeLumaBlock(const i16* block) { CodeQuantisedBlock(block, lumaCodes, &dcPredictors[0]); }

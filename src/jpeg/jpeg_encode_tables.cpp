@@ -240,10 +240,10 @@ void BuildSet(const HuffmanSpec_t& dcSpec, const HuffmanSpec_t& acSpec, HuffmanE
 void CJpegEngine::BuildHuffmanEncodeTables() {
     BuildSet(kHuffmanLumaDC, kHuffmanLumaAC, &lumaCodes);
     BuildSet(kHuffmanChromaDC, kHuffmanChromaAC, &chromaCodes);
-    for (i32 v = -1023; v <= 1023; ++v) {
+    for (i32 v = -1024; v <= 1024; ++v) {
         u32 s, bits;
-        Magnitude(v, &s, &bits);
-        acMagnitude[v + 1023] = Pack(bits, s);
+        Magnitude(v < -1023 ? -1023 : (v > 1023 ? 1023 : v), &s, &bits);
+        acMagnitude[v + 1024] = Pack(bits, s);
     }
 }
 

@@ -247,10 +247,13 @@ public:
     void QuantizeAndEncodeBlock(const i16* block, u32 component);
     // A block of the encoder's own transform kernel: coefficients in its
     // layout, `nonZero` bit k set where zigzag position k is not zero.
-    void EncodeLayoutBlock(const i16* block, u64 nonZero, const HuffmanEncodeSet_t& set, i16* predictor);
+    // `bounded`: every coefficient lies within -1024..1024 (no clamp needed).
+    void EncodeLayoutBlock(const i16* block, u64 nonZero, const HuffmanEncodeSet_t& set, i16* predictor,
+                           bool bounded);
     // Codes a block whose zigzag coefficient k is block[at(k)], bit k - 1 of
     // acNonZero set where AC coefficient k is not zero.
-    template <class At>
+    // Bounded: every AC coefficient lies within -1024..1024.
+    template <bool Bounded, class At>
     void CodeNonZero(const i16* block, u64 acNonZero, At at, const HuffmanEncodeSet_t& set, i16* predictor);
     // Bit writer over [cursor, end). A write that does not fit sets
     // writerOverflow and writes nothing more.
@@ -394,7 +397,9 @@ public:
     // Huffman encode tables.
     HuffmanEncodeSet_t lumaCodes = {};
     HuffmanEncodeSet_t chromaCodes = {};
-    u32 acMagnitude[2047] = {};  // value -1023 .. 1023 at index v + 1023: (size << 24) | bits
+    // Value -1024 .. 1024 at index v + 1024: (size << 24) | bits; +-1024, past
+    // the coded range, as +-1023 (the clamp every AC value gets).
+    u32 acMagnitude[2049] = {};
 
     i16 dcPredictors[3] = {};    // Y, Cb, Cr
 

@@ -249,9 +249,11 @@ void CJpegEngine::EncodeField(const u8* fieldStart, u8* dst, u32 dstBytes, u32* 
     yuv8::Walk422 walk;
     const bool ownWalk = noSSE2 == 0 && typeid(*inputFormatter) == typeid(COptDCTInputFormatter_YUV_UCHAR) &&
                          yuv8::PlanWalk422(*inputFormatter, engineCall, &walk);
-    // Samples that are bytes less 128 need no range check in the kernel.
+    // Samples that are bytes less 128 need no range check in the kernel, and
+    // their quantised coefficients lie within -1024..1024.
+    const bool byteSamples = ownWalk && walk.bytes;
     u64 (*const lee)(const i16*, i16*, const fdct_fast::QuantReciprocals&) =
-        ownWalk && walk.bytes ? &fdct_fast::LeeQuantisedBytes : &fdct_fast::LeeQuantised;
+        byteSamples ? &fdct_fast::LeeQuantisedBytes : &fdct_fast::LeeQuantised;
     for (u32 row = 0; row < mcuRowsOfField; ++row) {
         const u8* rowStart = C;
         for (u32 i = 0; i < mcuColumns; ++i) {
@@ -275,10 +277,10 @@ void CJpegEngine::EncodeField(const u8* fieldStart, u8* dst, u32 dstBytes, u32* 
                 const u64 nz1 = lee(y1, y1, encodeReciprocals[0]);
                 const u64 nz2 = lee(cb, cb, encodeReciprocals[1]);
                 const u64 nz3 = lee(cr, cr, encodeReciprocals[1]);
-                EncodeLayoutBlock(y0, nz0, lumaCodes, &dcPredictors[0]);
-                EncodeLayoutBlock(y1, nz1, lumaCodes, &dcPredictors[0]);
-                EncodeLayoutBlock(cb, nz2, chromaCodes, &dcPredictors[1]);
-                EncodeLayoutBlock(cr, nz3, chromaCodes, &dcPredictors[2]);
+                EncodeLayoutBlock(y0, nz0, lumaCodes, &dcPredictors[0], byteSamples);
+                EncodeLayoutBlock(y1, nz1, lumaCodes, &dcPredictors[0], byteSamples);
+                EncodeLayoutBlock(cb, nz2, chromaCodes, &dcPredictors[1], byteSamples);
+                EncodeLayoutBlock(cr, nz3, chromaCodes, &dcPredictors[2], byteSamples);
             } else if (noSSE2 != 0) {
                 forwardDCT->Transform(encodeBlocks, encodeBlocks, 1, kBlockComponents, quantF);
                 QuantizeAndEncodeBlock(y0, 0);

@@ -82,10 +82,14 @@ TEST(HuffmanEncodeTables, CanonicalCodesOfTheStandardTables) {
     EXPECT_EQ(e.lumaCodes.ac[0][1], (2u << 24) | 0b00u);
     EXPECT_EQ(e.lumaCodes.ac[0][2], (2u << 24) | 0b01u);
     EXPECT_EQ(e.lumaCodes.ac[1][1], (4u << 24) | 0b1100u);
-    // Magnitudes: -3 is size 2 bits 00, 5 is size 3 bits 101, -1023 size 10.
-    EXPECT_EQ(e.acMagnitude[1023 - 3], (2u << 24) | 0u);
-    EXPECT_EQ(e.acMagnitude[1023 + 5], (3u << 24) | 5u);
-    EXPECT_EQ(e.acMagnitude[0], (10u << 24) | 0u);
+    // Magnitudes: -3 is size 2 bits 00, 5 is size 3 bits 101, -1023 size 10;
+    // -1024 and 1024 are coded as -1023 and 1023.
+    EXPECT_EQ(e.acMagnitude[1024 - 3], (2u << 24) | 0u);
+    EXPECT_EQ(e.acMagnitude[1024 + 5], (3u << 24) | 5u);
+    EXPECT_EQ(e.acMagnitude[1], (10u << 24) | 0u);
+    EXPECT_EQ(e.acMagnitude[0], e.acMagnitude[1]);
+    EXPECT_EQ(e.acMagnitude[2048], e.acMagnitude[2047]);
+    EXPECT_EQ(e.acMagnitude[2047], (10u << 24) | 1023u);
 }
 
 TEST(HuffmanBlockCoder, AnAllZeroBlockIsSixBits) {
