@@ -15,11 +15,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "codec_session.h"
 #include "output_file.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "test_picture.h"
 
 namespace {
@@ -384,7 +386,8 @@ std::vector<u32> FieldSizes(const u8* frame, u32 bytes, u32 fieldCount) {
 // header, so that memory stays that of one frame.
 class FrameReader {
 public:
-    enum Status { kField, kEnd, kTruncated, kNotAFrame, kTooLarge };
+    // kReadError: the input could not be read (ReadError() tells why).
+    enum Status { kField, kEnd, kTruncated, kNotAFrame, kTooLarge, kReadError };
 
     explicit FrameReader(std::FILE* in) : in_(in) {}
 
@@ -418,6 +421,7 @@ public:
     Status NextField(std::vector<u8>* to, FieldHeader* h) {
         Fill(standin::kFieldHeaderBytes);
         *h = FieldHeader();
+        if (error_ != 0) return kReadError;
         if (pending_.empty()) return kEnd;
         if (!standin::ReadFieldHeader(pending_.data(), pending_.size(), h)) {
             // A field start cut short is a truncated field.
@@ -438,24 +442,83 @@ public:
         const size_t want = start + h->fieldBytes;
         const size_t had = to->size();
         to->resize(want);
-        const size_t got = std::fread(to->data() + had, 1, want - had, in_);
-        bytesRead_ += got;
+        const size_t got = Read(to->data() + had, want - had);
         if (had + got < want) {
             to->resize(had + got);
-            return kTruncated;
+            return error_ != 0 ? kReadError : kTruncated;
         }
         return kField;
     }
     u64 BytesRead() const { return bytesRead_; }
+    // The errno of a read that failed; 0 while every read worked.
+    int ReadError() const { return error_; }
+
+    // Whether the input is a regular file, whose fields ScanAhead can walk.
+    bool CanLookAhead() const { return PlatformRegularFileSize(in_) >= 0; }
+    // Walks the headers of the fields after those taken, without taking them:
+    // `visit` gets each field that lies whole in the file, until it answers
+    // false (kField), the file ends where a field would start (kEnd), or the
+    // bytes there are cut short or no field (kTruncated, kNotAFrame; also for
+    // a read that fails). Only headers are read; the input is left where it
+    // was. kNotAFrame when the input is no regular file.
+    Status ScanAhead(const std::function<bool(const FieldHeader&)>& visit) {
+        const long long size = PlatformRegularFileSize(in_);
+        const long long here = size >= 0 ? PlatformTell(in_) : -1;
+        if (here < 0 || u64(here) < pending_.size()) return kNotAFrame;
+        long long at = here - static_cast<long long>(pending_.size());
+        std::vector<u8> header(standin::kFieldHeaderBytes);
+        Status result = kNotAFrame;
+        for (;;) {
+            if (at == size) {
+                result = kEnd;
+                break;
+            }
+            if (!PlatformSeek(in_, at)) break;
+            const size_t got = std::fread(header.data(), 1, header.size(), in_);
+            FieldHeader h;
+            if (got < header.size() || !standin::ReadFieldHeader(header.data(), got, &h)) {
+                static const u8 kStart[4] = {0xFF, 0xD8, 0xFF, 0xE0};
+                if (std::ferror(in_) == 0 && got < header.size() &&
+                    std::memcmp(header.data(), kStart, std::min<size_t>(4, got)) == 0)
+                    result = kTruncated;
+                break;
+            }
+            if (h.fieldBytes < standin::kFieldHeaderBytes) break;
+            if (u64(size - at) < h.fieldBytes) {
+                result = kTruncated;
+                break;
+            }
+            if (!visit(h)) {
+                result = kField;
+                break;
+            }
+            at += h.fieldBytes;
+        }
+        // A failed read here is left to the read that takes those bytes.
+        std::clearerr(in_);
+        if (!PlatformSeek(in_, here)) {
+            error_ = errno != 0 ? errno : EIO;
+            return kReadError;
+        }
+        return result;
+    }
 
 private:
     void Fill(size_t bytes) {
         if (pending_.size() >= bytes) return;
         const size_t had = pending_.size();
         pending_.resize(bytes);
-        const size_t got = std::fread(pending_.data() + had, 1, bytes - had, in_);
+        const size_t got = Read(pending_.data() + had, bytes - had);
         pending_.resize(had + got);
+    }
+    // fread, counting the bytes and keeping the errno of a failure.
+    size_t Read(u8* to, size_t bytes) {
+        if (error_ != 0) return 0;
+        errno = 0;
+        const size_t got = std::fread(to, 1, bytes, in_);
         bytesRead_ += got;
+        if (got < bytes && std::ferror(in_) != 0) error_ = errno != 0 ? errno : EIO;
+        return got;
     }
     void Take(size_t bytes, std::vector<u8>* to) {
         to->insert(to->end(), pending_.begin(), pending_.begin() + std::ptrdiff_t(bytes));
@@ -465,18 +528,26 @@ private:
     std::FILE* in_;
     std::vector<u8> pending_;
     u64 bytesRead_ = 0;
+    int error_ = 0;
 };
 
 // The frames of a ratio-named file, field by field, checked against the chain
 // that each field's comment segment carries: the size of the field its coder
 // wrote before it, 0 for a coder's first field (so files joined end to end
-// are no break). A frame whose second field does not follow its first is
-// reported and left out, and the field that did not follow starts the next
-// frame: a lost second field costs that frame alone. A first field that does
-// not follow the frame before it is reported as a break (a lost first field
-// and a lost frame look the same) and starts the frame. A field that names
-// another format than the file's is reported and skipped on its own; the
-// chain passes over it. Fields without a comment segment are not checked.
+// are no break). From a coder's first field on, its fields alternate first
+// and second. Where the chain breaks, fields were lost, and the fields carry
+// no mark of which of a frame's two they are: the count of fields from the
+// break to the next coder's first field or the end of the file tells it (a
+// coder's output ends with whole frames, so an odd count makes the field
+// after the break a second field). A frame whose second field is missing is
+// reported and left out, and so is a second field without its first: every
+// frame written is whole. Counting walks the headers ahead, so it needs a
+// regular file; on a pipe, and where another break or a cut field comes
+// before the count ends, the field after a break is taken as a first field
+// and the message says that the pairing from there on is not checked. A field
+// that names another format than the file's is reported and skipped on its
+// own; the chain passes over it and it is not counted. Fields without a
+// comment segment are not checked.
 class FramePairer {
 public:
     FramePairer(FrameReader* reader, const std::string& inName, const OfferedFormat& format,
@@ -487,72 +558,148 @@ public:
     // Another status: the input ended (kEnd) or frame Number() could not be
     // read (kTruncated: *headers holds one entry per field begun).
     FrameReader::Status Next(std::vector<u8>* frame, std::vector<FieldHeader>* headers) {
+        frame->clear();
+        headers->clear();
         for (;;) {
-            headers->clear();
-            FieldHeader first;
-            if (held_) {
-                held_ = false;
-                first = heldHeader_;
-            } else {
-                frame->clear();
-                const FrameReader::Status got = OwnField(frame, &first, false);
-                if (got == FrameReader::kEnd) return got;
-                ++number_;
-                if (got != FrameReader::kField) {
-                    headers->push_back(first);
-                    return got;
-                }
-                if (Chained(first) && first.previousFieldBytes != 0 && first.previousFieldBytes != last_) {
-                    std::fprintf(stderr, "orvu-host decode: %s: frame %u: the field chain breaks before it: %s\n",
-                                 inName_.c_str(), number_,
-                                 format_.fieldCount == 2
-                                     ? "a first field or whole frames are missing (the file cannot tell which)"
-                                     : "frames are missing");
-                    broken_ = true;
-                }
-            }
-            haveLast_ = true;
-            last_ = first.fieldBytes;
-            headers->push_back(first);
-            if (format_.fieldCount < 2) return FrameReader::kField;
-            const size_t firstBytes = frame->size();
-            FieldHeader second;
-            FrameReader::Status got = OwnField(frame, &second, true);
-            if (got == FrameReader::kEnd) got = FrameReader::kTruncated;
+            const bool haveFirst = !headers->empty();
+            const size_t before = frame->size();
+            FieldHeader h;
+            FrameReader::Status got = OwnField(frame, &h, haveFirst);
+            if (got == FrameReader::kEnd && haveFirst) got = FrameReader::kTruncated;
+            if (got == FrameReader::kEnd) return got;
             if (got != FrameReader::kField) {
-                headers->push_back(second);
+                if (!haveFirst) ++number_;
+                headers->push_back(h);
                 return got;
             }
-            if (first.hasFormatId && second.hasFormatId && second.previousFieldBytes != first.fieldBytes) {
+            const bool fileStart = !haveLast_;
+            const bool start = h.hasFormatId && h.previousFieldBytes == 0;
+            const bool breaks = !fileStart && h.hasFormatId && !start && h.previousFieldBytes != last_;
+            haveLast_ = true;
+            last_ = h.fieldBytes;
+            if (format_.fieldCount < 2) {
+                ++number_;
+                if (breaks) {
+                    std::fprintf(stderr, "orvu-host decode: %s: frame %u: the field chain breaks before it: "
+                                 "frames are missing\n", inName_.c_str(), number_);
+                    broken_ = true;
+                }
+                headers->push_back(h);
+                return FrameReader::kField;
+            }
+            // Whether h is a frame's first field.
+            bool first = !haveFirst;
+            Count count;
+            if (start) {
+                first = true;
+            } else if (breaks || (fileStart && h.hasFormatId)) {
+                count = CountFrom(h);
+                first = !count.known || count.fields % 2 == 0;
+            }
+            if (haveFirst && (start || breaks)) {
                 std::fprintf(stderr, "orvu-host decode: %s: frame %u: its second field is missing (the field "
                              "after its first does not follow it in the field chain); frame %u is not written\n",
                              inName_.c_str(), number_, number_);
+                if (breaks && !count.known)
+                    std::fprintf(stderr, "orvu-host decode: %s: after frame %u the pairing cannot be checked (%s): "
+                                 "from frame %u on, fields are paired as if that second field alone were lost, "
+                                 "so each frame may be made of two frames' fields\n",
+                                 inName_.c_str(), number_, count.why, number_ + 1);
                 broken_ = true;
                 ++leftOut_;
-                // The field that did not follow is the next frame's first.
-                frame->erase(frame->begin(), frame->begin() + std::ptrdiff_t(firstBytes));
-                heldHeader_ = second;
-                held_ = true;
-                ++number_;
+                frame->erase(frame->begin(), frame->begin() + std::ptrdiff_t(before));
+                headers->clear();
+            }
+            if (!first && !headers->empty()) {
+                headers->push_back(h);
+                return FrameReader::kField;
+            }
+            ++number_;
+            if (!first) {
+                std::fprintf(stderr, "orvu-host decode: %s: frame %u: its first field is missing: %s is a second "
+                             "field (%u field%s from it to %s, an odd count); frame %u is not written\n",
+                             inName_.c_str(), number_,
+                             fileStart ? "the input starts with a field that" : "the field after the break in the "
+                                                                                 "field chain",
+                             count.fields, count.fields == 1 ? "" : "s", count.toEnd ? "the end of the file" : "the next coder's first field",
+                             number_);
+                broken_ = true;
+                ++leftOut_;
+                frame->clear();
                 continue;
             }
-            last_ = second.fieldBytes;
-            headers->push_back(second);
-            return FrameReader::kField;
+            if (breaks && !haveFirst && count.known) {
+                std::fprintf(stderr, "orvu-host decode: %s: frame %u: the field chain breaks before it: whole "
+                             "frames are missing (%u fields from the break to %s, an even count)\n",
+                             inName_.c_str(), number_, count.fields,
+                             count.toEnd ? "the end of the file" : "the next coder's first field");
+                broken_ = true;
+            } else if (breaks && !haveFirst) {
+                std::fprintf(stderr, "orvu-host decode: %s: frame %u: the field chain breaks before it: a first "
+                             "field or whole frames are missing, and which cannot be told (%s): from frame %u on, "
+                             "fields are paired as if whole frames were lost, so each frame may be made of two "
+                             "frames' fields\n",
+                             inName_.c_str(), number_, count.why, number_);
+                broken_ = true;
+            }
+            headers->push_back(h);
         }
     }
     // The number of the frame Next gave or could not read.
     u32 Number() const { return number_; }
-    // Frames reported and left out (their second field missing).
+    // Frames reported and left out (a field missing).
     u32 LeftOut() const { return leftOut_; }
     // Whether a break in the chain, a field of another format or a frame
     // left out was reported.
     bool Broken() const { return broken_; }
 
 private:
-    bool Chained(const FieldHeader& h) const { return haveLast_ && h.hasFormatId; }
     bool Foreign(const FieldHeader& h) const {
         return h.hasFormatId && (h.vcId != format_.vcId || h.signalStandard != format_.signalStandard);
+    }
+
+    // The fields of the file's format from one whose place in its frame is
+    // not known up to the next coder's first field or the end of the file;
+    // known false (and why) when they cannot be counted.
+    struct Count {
+        bool known = false;
+        u32 fields = 0;
+        bool toEnd = false;  // the count ends at the end of the file
+        const char* why = "";
+    };
+    Count CountFrom(const FieldHeader& h) {
+        Count c;
+        if (!reader_->CanLookAhead()) {
+            c.why = "the fields after a break are counted only in a regular file, not on a pipe";
+            return c;
+        }
+        u32 fields = 1, last = h.fieldBytes;
+        bool coderStart = false, broke = false;
+        const FrameReader::Status end = reader_->ScanAhead([&](const FieldHeader& g) {
+            if (Foreign(g)) return true;
+            if (g.hasFormatId && g.previousFieldBytes == 0) {
+                coderStart = true;
+                return false;
+            }
+            if (g.hasFormatId && g.previousFieldBytes != last) {
+                broke = true;
+                return false;
+            }
+            ++fields;
+            last = g.fieldBytes;
+            return true;
+        });
+        if (end == FrameReader::kEnd || coderStart) {
+            c.known = true;
+            c.fields = fields;
+            c.toEnd = !coderStart;
+        } else {
+            c.why = broke ? "the chain breaks again before the next coder's first field or the end of the file"
+                    : end == FrameReader::kTruncated ? "the file ends inside a field"
+                    : end == FrameReader::kReadError ? "the file could not be read ahead"
+                                                     : "bytes that are no field follow it";
+        }
+        return c;
     }
 
     // The next field that is not of another format; those before it are
@@ -596,8 +743,6 @@ private:
     bool broken_ = false;
     bool haveLast_ = false;
     u32 last_ = 0;  // the size of the last field of the file's format
-    bool held_ = false;
-    FieldHeader heldHeader_;
 };
 
 // "" when every field of a frame names `format` (comment segment) and has its
@@ -730,6 +875,11 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     FieldHeader first;
     const bool headerFrames = reader.PeekField(&first);
     const std::vector<u8>& ahead = reader.Ahead();
+    if (reader.ReadError() != 0) {
+        std::fprintf(stderr, "orvu-host decode: %s: frame 1 could not be read: %s\n", inName.c_str(),
+                     std::strerror(reader.ReadError()));
+        return 1;
+    }
     if (ahead.empty()) {
         std::fprintf(stderr, "orvu-host decode: %s: the input is empty: it holds no frame\n", inName.c_str());
         return 1;
@@ -797,6 +947,13 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     for (;;) {
         const FrameReader::Status got =
             headerless ? reader.WholeInput(&coded, &headers) : pairer.Next(&coded, &headers);
+        if (got == FrameReader::kReadError || reader.ReadError() != 0) {
+            number = headerless ? number + 1 : pairer.Number();
+            std::fprintf(stderr, "orvu-host decode: %s: frame %u could not be read: %s\n", inName.c_str(), number,
+                         std::strerror(reader.ReadError()));
+            status = 1;
+            break;
+        }
         if (got == FrameReader::kEnd) break;
         number = headerless ? number + 1 : pairer.Number();
         if (got == FrameReader::kTruncated) {

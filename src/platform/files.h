@@ -23,6 +23,15 @@ bool PlatformMayWrite(const char* path);
 // streams: nothing to do). 0, or the errno of the failure.
 int PlatformSyncFile(std::FILE* stream);
 
+// The size of `stream` when it is a regular file, which can be read ahead and
+// returned to (PlatformTell, PlatformSeek); -1 for a pipe, a terminal or a
+// device.
+long long PlatformRegularFileSize(std::FILE* stream);
+// The position of `stream` in bytes (-1 when it has none) and a move to an
+// absolute position (false when it fails); 64-bit on every platform.
+long long PlatformTell(std::FILE* stream);
+bool PlatformSeek(std::FILE* stream, long long offset);
+
 // `handler` for each signal that stops the program (interrupt, terminate, and
 // where they exist hang-up and quit), except one that was ignored from the
 // start (a background job keeps ignoring it). The file-size signal is ignored

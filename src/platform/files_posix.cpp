@@ -45,6 +45,19 @@ int PlatformSyncFile(std::FILE* stream) {
     return fsync(fd) == 0 ? 0 : errno;
 }
 
+long long PlatformRegularFileSize(std::FILE* stream) {
+    struct stat st;
+    const int fd = fileno(stream);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+long long PlatformTell(std::FILE* stream) { return static_cast<long long>(ftello(stream)); }
+
+bool PlatformSeek(std::FILE* stream, long long offset) {
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 void PlatformCatchStopSignals(void (*handler)(int)) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction now = {}, before = {};

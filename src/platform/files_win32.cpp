@@ -46,6 +46,17 @@ int PlatformSyncFile(std::FILE* stream) {
     return _commit(fd) == 0 ? 0 : errno;
 }
 
+long long PlatformRegularFileSize(std::FILE* stream) {
+    struct _stat64 st;
+    const int fd = _fileno(stream);
+    if (fd < 0 || _fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+long long PlatformTell(std::FILE* stream) { return static_cast<long long>(_ftelli64(stream)); }
+
+bool PlatformSeek(std::FILE* stream, long long offset) { return _fseeki64(stream, offset, SEEK_SET) == 0; }
+
 void PlatformCatchStopSignals(void (*handler)(int)) {
     for (const int sig : {SIGINT, SIGTERM}) {
         if (std::signal(sig, handler) == SIG_IGN) std::signal(sig, SIG_IGN);

@@ -15,8 +15,9 @@
 #   signals   SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the part file; the
 #             old output stays
 #   status    the exit status: 2 for each kind of usage error, 1 for a file
-#             that cannot be read or written or a frame that fails; "--" ends
-#             the options
+#             that cannot be read or written or a frame that fails (a read
+#             that fails at the start, between frames or inside one is told
+#             with the system's reason); "--" ends the options
 #   keep      a truncated or corrupt input: every frame that decoded is
 #             written (file and standard output alike), the frame that failed
 #             is named, the exit status is 1; a short raw frame the same
@@ -33,8 +34,11 @@
 #   summary   roundtrip --frames N INPUT; the summary and progress lines
 #   chain     a lost or an inserted field never makes a mixed frame: a lost
 #             second field costs its frame alone, a field of another format
-#             is skipped alone, a lost first field or frame is reported as a
-#             break (exit status 1); files joined end to end are no break
+#             is skipped alone, a lost first field costs its frame alone in a
+#             regular file (the fields after the break are counted), alone or
+#             before a joined file; on a pipe or where the count cannot end,
+#             the break is reported with the frames after it unchecked (exit
+#             status 1); files joined end to end are no break
 #   messages  decode of an empty, a 1-byte and a plain JPEG input says what
 #             the input is; the limit of --frames
 #   ffmpeg    the README's "With ffmpeg" commands, run as written (FFMPEG is
@@ -592,6 +596,33 @@ elseif(MODE STREQUAL "status")
     if(NOT status EQUAL 1 OR EXISTS ${WORK}/x.out)
       message(FATAL_ERROR "encode of an input that cannot be read: exit status ${status}, or an output written")
     endif()
+    run(FAIL decode --format 76/525 /proc/self/mem x.out)
+    expect_match("${err}" "/proc/self/mem: frame 1 could not be read: Input/output error" "decode of an input that cannot be read")
+    if(NOT status EQUAL 1 OR EXISTS ${WORK}/x.out)
+      message(FATAL_ERROR "decode of an input that cannot be read: exit status ${status}, or an output written")
+    endif()
+    # A read that fails after frame 2 (exactly where frame 3 would start) or
+    # inside frame 2: the frames before it are written, the exit status is 1.
+    find_program(PYTHON3 python3)
+    if(PYTHON3)
+      frame_offset(coded.mjpg 3 third)
+      raw_frames(frames12.yuv back.yuv ${raw525} 1 2)
+      raw_frames(frames1.yuv back.yuv ${raw525} 1)
+      foreach(case "${third};3;frames12.yuv" "200000;2;frames1.yuv")
+        list(GET case 0 bytes)
+        list(GET case 1 frame)
+        list(GET case 2 before)
+        sh("${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/read_fails_at.py ${bytes} coded.mjpg ${PROGRAM} decode - x.out")
+        expect_match("${err}" "-: frame ${frame} could not be read: Input/output error" "decode of an input whose read fails after ${bytes} bytes")
+        if(NOT status EQUAL 1)
+          message(FATAL_ERROR "decode of an input whose read fails after ${bytes} bytes: exit status ${status}")
+        endif()
+        expect_same(x.out ${before} "the frames before a read that fails after ${bytes} bytes")
+        file(REMOVE ${WORK}/x.out)
+      endforeach()
+    else()
+      message(STATUS "decode of a read that fails inside the input left out: no python3")
+    endif()
   endif()
   # The rule is in --help.
   run(OK --help)
@@ -870,15 +901,59 @@ elseif(MODE STREQUAL "chain")
                  "a field of another format ${where}")
     expect_same(inserted.yuv back.yuv "decode with a field of another format ${where}")
   endforeach()
-  # A lost first field (frame 3's): a break before frame 3 (the chain cannot
-  # tell it from a lost frame); the frames before it are whole.
-  join_fields(lost1.mjpg coded.mjpg:0-3 coded.mjpg:5-7)
-  run(FAIL decode lost1.mjpg lost1.yuv)
-  expect_match("${err}" "lost1.mjpg: frame 3: the field chain breaks before it: a first field or whole frames are missing"
-               "a lost first field")
-  raw_frames(lost1-12.yuv lost1.yuv ${raw525} 1 2)
+  # A lost first field (frame 3's), alone and before a joined file: the fields
+  # up to the end (or the next coder's first field) are odd in number, so the
+  # field after the break is frame 3's second, left out alone; every frame
+  # written is a whole frame of the file. A lost frame (even count): the
+  # frame after it is written.
   raw_frames(frames12.yuv back.yuv ${raw525} 1 2)
-  expect_same(lost1-12.yuv frames12.yuv "the frames before a lost first field")
+  join_fields(lost1.mjpg coded.mjpg:0-3 coded.mjpg:5-7)
+  join_fields(lost1join.mjpg coded.mjpg:0-3 coded.mjpg:5-7 coded.mjpg:0-7)
+  join_fields(lostpair.mjpg coded.mjpg:0-3 coded.mjpg:6-7)
+  raw_frames(frames1234.yuv back.yuv ${raw525} 1 2 4 1 2 3 4)
+  foreach(case "lost1.mjpg;frames124.yuv;its first field is missing: the field after the break in the field chain is a second field \\(3 fields from it to the end of the file, an odd count\\); frame 3 is not written"
+               "lost1join.mjpg;frames1234.yuv;its first field is missing: the field after the break in the field chain is a second field \\(3 fields from it to the next coder's first field"
+               "lostpair.mjpg;frames124.yuv;the field chain breaks before it: whole frames are missing \\(2 fields")
+    list(GET case 0 name)
+    list(GET case 1 whole)
+    list(GET case 2 said)
+    run(FAIL decode ${name} lost.yuv)
+    expect_match("${err}" "${name}: frame 3: ${said}" "decode ${name}")
+    if(NOT status EQUAL 1 OR err MATCHES "truncated")
+      message(FATAL_ERROR "decode ${name}: exit status ${status}, or a frame called truncated:\n${err}")
+    endif()
+    expect_same(lost.yuv ${whole} "decode of ${name}")
+  endforeach()
+  # A field of another format just after the break is not counted.
+  join_fields(lost1one.mjpg coded.mjpg:0-3 one.mjpg:0 coded.mjpg:5-7)
+  run(FAIL decode lost1one.mjpg lost.yuv)
+  expect_match("${err}" "frame 3: its first field is missing: .* \\(3 fields" "a lost first field before a field of another format")
+  expect_same(lost.yuv frames124.yuv "decode of a lost first field before a field of another format")
+  # A file that starts with a second field: frame 1 is left out.
+  join_fields(cutstart.mjpg coded.mjpg:1-7)
+  raw_frames(frames234.yuv back.yuv ${raw525} 2 3 4)
+  run(FAIL decode --format 76/525 cutstart.mjpg lost.yuv)
+  expect_match("${err}" "frame 1: its first field is missing: the input starts with a field that is a second field" "a file that starts with a second field")
+  expect_same(lost.yuv frames234.yuv "decode of a file that starts with a second field")
+  # Where the fields cannot be counted (a pipe, a file cut inside a field
+  # after the break), the field after the break is taken as a first field
+  # and the message says that the frames after it are not checked; the frames
+  # before the break are whole.
+  sh("head -c -1000 lost1.mjpg > lost1cut.mjpg")
+  foreach(case "cat lost1.mjpg | ${RUN} decode - lost.yuv;-;counted only in a regular file, not on a pipe"
+               "${RUN} decode lost1cut.mjpg lost.yuv;lost1cut.mjpg;the file ends inside a field")
+    list(GET case 0 command)
+    list(GET case 1 name)
+    list(GET case 2 why)
+    sh("${command}")
+    expect_match("${err}" "${name}: frame 3: the field chain breaks before it: a first field or whole frames are missing, and which cannot be told \\([^)]*${why}\\): from frame 3 on, fields are paired as if whole frames were lost, so each frame may be made of two frames' fields"
+                 "${command}")
+    if(NOT status EQUAL 1)
+      message(FATAL_ERROR "${command}: exit status ${status}, not 1")
+    endif()
+    raw_frames(lost-12.yuv lost.yuv ${raw525} 1 2)
+    expect_same(lost-12.yuv frames12.yuv "the frames before the break, ${command}")
+  endforeach()
   # A lost frame of a one-field format: a break before the frame after it,
   # which is written.
   run(OK decode one.mjpg oneback.yuv)
