@@ -141,7 +141,9 @@ private:
 // Blocks whose exact inverse transform lies beyond the sample range, as
 // natural-order quantised coefficients with their quantisers (dequantised
 // values within 16 bits): one large frequency, a dozen quantisation steps of
-// 255, and many frequencies at once up to every one of the 64.
+// 255, many frequencies at once up to every one of the 64, a bright or dark
+// block under large frequencies, and the first column or row of frequencies
+// alone.
 struct BeyondBlock {
     std::vector<i16> coef;
     std::vector<u16> quant;
@@ -150,7 +152,7 @@ struct BeyondBlock {
 inline std::vector<BeyondBlock> BlocksBeyondTheRange(u32 seed, int perKind) {
     Random rnd(seed);
     std::vector<BeyondBlock> blocks;
-    for (int kind = 0; kind < 5; ++kind)
+    for (int kind = 0; kind < 7; ++kind)
         for (int t = 0; t < perKind; ++t) {
             BeyondBlock b{std::vector<i16>(64, 0), std::vector<u16>(64)};
             for (u16& q : b.quant) q = static_cast<u16>(kind == 1 ? 255 : rnd.Int(1, 255));
@@ -168,6 +170,10 @@ inline std::vector<BeyondBlock> BlocksBeyondTheRange(u32 seed, int perKind) {
                 for (int i = 0; i < 24; ++i) put(rnd.Int(0, 63), rnd.Int(200, 1023));
             } else if (kind == 3) {
                 for (int n = 0; n < 64; ++n) put(n, rnd.Int(0, 32767));
+            } else if (kind == 5) {
+                for (int v = 0; v < 8; ++v) put(8 * v, rnd.Int(300, 32767));  // the first column only
+            } else if (kind == 6) {
+                for (int u = 0; u < 8; ++u) put(u, rnd.Int(300, 32767));  // the first row only
             } else {
                 // A bright or dark block with large frequencies over it.
                 b.quant[0] = 8;

@@ -278,7 +278,7 @@ TEST(InverseDct8Reduced, Sse2ClampsDequantisedCoefficients) {
     (void)limit;
 }
 
-TEST(InverseDct8Reduced, ExtremeCoefficientsWrapButStayInRange) {
+TEST(InverseDct8Reduced, ExtremeCoefficientsStayInRange) {
     Random rnd(17);
     for (Twin twin : {Twin::Base, Twin::Opt})
         for (u32 res : {2u, 4u})
