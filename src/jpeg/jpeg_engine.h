@@ -390,6 +390,12 @@ public:
     HuffmanDecodeTable_t dcTables[2] = {};
     HuffmanDecodeTable_t acTables[2] = {};
     alignas(16) i16 coefficientRow[45][4][64] = {};
+    // The fast path's samples of up to kBatchMcus MCUs, one formatter slot
+    // each, formatted in one call where the formatter writes them as it
+    // would one by one (batchFormatting).
+    static constexpr i32 kBatchMcus = 8;
+    alignas(16) u16 batchSamples[kBatchMcus][512] = {};
+    u8 batchFormatting = 0;
 
     u8 resolutionId = 0;
     EncodeResolution_t* encodeRow = nullptr;

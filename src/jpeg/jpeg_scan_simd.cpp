@@ -18,10 +18,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "jpeg/jpeg_engine.h"
 #include "transform/dct/inverse_dct.h"
 #include "transform/dct_output_formatter.h"
+#include "transform/yuv8/yuv8_output_formatter.h"
 
 namespace {
 
@@ -271,7 +273,36 @@ u32 CJpegEngine::McuOutputAdvance(u32 phase) const {
 
 i32 CJpegEngine::OutputBlocks(const i16* coefficients, u16* blocks, u8* output, i32 n) {
     const InverseDCTCall_t transformCall{};
-    for (i32 m = 0; m < n; ++m) {
+    i32 m = 0;
+    if (batchFormatting != 0 && n > 1) {
+        // The first MCU alone: its call sets the formatter's geometry, whose
+        // step per MCU must be the engine's for the others to go in batches.
+        DCTOutputCall_t call{};
+        if (inverseDCT->Transform(coefficients, blocks, 4, kMcuComponents, &transformCall) != 0 ||
+            outputFormatter->FormatBlocks(blocks, output, 0, 1, &call) != 0)
+            return lastError = kJpegMemoryOperation;
+        const u32 advance = McuOutputAdvance(0);
+        output += advance;
+        coefficients += 4 * 64;
+        m = 1;
+        if (outputFormatter->mcuStep == advance) {
+            for (; m < n;) {
+                const i32 batch = n - m < kBatchMcus ? n - m : kBatchMcus;
+                for (i32 b = 0; b < batch; ++b)
+                    if (inverseDCT->Transform(coefficients + 4 * 64 * b, batchSamples[b], 4, kMcuComponents,
+                                              &transformCall) != 0)
+                        return lastError = kJpegMemoryOperation;
+                DCTOutputCall_t batchCall{};
+                if (outputFormatter->FormatBlocks(batchSamples[0], output, 0, static_cast<u32>(batch),
+                                                  &batchCall) != 0)
+                    return lastError = kJpegMemoryOperation;
+                output += static_cast<std::size_t>(advance) * batch;
+                coefficients += 4 * 64 * batch;
+                m += batch;
+            }
+        }
+    }
+    for (; m < n; ++m) {
         const u32 phase = static_cast<u32>((2 * (rowFirstMcu + m)) % 3) * 10;
         DCTOutputCall_t call{};
         call.v210Phase = phase;
@@ -305,6 +336,12 @@ void CJpegEngine::EndScan() {
 
 i32 CJpegEngine::DecodeScanSimd() {
     StartFastReader();
+    // The SSE2 8-bit YCbCr formatter writes a call of several MCUs as it
+    // writes them one call each.
+    batchFormatting = typeid(*outputFormatter) == typeid(COptDCTOutputFormatter_YUV_UCHAR) &&
+                              format->componentType != 1024
+                          ? 1
+                          : 0;
     scanOutput = outputBase;
     i32 d = noLineDrop != 0 ? 0 : extraLines;
     i32 row = 0;
