@@ -239,6 +239,8 @@ i32 CJpegEngine::DecodeMcuRowFast(bool endOfField) {
         // The MCU's four blocks are cleared as they are reached, while they
         // are about to be written anyway.
         __m128i* clear = reinterpret_cast<__m128i*>(mcu[0]);
+        // Unrolled, so that it stays 32 stores rather than a call to memset.
+#pragma GCC unroll 32
         for (u32 q = 0; q < 4 * 64 * sizeof(i16) / sizeof(__m128i); ++q) _mm_store_si128(clear + q, zero);
         if (!DecodeBlockFast(mcu[0], dcTables[0], acTables[0], components[0].dcPredictor) ||
             !DecodeBlockFast(mcu[1], dcTables[0], acTables[0], components[0].dcPredictor) ||
