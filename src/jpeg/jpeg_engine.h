@@ -496,8 +496,8 @@ private:
     void RefillWindowBytes();
     void RefillWindow();
     void StartFastReader();
-    bool DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc, const HuffmanDecodeTable_t& ac,
-                         i16& predictor);
+    bool DecodeBlockFast(u64& window, i32& count, i16* block, const HuffmanDecodeTable_t& dc,
+                         const HuffmanDecodeTable_t& ac, i16& predictor);
     i32 DecodeMcuRowFast(bool endOfField);
     u32 McuOutputAdvance(u32 phase) const;
     void ScanRowStep(i32 d);

@@ -119,15 +119,15 @@ void CJpegEngine::StartFastReader() {
     RefillWindow();
 }
 
-bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
-                                  const HuffmanDecodeTable_t& ac, i16& predictor) {
-    // The window in locals for the block: the members are read once and
-    // written back only around a refill and at the end, so that the
-    // coefficient stores cannot make the compiler reload them. The count
-    // goes below 0 only past the end of the data, where only its sign
-    // matters; it is kept at -4096 or above between blocks.
-    u64 window = bitWindow;
-    i32 count = bitCount;
+inline __attribute__((always_inline)) bool CJpegEngine::DecodeBlockFast(u64& window, i32& count, i16* block,
+                                                                        const HuffmanDecodeTable_t& dc,
+                                                                        const HuffmanDecodeTable_t& ac,
+                                                                        i16& predictor) {
+    // The window in the caller's locals for its row: the members are
+    // written and read only around a refill, so that the coefficient stores
+    // cannot make the compiler reload them. The count goes below 0 only past
+    // the end of the data, where only its sign matters; it is kept at -4096
+    // or above between blocks.
     const u16* const order = idctOrder;
     auto refill = [&]() {
         if (count >= kBitsPerStep || readerAtEnd != 0) return;
@@ -143,8 +143,7 @@ bool CJpegEngine::DecodeBlockFast(i16* block, const HuffmanDecodeTable_t& dc,
         count -= static_cast<i32>(n);
     };
     auto finish = [&]() {
-        bitWindow = window;
-        bitCount = static_cast<i16>(count < -4096 ? -4096 : count);
+        if (count < -4096) count = -4096;
     };
     refill();
     i32 diff = 0;
@@ -234,6 +233,8 @@ i32 CJpegEngine::DecodeMcuRowFast(bool endOfField) {
     const bool dropping = extraLines >= 8 && noLineDrop == 0;
     const i32 mcuBytes = (16 << pixelShift) >> resolutionShift;
     const __m128i zero = _mm_setzero_si128();
+    u64 window = bitWindow;
+    i32 count = bitCount;
     for (i32 i = 0; i < n; ++i) {
         i16(*mcu)[64] = coefficientRow[i];
         // The MCU's four blocks are cleared as they are reached, while they
@@ -242,15 +243,19 @@ i32 CJpegEngine::DecodeMcuRowFast(bool endOfField) {
         // Unrolled, so that it stays 32 stores rather than a call to memset.
 #pragma GCC unroll 32
         for (u32 q = 0; q < 4 * 64 * sizeof(i16) / sizeof(__m128i); ++q) _mm_store_si128(clear + q, zero);
-        if (!DecodeBlockFast(mcu[0], dcTables[0], acTables[0], components[0].dcPredictor) ||
-            !DecodeBlockFast(mcu[1], dcTables[0], acTables[0], components[0].dcPredictor) ||
-            !DecodeBlockFast(mcu[2], dcTables[1], acTables[1], components[1].dcPredictor) ||
-            !DecodeBlockFast(mcu[3], dcTables[1], acTables[1], components[2].dcPredictor)) {
+        if (!DecodeBlockFast(window, count, mcu[0], dcTables[0], acTables[0], components[0].dcPredictor) ||
+            !DecodeBlockFast(window, count, mcu[1], dcTables[0], acTables[0], components[0].dcPredictor) ||
+            !DecodeBlockFast(window, count, mcu[2], dcTables[1], acTables[1], components[1].dcPredictor) ||
+            !DecodeBlockFast(window, count, mcu[3], dcTables[1], acTables[1], components[2].dcPredictor)) {
+            bitWindow = window;
+            bitCount = static_cast<i16>(count);
             endOfFieldReader = 0;
             return kJpegBitStuffing;
         }
         if (!dropping) scanOutput += mcuBytes;
     }
+    bitWindow = window;
+    bitCount = static_cast<i16>(count);
     endOfFieldReader = 0;
     dctInfo.blocksPerMcu = 4;
     dctInfo.quantTable[0] = permutedQuant[0];
