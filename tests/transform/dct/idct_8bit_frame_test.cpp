@@ -21,18 +21,22 @@ namespace {
 constexpr u32 kWidth = 720, kLines = 248;
 
 // The field's coefficients (MCUs in raster order, natural order in each
-// block): zero but for two luma blocks whose zigzag positions 1..12 hold 1
-// (the first block) and -1 (the second), so that with quantisers of 255
-// their corner samples lie near 690 and -434 before the clamp.
-std::vector<i16> FieldCoefficients(u32* brightX, u32* darkX, u32* blockY) {
+// block): zero but for three luma blocks, two whose zigzag positions 1..12
+// hold 1 and -1, so that with quantisers of 255 their corner samples lie
+// near 690 and -434 before the clamp, and one whose positions 1..24 hold 1
+// (its corner near 1148).
+std::vector<i16> FieldCoefficients(u32* brightX, u32* darkX, u32* brighterX, u32* blockY) {
     std::vector<i16> coef(std::size_t(kWidth / 16) * (kLines / 8) * 256, 0);
     const u32 row = 3, column = 5;
-    for (int b = 0; b < 2; ++b) {
-        i16* block = coef.data() + (std::size_t(row) * (kWidth / 16) + column) * 256 + 64 * b;
-        for (int k = 1; k <= 12; ++k) block[kZigzagToNatural[k]] = static_cast<i16>(b == 0 ? 1 : -1);
+    for (int b = 0; b < 3; ++b) {
+        // Y0 and Y1 of one MCU, then Y0 of the MCU two to the right.
+        const u32 mcu = b < 2 ? column : column + 2;
+        i16* block = coef.data() + (std::size_t(row) * (kWidth / 16) + mcu) * 256 + 64 * (b == 1 ? 1 : 0);
+        for (int k = 1; k <= (b == 2 ? 24 : 12); ++k) block[kZigzagToNatural[k]] = static_cast<i16>(b == 1 ? -1 : 1);
     }
     *brightX = column * 16;
     *darkX = column * 16 + 8;
+    *brighterX = (column + 2) * 16;
     *blockY = row * 8;
     return coef;
 }
@@ -60,8 +64,8 @@ TEST(InverseDct8InFrame, SamplesBeyondTheRangeDecodeToTheEndTheyLieBeyond) {
 #if !ORVU_TEST_HAVE_LIBJPEG
     GTEST_SKIP() << "libjpeg is not available in this build";
 #else
-    u32 brightX = 0, darkX = 0, blockY = 0;
-    const std::vector<i16> coef = FieldCoefficients(&brightX, &darkX, &blockY);
+    u32 brightX = 0, darkX = 0, brighterX = 0, blockY = 0;
+    const std::vector<i16> coef = FieldCoefficients(&brightX, &darkX, &brighterX, &blockY);
     u16 q255[64];
     for (u16& q : q255) q = 255;
     const std::vector<u8> field = Avi1Field(dcttest::BaselineStream422(kWidth, kLines, coef, q255, q255));
@@ -71,6 +75,7 @@ TEST(InverseDct8InFrame, SamplesBeyondTheRangeDecodeToTheEndTheyLieBeyond) {
     const auto refY = [&](u32 x, u32 y) { return ref.ycc[(std::size_t(y) * kWidth + x) * 3]; };
     ASSERT_GE(refY(brightX, blockY), 254);  // the corner of the bright block
     ASSERT_LE(refY(darkX, blockY), 1);      // and of the dark one
+    ASSERT_GE(refY(brighterX, blockY), 254);
 
     // Two copies of the field make the frame; with the 525-line field order
     // 2 each frame line shows field line (line / 2).
@@ -103,6 +108,7 @@ TEST(InverseDct8InFrame, SamplesBeyondTheRangeDecodeToTheEndTheyLieBeyond) {
             // (The SSE2 output formatter limits samples to 1..254, its scalar twin
             // to 0..255.)
             EXPECT_GE(ourY(brightX, blockY), 254) << "processor " << mask << ", scan path " << int(path);
+            EXPECT_GE(ourY(brighterX, blockY), 254) << "processor " << mask << ", scan path " << int(path);
             EXPECT_LE(ourY(darkX, blockY), 1) << "processor " << mask << ", scan path " << int(path);
             EXPECT_LE(MaxDifference(out.data(), pitch, both.ycc, kWidth, both.lines), 2)
                 << "processor " << mask << ", scan path " << int(path);
