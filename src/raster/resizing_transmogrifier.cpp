@@ -227,10 +227,16 @@ u32 CResizingTransmogrifier::SetDataFormats(const HostFormats_t& formats, CodecO
         (hostFieldOrder == 16 || hostFieldOrder == 32) ? 1 : hostRaster.fieldCount;
     const bool mapped = hostRasterGeometry != DF_RasterGeometry_PassThrough;
     // The engine decodes the 288- and 352-pixel resolutions, ratio-named and
-    // TQS-named alike, into 8-bit YCbCr for an RGB host whose raster it does
-    // not write itself: the converter turns that picture into RGB.
-    if (mapped && (codecBufferWidth == 288 || codecBufferWidth == 352) && hostColorSpace == DF_ColorSpace_RGB &&
-        operation == CodecOperation_Decode) {
+    // TQS-named alike, and the one-field 720-pixel rasters of one field per
+    // frame (the TQS-named ones), into 8-bit YCbCr for an RGB host whose
+    // raster it does not write itself: the converter turns that picture into
+    // RGB. A routine pair without the converter step cannot carry it, and
+    // such a pair is refused rather than left to give YCbCr samples.
+    const bool engineGivesYcbcr =
+        codecBufferWidth == 288 || codecBufferWidth == 352 ||
+        (codecBufferWidth == 720 && codecFieldCount == 1 && codecFrameLayout == DF_FrameLayout_SingleField);
+    if (mapped && engineGivesYcbcr && hostColorSpace == DF_ColorSpace_RGB && operation == CodecOperation_Decode) {
+        if (row == nullptr || !row->converter) return 23;
         convertToRgb = 1;
         lineBufferSize = ComputeRowBytes(hostRaster.width, 4, 1, 2) *
                          (hostRaster.lines + hostExtraLines) * hostFields;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/accepted_formats.h"
 #include "formats/attributes.h"
 #include "formats/comp_info.h"
 #include "formats/raster_table.h"
@@ -367,12 +368,45 @@ TEST_F(SetUpSequences, TheFamilyIsItsRecords) {
     EXPECT_EQ(records, 22u);
 }
 
+// How far an RGB picture is from the 8-bit YCbCr picture of the same frame
+// converted (Rec. 601 weights, each chroma pair shared by its two pixels), in
+// 8-bit units over `lines` lines of `width` pixels: 16-bit samples are
+// v x 257, 2.14 samples v x 64; alpha must be 1.0.
+struct RgbAgainstYcbcr {
+    int worst = 0;
+    bool exactUnits = true, opaque = true;
+};
+RgbAgainstYcbcr CompareRgbWithYcbcr(const std::vector<u8>& rgb, u32 order, u32 type, u32 rgbRowBytes,
+                                    const std::vector<u8>& ycbcr, u32 ycbcrRowBytes, u32 width, u32 lines) {
+    RgbAgainstYcbcr d;
+    const u32 bytes = type == 1 ? 1 : 2;
+    const u32 unit = type == 1 ? 1 : type == 16 ? 257 : 64;
+    const u32 one = type == 1 ? 255 : type == 16 ? 65535 : 16384;
+    for (u32 line = 0; line < lines; ++line)
+        for (u32 x = 0; x < width; ++x) {
+            const u8* pair = &ycbcr[size_t(line) * ycbcrRowBytes + 4 * (x / 2)];
+            double want[3];
+            rgb8_test::DoublePixel(pair[1 + 2 * (x % 2)], pair[0], pair[2], true, want);
+            const u8* px = &rgb[size_t(line) * rgbRowBytes + size_t(x) * 4 * bytes];
+            u32 c[4];
+            for (int k = 0; k < 4; ++k) c[k] = bytes == 1 ? px[k] : u32(px[2 * k] | (px[2 * k + 1] << 8));
+            const u32 alpha = order == 4 ? c[0] : c[3];
+            const u32 r = order == 4 ? c[1] : c[2], g = order == 4 ? c[2] : c[1], b = order == 4 ? c[3] : c[0];
+            d.opaque = d.opaque && alpha == one;
+            const u32 rgbValues[3] = {r, g, b};
+            for (int k = 0; k < 3; ++k) {
+                d.exactUnits = d.exactUnits && rgbValues[k] % unit == 0;
+                d.worst = std::max(d.worst, int(std::lround(std::abs(double(rgbValues[k] / unit) - want[k]))));
+            }
+        }
+    return d;
+}
+
 // The TQS-named 352-pixel one-field resolutions decoded into every RGB
 // layout (8-bit, 16-bit and 2.14; ARGB and BGRA) at raster geometry 1 and 2:
 // every pixel of the picture is the YCbCr decode of the same frame, into the
-// same raster, converted to RGB (Rec. 601 weights, each chroma pair shared by
-// its two pixels), with opaque alpha. Before, the set-up answered 0 and the
-// picture held the YCbCr samples as they were.
+// same raster, converted to RGB, with opaque alpha. Before, the set-up
+// answered 0 and the picture held the YCbCr samples as they were.
 TEST_F(SetUpSequences, TqsNamedNarrowResolutionsDecodeIntoRgb) {
     struct Layout {
         u32 order, type;
@@ -400,35 +434,96 @@ TEST_F(SetUpSequences, TqsNamedNarrowResolutionsDecodeIntoRgb) {
                     EXPECT_TRUE(got.guardsIntact);
                     const PictureSize size = HostPictureSize(UncompressedOf(rgb));
                     ASSERT_EQ(size.lines, ySize.lines);
-                    const u32 bytes = l.type == 1 ? 1 : 2;
-                    // A component of the picture in 8-bit units: 16-bit samples
-                    // are v x 257, 2.14 samples v x 64; alpha is 1.0.
-                    const u32 unit = l.type == 1 ? 1 : l.type == 16 ? 257 : 64;
-                    const u32 one = l.type == 1 ? 255 : l.type == 16 ? 65535 : 16384;
-                    int worst = 0;
-                    bool exactUnits = true, opaque = true;
-                    for (u32 line = 0; line < size.lines; ++line)
-                        for (u32 x = 0; x < size.width; ++x) {
-                            const u8* pair = &reference.output[size_t(line) * ySize.rowBytes + 4 * (x / 2)];
-                            double want[3];
-                            rgb8_test::DoublePixel(pair[1 + 2 * (x % 2)], pair[0], pair[2], true, want);
-                            const u8* px = &got.output[size_t(line) * size.rowBytes + size_t(x) * 4 * bytes];
-                            u32 c[4];
-                            for (int k = 0; k < 4; ++k)
-                                c[k] = bytes == 1 ? px[k] : u32(px[2 * k] | (px[2 * k + 1] << 8));
-                            const u32 alpha = l.order == 4 ? c[0] : c[3];
-                            const u32 r = l.order == 4 ? c[1] : c[2], g = l.order == 4 ? c[2] : c[1],
-                                      b = l.order == 4 ? c[3] : c[0];
-                            opaque = opaque && alpha == one;
-                            const u32 rgbValues[3] = {r, g, b};
-                            for (int k = 0; k < 3; ++k) {
-                                exactUnits = exactUnits && rgbValues[k] % unit == 0;
-                                worst = std::max(worst, int(std::lround(std::abs(double(rgbValues[k] / unit) - want[k]))));
-                            }
-                        }
-                    EXPECT_TRUE(opaque);
-                    EXPECT_TRUE(exactUnits);
-                    EXPECT_LE(worst, 1);
+                    const RgbAgainstYcbcr d = CompareRgbWithYcbcr(got.output, l.order, l.type, size.rowBytes,
+                                                                  reference.output, ySize.rowBytes, size.width,
+                                                                  size.lines);
+                    EXPECT_TRUE(d.opaque);
+                    EXPECT_TRUE(d.exactUnits);
+                    EXPECT_LE(d.worst, 1);
                 }
             }
+}
+
+// The TQS-named 720-pixel one-field resolutions (one 243- or 288-line field
+// per frame), both standards, decoded into every RGB layout that the
+// accepted formats take at raster geometry 1 and 2, in every field order
+// they take: where the frame's routine pair has a converter step, every
+// pixel is the 8-bit YCbCr decode of the same frame into the same raster,
+// converted, with opaque alpha; the frame codes 64, 128 and 256, whose pair
+// has none, are refused with 23 and the frame after them writes nothing
+// (512 and 1024 are refused with 16, as their YCbCr decode is). Before, the
+// set-up answered 0 and the picture held the engine's YCbCr samples.
+TEST_F(SetUpSequences, TqsNamedOneFieldFullWidthResolutionsDecodeIntoRgb) {
+    const u32 fieldOrders[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+    struct Layout {
+        u32 order, type;
+    };
+    const Layout layouts[] = {{4, 1}, {8, 1}, {4, 16}, {8, 16}, {4, 8}, {8, 8}};
+    std::vector<u32> ids;
+    for (const CompInfo_t& r : CompInfoTable)
+        if (r.vcId < 75 && r.bufferWidth == 720 && r.fieldCount == 1 &&
+            std::find(ids.begin(), ids.end(), r.vcId) == ids.end())
+            ids.push_back(r.vcId);
+    ASSERT_EQ(ids, (std::vector<u32>{70, 56, 57, 58, 59, 73}));
+    u32 converted = 0, refused = 0;
+    for (u32 standard : {2u, 8u})
+        for (u32 vcId : ids) {
+            const std::vector<u8> frame = fuzz_frames::ValidFrame(vcId, standard, false);
+            ASSERT_FALSE(frame.empty());
+            for (u32 fieldOrder : fieldOrders)
+                for (u32 geometry : {1u, 2u}) {
+                    Ref<ICodec> component = NewComponent();
+                    Coded reference;
+                    bool haveReference = false;
+                    for (const Layout& l : layouts) {
+                        Uncompressed u = RgbFormat(l.order, l.type, fieldOrder, geometry);
+                        u.signalStandard = standard;
+                        const UncompressedFormat_t asTable = {u.colorSpace, u.componentOrder, u.chromaSubSampling,
+                                                              u.resolution, u.signalStandard, u.componentType,
+                                                              u.componentRange, u.fieldOrder, u.lineOrientation,
+                                                              u.rasterGeometry, u.attr6572968B, u.attr57D0A982,
+                                                              u.attr53CFF8DB};
+                        if (!IsAcceptedUncompressedFormat(asTable)) continue;
+                        SCOPED_TRACE(testing::Message() << vcId << "/" << standard << " field order " << fieldOrder
+                                                        << " geometry " << geometry << " order " << l.order
+                                                        << " type " << l.type);
+                        const Pair rgb = {"RGB", vcId, standard, true, u};
+                        const Coded got = Run(component.Get(), rgb, frame);
+                        EXPECT_TRUE(got.guardsIntact);
+                        if (fieldOrder >= 64) {
+                            EXPECT_EQ(got.setUp, fieldOrder >= 512 ? 16u : 23u);
+                            EXPECT_NE(got.process, 0u);
+                            EXPECT_TRUE(std::all_of(got.output.begin(), got.output.end(),
+                                                    [](u8 v) { return v == 0x3C; }))
+                                << "a refused frame wrote into the picture";
+                            ++refused;
+                            continue;
+                        }
+                        ASSERT_EQ(got.setUp, 0u);
+                        ASSERT_EQ(got.process, 0u);
+                        if (!haveReference) {
+                            const Pair ycbcr = {"YCbCr", vcId, standard, true, YcbcrFormat(fieldOrder, geometry)};
+                            reference = Run(component.Get(), ycbcr, frame);
+                            ASSERT_EQ(reference.setUp, 0u);
+                            ASSERT_EQ(reference.process, 0u);
+                            haveReference = true;
+                        }
+                        // The one-field codes 16 and 32 fill one field of
+                        // their raster's two.
+                        const PictureSize size = HostPictureSize(UncompressedOf(rgb));
+                        const u32 lines = fieldOrder == 16 || fieldOrder == 32 ? size.lines / 2 : size.lines;
+                        const u32 ycbcrRowBytes = size.width * 2;
+                        ASSERT_GE(reference.output.size(), size_t(ycbcrRowBytes) * lines);
+                        const RgbAgainstYcbcr d = CompareRgbWithYcbcr(got.output, l.order, l.type, size.rowBytes,
+                                                                      reference.output, ycbcrRowBytes, size.width,
+                                                                      lines);
+                        EXPECT_TRUE(d.opaque);
+                        EXPECT_TRUE(d.exactUnits);
+                        EXPECT_LE(d.worst, 1);
+                        ++converted;
+                    }
+                }
+        }
+    EXPECT_GT(converted, 0u);
+    EXPECT_GT(refused, 0u);
 }

@@ -347,6 +347,9 @@ TEST(LineMapping, HalfAndQuarterSizeDecodes) {
     }
 }
 
+// Decimation keeps whole samples of the layout. The 720-pixel raster of one
+// field per frame decodes into 8-bit YCbCr for an RGB host, and its
+// half-size pair has no converter step: a BGRA set-up is refused with 23.
 TEST(LineMapping, DecimationPicksSamples) {
     struct Case { u32 colorSpace, order; std::vector<u8> want; };
     const std::vector<Case> cases = {{4, 1, {10, 20, 50, 80}}, {4, 2, {10, 20, 70, 60}},
@@ -356,6 +359,10 @@ TEST(LineMapping, DecimationPicksSamples) {
         HostFormat f = Y8(16, 2, 2);
         f.colorSpace = c.colorSpace;
         f.componentOrder = c.order;
+        if (c.colorSpace == 2) {
+            EXPECT_EQ(rig.SetUp(Record(70, 2), f, CodecOperation_Decode), 23u);
+            continue;
+        }
         ASSERT_EQ(rig.SetUp(Record(70, 2), f, CodecOperation_Decode), 0u);
         const u32 R = c.colorSpace == 2 ? 1440 : 720;
         rig.Frame(248, R);
