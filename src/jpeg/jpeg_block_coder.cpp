@@ -10,6 +10,7 @@
 // past writeEnd is not written, and writerOverflow is set.
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "jpeg/jpeg_engine.h"
@@ -174,11 +175,22 @@ void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const Huffma
     // AppendBitsWords on locals (every code here has 1 to 27 bits).
     u64 buffer = bitBuffer;
     u32 room = 64 - static_cast<u32>(bitsPending);
+    // A set overflow leaves the cursor at or past the end (the guard sets it
+    // only there, or with no cursor), so the room check stands for it here.
     auto emit = [this](u64 word) {
-        if (!StoreWholeWord(word, writeCursor, writeEnd, writerOverflow, entropyBytes)) EmitWordOrBytes(word);
+        u8* const cursor = writeCursor;
+        if (!HasFFByte(word) && cursor != nullptr && writeEnd - cursor >= 8) {
+            const u64 bigEndian = __builtin_bswap64(word);
+            std::memcpy(cursor, &bigEndian, 8);
+            writeCursor = cursor + 8;
+            entropyBytes += 8;
+        } else {
+            EmitWordOrBytes(word);
+        }
     };
     auto append = [&](u32 bits, u32 count) { AppendFree(buffer, room, bits, count, emit); };
 
+    const u32* const magnitude = acMagnitude + 1024;  // indexed by the value
     const i32 dc = block[0];
     const i32 d = ClampTo(dc - *predictor, 2047);
     *predictor = static_cast<i16>(dc);
@@ -193,9 +205,9 @@ void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const Huffma
             append(CodeBits(set.zrl), CodeLength(set.zrl));
             run -= 16;
         }
-        i32 v = block[at(k)];
-        if (!Bounded && static_cast<u32>(v + 1023) > 2046u) v = v < 0 ? -1023 : 1023;
-        const u32 m = acMagnitude[v + 1024];
+        std::ptrdiff_t v = block[at(k)];
+        if (!Bounded && static_cast<std::size_t>(v + 1023) > 2046u) v = v < 0 ? -1023 : 1023;
+        const u32 m = magnitude[v];
         const u32 sized = set.acSized[run][CodeLength(m)];
         append((sized >> 5) | CodeBits(m), sized & 31);
         next = k + 1;
