@@ -170,11 +170,11 @@ inline void AppendFree(u64& buffer, u32& room, u32 bits, u32 count, Emit emit) {
 }  // namespace
 
 template <bool Bounded, class At>
-void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const HuffmanEncodeSet_t& set,
-                              i16* predictor) {
-    // AppendBitsWords on locals (every code here has 1 to 27 bits).
-    u64 buffer = bitBuffer;
-    u32 room = 64 - static_cast<u32>(bitsPending);
+[[gnu::always_inline]] inline void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at,
+                                                            const HuffmanEncodeSet_t& set, i16* predictor,
+                                                            u64& buffer, u32& room) {
+    // AppendBitsWords on the caller's copy of the bit buffer, held as its
+    // free bits (every code here has 1 to 27 bits).
     // A set overflow leaves the cursor at or past the end (the guard sets it
     // only there, or with no cursor), so the room check stands for it here.
     auto emit = [this](u64 word) {
@@ -213,6 +213,14 @@ void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const Huffma
         next = k + 1;
     }
     if (next < 64) append(CodeBits(set.eob), CodeLength(set.eob));
+}
+
+template <bool Bounded, class At>
+void CJpegEngine::CodeNonZero(const i16* block, u64 nonzero, At at, const HuffmanEncodeSet_t& set,
+                              i16* predictor) {
+    u64 buffer = bitBuffer;
+    u32 room = 64 - static_cast<u32>(bitsPending);
+    CodeNonZero<Bounded>(block, nonzero, at, set, predictor, buffer, room);
     bitBuffer = buffer;
     bitsPending = static_cast<i32>(64 - room);
 }
@@ -231,11 +239,23 @@ void CJpegEngine::CodeQuantisedBlock(const i16* block, const HuffmanEncodeSet_t&
     CodeNonZero<false>(block, nonzero >> 1, [](u32 k) { return k; }, set, predictor);
 }
 
-void CJpegEngine::EncodeLayoutBlock(const i16* block, u64 nonZero, const HuffmanEncodeSet_t& set,
-                                    i16* predictor, bool bounded) {
+template <bool Bounded>
+void CJpegEngine::CodeLayoutMcu(const i16* blocks, const u64* nonZero) {
+    // The bit buffer stays in locals across the four blocks.
+    u64 buffer = bitBuffer;
+    u32 room = 64 - static_cast<u32>(bitsPending);
     auto at = [](u32 k) { return fdct_fast::kLayout.ofZigzag[k]; };
-    if (bounded) CodeNonZero<true>(block, nonZero >> 1, at, set, predictor);
-    else CodeNonZero<false>(block, nonZero >> 1, at, set, predictor);
+    CodeNonZero<Bounded>(blocks, nonZero[0] >> 1, at, lumaCodes, &dcPredictors[0], buffer, room);
+    CodeNonZero<Bounded>(blocks + 64, nonZero[1] >> 1, at, lumaCodes, &dcPredictors[0], buffer, room);
+    CodeNonZero<Bounded>(blocks + 128, nonZero[2] >> 1, at, chromaCodes, &dcPredictors[1], buffer, room);
+    CodeNonZero<Bounded>(blocks + 192, nonZero[3] >> 1, at, chromaCodes, &dcPredictors[2], buffer, room);
+    bitBuffer = buffer;
+    bitsPending = static_cast<i32>(64 - room);
+}
+
+void CJpegEngine::EncodeLayoutMcu(const i16* blocks, const u64* nonZero, bool bounded) {
+    if (bounded) CodeLayoutMcu<true>(blocks, nonZero);
+    else CodeLayoutMcu<false>(blocks, nonZero);
 }
 
 void CJpegEngine::EncodeLumaBlock(const i16* block) { CodeQuantisedBlock(block, lumaCodes, &dcPredictors[0]); }

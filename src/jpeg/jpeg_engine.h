@@ -245,16 +245,23 @@ public:
     // Scalar path: quantises with the u16 quantisers while coding.
     // component 0 Y, 1 Cb, 2 Cr.
     void QuantizeAndEncodeBlock(const i16* block, u32 component);
-    // A block of the encoder's own transform kernel: coefficients in its
-    // layout, `nonZero` bit k set where zigzag position k is not zero.
+    // The four blocks of a 4:2:2 MCU (Y0, Y1, Cb, Cr, 64 coefficients each)
+    // of the encoder's own transform kernel: coefficients in its layout,
+    // bit k of nonZero[b] set where zigzag position k of block b is not zero.
     // `bounded`: every coefficient lies within -1024..1024 (no clamp needed).
-    void EncodeLayoutBlock(const i16* block, u64 nonZero, const HuffmanEncodeSet_t& set, i16* predictor,
-                           bool bounded);
+    void EncodeLayoutMcu(const i16* blocks, const u64* nonZero, bool bounded);
+    template <bool Bounded>
+    void CodeLayoutMcu(const i16* blocks, const u64* nonZero);
     // Codes a block whose zigzag coefficient k is block[at(k)], bit k - 1 of
     // acNonZero set where AC coefficient k is not zero.
     // Bounded: every AC coefficient lies within -1024..1024.
     template <bool Bounded, class At>
     void CodeNonZero(const i16* block, u64 acNonZero, At at, const HuffmanEncodeSet_t& set, i16* predictor);
+    // The same on a copy of the bit buffer held by the caller: `buffer`
+    // left-aligned, `room` its free bits (1..64).
+    template <bool Bounded, class At>
+    void CodeNonZero(const i16* block, u64 acNonZero, At at, const HuffmanEncodeSet_t& set, i16* predictor,
+                     u64& buffer, u32& room);
     // Bit writer over [cursor, end). A write that does not fit sets
     // writerOverflow and writes nothing more.
     void BeginBitWriter(u8* cursor, u8* end);

@@ -273,14 +273,9 @@ void CJpegEngine::EncodeField(const u8* fieldStart, u8* dst, u32 dstBytes, u32* 
             }
             if (ownTransform) {
                 // The class's coefficients, by the encoder's own kernel.
-                const u64 nz0 = lee(y0, y0, encodeReciprocals[0]);
-                const u64 nz1 = lee(y1, y1, encodeReciprocals[0]);
-                const u64 nz2 = lee(cb, cb, encodeReciprocals[1]);
-                const u64 nz3 = lee(cr, cr, encodeReciprocals[1]);
-                EncodeLayoutBlock(y0, nz0, lumaCodes, &dcPredictors[0], byteSamples);
-                EncodeLayoutBlock(y1, nz1, lumaCodes, &dcPredictors[0], byteSamples);
-                EncodeLayoutBlock(cb, nz2, chromaCodes, &dcPredictors[1], byteSamples);
-                EncodeLayoutBlock(cr, nz3, chromaCodes, &dcPredictors[2], byteSamples);
+                const u64 nonZero[4] = {lee(y0, y0, encodeReciprocals[0]), lee(y1, y1, encodeReciprocals[0]),
+                                        lee(cb, cb, encodeReciprocals[1]), lee(cr, cr, encodeReciprocals[1])};
+                EncodeLayoutMcu(encodeBlocks, nonZero, byteSamples);
             } else if (noSSE2 != 0) {
                 forwardDCT->Transform(encodeBlocks, encodeBlocks, 1, kBlockComponents, quantF);
                 QuantizeAndEncodeBlock(y0, 0);
