@@ -201,9 +201,11 @@ template <bool Bounded, class At>
         const u32 k = static_cast<u32>(__builtin_ctzll(nonzero)) + 1;
         nonzero &= nonzero - 1;
         u32 run = k - next;
-        while (run >= 16) {
-            append(CodeBits(set.zrl), CodeLength(set.zrl));
-            run -= 16;
+        if (__builtin_expect(run >= 16, 0)) {
+            do {
+                append(CodeBits(set.zrl), CodeLength(set.zrl));
+                run -= 16;
+            } while (run >= 16);
         }
         std::ptrdiff_t v = block[at(k)];
         if (!Bounded && static_cast<std::size_t>(v + 1023) > 2046u) v = v < 0 ? -1023 : 1023;
