@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/accepted_formats.h"
@@ -453,21 +455,32 @@ TEST_F(SetUpSequences, TqsNamedNarrowResolutionsDecodeIntoRgb) {
 // has none, are refused with 23 and the frame after them writes nothing
 // (512 and 1024 are refused with 16, as their YCbCr decode is). Before, the
 // set-up answered 0 and the picture held the engine's YCbCr samples.
-TEST_F(SetUpSequences, TqsNamedOneFieldFullWidthResolutionsDecodeIntoRgb) {
-    const u32 fieldOrders[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
-    struct Layout {
-        u32 order, type;
-    };
-    const Layout layouts[] = {{4, 1}, {8, 1}, {4, 16}, {8, 16}, {4, 8}, {8, 8}};
+const u32 kTqsOneFieldFullWidthIds[] = {70, 56, 57, 58, 59, 73};
+
+TEST_F(SetUpSequences, TqsNamedOneFieldFullWidthResolutionsAreTheSixTheRgbCasesCover) {
     std::vector<u32> ids;
     for (const CompInfo_t& r : CompInfoTable)
         if (r.vcId < 75 && r.bufferWidth == 720 && r.fieldCount == 1 &&
             std::find(ids.begin(), ids.end(), r.vcId) == ids.end())
             ids.push_back(r.vcId);
-    ASSERT_EQ(ids, (std::vector<u32>{70, 56, 57, 58, 59, 73}));
+    ASSERT_EQ(ids, std::vector<u32>(std::begin(kTqsOneFieldFullWidthIds), std::end(kTqsOneFieldFullWidthIds)));
+}
+
+// One id and standard a case, so that each stays well inside the time a test
+// is given under the sanitizers.
+class TqsNamedOneFieldFullWidthIntoRgb : public SetUpSequences,
+                                         public testing::WithParamInterface<std::tuple<u32, u32>> {};
+
+TEST_P(TqsNamedOneFieldFullWidthIntoRgb, ConvertedOrRefused) {
+    const u32 fieldOrders[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+    struct Layout {
+        u32 order, type;
+    };
+    const Layout layouts[] = {{4, 1}, {8, 1}, {4, 16}, {8, 16}, {4, 8}, {8, 8}};
+    const u32 standard = std::get<0>(GetParam());
+    const u32 vcId = std::get<1>(GetParam());
     u32 converted = 0, refused = 0;
-    for (u32 standard : {2u, 8u})
-        for (u32 vcId : ids) {
+        {
             const std::vector<u8> frame = fuzz_frames::ValidFrame(vcId, standard, false);
             ASSERT_FALSE(frame.empty());
             for (u32 fieldOrder : fieldOrders)
@@ -527,3 +540,6 @@ TEST_F(SetUpSequences, TqsNamedOneFieldFullWidthResolutionsDecodeIntoRgb) {
     EXPECT_GT(converted, 0u);
     EXPECT_GT(refused, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(SetUpSequences, TqsNamedOneFieldFullWidthIntoRgb,
+                         testing::Combine(testing::Values(2u, 8u), testing::ValuesIn(kTqsOneFieldFullWidthIds)));
