@@ -245,7 +245,8 @@ std::FILE* OpenInput(const char* command, const std::string& path) {
         return stdin;
     }
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) std::fprintf(stderr, "orvu-host %s: %s: cannot open\n", command, path.c_str());
+    if (in == nullptr)
+        std::fprintf(stderr, "orvu-host %s: %s: cannot open: %s\n", command, path.c_str(), std::strerror(errno));
     return in;
 }
 

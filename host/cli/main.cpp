@@ -9,6 +9,7 @@
 // frame coded), 1 a failure (a frame, a step, a file that could not be read
 // or written), 2 a usage error (an unknown option or command, a bad value, a
 // missing argument).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "coding.h"
 
 #include "formats/attributes.h"
+#include "platform/files.h"
 #include "plugin_loader.h"
 #include "stand_in_host.h"
 
@@ -320,9 +322,21 @@ const Command* FindCommand(const char* name) {
     return nullptr;
 }
 
-}  // namespace
+// Standard output's buffered lines are written and checked at the end: a
+// run whose lines could not be written (a full disk, /dev/full) fails, as
+// the usual tools fail. A run that failed already has said why.
+int FinishStandardOutput(int status) {
+    errno = 0;
+    const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    int error = written ? 0 : errno;
+    errno = 0;
+    if (std::fclose(stdout) != 0 && error == 0 && written) error = errno != 0 ? errno : EIO;
+    if (status != 0 || (written && error == 0)) return status;
+    std::fprintf(stderr, "%s: write error: %s\n", kProgram, std::strerror(error != 0 ? error : EIO));
+    return 1;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::string pluginPath = standin::PluginPathForProgram(argv[0], ORVU_PLUGIN_FILE);
     const char* command = nullptr;
     std::vector<std::string> args;  // everything after the command
@@ -393,4 +407,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     return c->run(pluginPath, args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything is opened: a file must not take the number of a
+    // closed standard descriptor, or the messages would go into it.
+    if (!PlatformOpenClosedStandardDescriptors()) {
+        std::fprintf(stderr, "%s: a closed standard descriptor could not be opened on the null device\n",
+                     kProgram);
+        return 1;
+    }
+    return FinishStandardOutput(Run(argc, argv));
 }

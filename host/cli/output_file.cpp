@@ -59,6 +59,8 @@ std::string InputProblem(const std::string& path) {
     if (path == "-") return "";
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
+    // A loop of links, a folder this user may not search: the system's words.
+    if (ec && st.type() != fs::file_type::not_found) return ec.message();
     if (!fs::exists(st)) return "no such file";
     if (fs::is_directory(st)) return "is a directory, not a file of frames";
     return "";
@@ -76,7 +78,20 @@ bool OutputFile::Open(const std::string& path, const std::string& input, std::st
     Abandon();
     error_.clear();
     CatchSignals();
+    // The input, however it was given (a name, a link, "-" for a redirected
+    // file or a pipe), against the output, however it is named ("-",
+    // /dev/stdin, /proc/self/fd/N).
+    const PlatformFileKey inputKey = input.empty()  ? PlatformFileKey{}
+                                     : input == "-" ? PlatformKeyOfDescriptor(0)
+                                                    : PlatformKeyOfPath(input.c_str());
+    const std::string isInput =
+        "is the input file" + (input == "-" ? std::string(" (standard input)") : " " + input) +
+        ": give another name for the output";
     if (path == "-") {
+        if (PlatformSameFile(inputKey, PlatformKeyOfDescriptor(1))) {
+            *why = "standard output " + isInput;
+            return false;
+        }
         file_ = stdout;
         direct_ = true;
         PlatformSetBinaryMode(stdout);
@@ -84,13 +99,19 @@ bool OutputFile::Open(const std::string& path, const std::string& input, std::st
     }
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
+    if (ec && st.type() != fs::file_type::not_found) {
+        // A loop of links (refused as cp refuses it, not replaced by a
+        // file), a folder this user may not search.
+        *why = "cannot write: " + ec.message();
+        return false;
+    }
     if (fs::exists(st)) {
         if (fs::is_directory(st)) {
             *why = "is a directory: give a file name for the output";
             return false;
         }
-        if (!input.empty() && input != "-" && fs::equivalent(input, path, ec)) {
-            *why = "is the input file " + input + ": give another name for the output";
+        if (PlatformSameFile(inputKey, PlatformKeyOfPath(path.c_str()))) {
+            *why = isInput;
             return false;
         }
         if (!fs::is_regular_file(st)) {
@@ -125,6 +146,7 @@ bool OutputFile::Open(const std::string& path, const std::string& input, std::st
         file_ = PlatformCreateNewFile(partial_.c_str(), mode);
         if (file_ != nullptr) {
             ArmPart(partial_);
+            if (existed_) PlatformTakeOwner(file_, target_.c_str());
             return true;
         }
         if (errno == ENAMETOOLONG && !shortName) {

@@ -3,14 +3,17 @@
 //  - "-" is standard output;
 //  - a device or a named pipe (/dev/null, a FIFO) is written directly;
 //  - a regular file (or a new one) is written as a part file beside it and
-//    renamed onto it once complete, keeping the mode of the file it
-//    replaces; a symbolic link is written through (the link stays). The part
+//    renamed onto it once complete, keeping the mode, and where this process
+//    may the owner and group, of the file it replaces (a hard link to the old
+//    file keeps the old file); a symbolic link is written through (the link
+//    stays), a loop of links is refused. The part
 //    file is made only under a name that nothing holds (a file or link of
 //    that name is left alone and another name taken): OUT.part, OUT.part1,
 //    ..., or a short hidden name in the same folder when OUT is too long for
 //    the suffix. A write, flush or close that fails removes it, and the old
 //    file stays as it was;
-//  - the input file itself (by any path or link), a directory and a file this
+//  - the input file itself (by any path or link, standard input's file or
+//    pipe included, also as standard output), a directory and a file this
 //    user may not write are refused.
 // The part file is removed when the program is stopped by a signal (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT); a file-size limit makes a write fail instead of

@@ -11,6 +11,33 @@
 // set when it cannot (EEXIST when the name is taken).
 std::FILE* PlatformCreateNewFile(const char* path, int mode);
 
+// Opens the null device on each of the standard descriptors 0, 1 and 2 that
+// is closed (as a job started with one closed meets it), so that no file the
+// program opens later takes one of their numbers and gets the messages meant
+// for it. Run first, before anything is opened. False when one could not be
+// opened.
+bool PlatformOpenClosedStandardDescriptors();
+
+// What makes a file itself, whatever path or descriptor reaches it (device
+// and inode, or volume and file index). Left invalid for a character device
+// (a terminal, the null device), which may be read and written at once, and
+// where the system tells none (a path that is no file).
+struct PlatformFileKey {
+    unsigned long long device = 0;
+    unsigned long long file = 0;
+    bool valid = false;
+};
+PlatformFileKey PlatformKeyOfDescriptor(int fd);
+PlatformFileKey PlatformKeyOfPath(const char* path);  // through links
+inline bool PlatformSameFile(const PlatformFileKey& a, const PlatformFileKey& b) {
+    return a.valid && b.valid && a.device == b.device && a.file == b.file;
+}
+
+// Gives the file written through `stream` the owner and group of the existing
+// file `like`, as far as this process may (the group alone, or nothing, when
+// it may not). Nothing on a system without owners of that kind.
+void PlatformTakeOwner(std::FILE* stream, const char* like);
+
 // The permission bits of an existing file (through links); -1 when there is
 // none or it has none.
 int PlatformFileMode(const char* path);

@@ -30,6 +30,51 @@ std::FILE* PlatformCreateNewFile(const char* path, int mode) {
     return f;
 }
 
+bool PlatformOpenClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is taken: this one, the lower ones being open.
+        const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got != fd) {
+            if (got >= 0) close(got);
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+PlatformFileKey KeyOf(const struct stat& st) {
+    PlatformFileKey key;
+    if (S_ISCHR(st.st_mode)) return key;
+    key.device = static_cast<unsigned long long>(st.st_dev);
+    key.file = static_cast<unsigned long long>(st.st_ino);
+    key.valid = true;
+    return key;
+}
+
+}  // namespace
+
+PlatformFileKey PlatformKeyOfDescriptor(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? KeyOf(st) : PlatformFileKey{};
+}
+
+PlatformFileKey PlatformKeyOfPath(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 ? KeyOf(st) : PlatformFileKey{};
+}
+
+void PlatformTakeOwner(std::FILE* stream, const char* like) {
+    struct stat st;
+    const int fd = fileno(stream);
+    if (fd < 0 || stat(like, &st) != 0) return;
+    // Another user's file keeps its owner only for a process that may give
+    // files away (root); its group, where this user belongs to it.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) (void)fchown(fd, uid_t(-1), st.st_gid);
+}
+
 int PlatformFileMode(const char* path) {
     struct stat st;
     if (stat(path, &st) != 0) return -1;

@@ -1,6 +1,9 @@
 // The files and stop signals of a command-line program, on Windows.
 #if defined(_WIN32)
 
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -28,6 +31,44 @@ std::FILE* PlatformCreateNewFile(const char* path, int) {
     std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
 }
+
+// The C runtime marks descriptors 0, 1 and 2 open at start-up whether or not
+// the process has a standard handle for each (a missing one reads and writes
+// nothing), so a file opened later never takes their numbers.
+bool PlatformOpenClosedStandardDescriptors() { return true; }
+
+namespace {
+
+PlatformFileKey KeyOfHandle(HANDLE h) {
+    PlatformFileKey key;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE || h == nullptr || GetFileType(h) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(h, &info))
+        return key;
+    key.device = info.dwVolumeSerialNumber;
+    key.file = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    key.valid = true;
+    return key;
+}
+
+}  // namespace
+
+PlatformFileKey PlatformKeyOfDescriptor(int fd) {
+    return KeyOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+PlatformFileKey PlatformKeyOfPath(const char* path) {
+    // Opened for no access at all, sharing everything: only to ask which file it is.
+    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return PlatformFileKey{};
+    const PlatformFileKey key = KeyOfHandle(h);
+    CloseHandle(h);
+    return key;
+}
+
+// A new file's owner is the user who makes it; its access comes from the folder.
+void PlatformTakeOwner(std::FILE*, const char*) {}
 
 int PlatformFileMode(const char* path) {
     struct _stat64 st;

@@ -5,13 +5,23 @@
 #             symbolic link is written through; a named pipe and a device are
 #             written directly; a replaced file keeps its mode; a file named
 #             like the part file is left alone
+#   descriptors  started with standard error (or all three standard
+#             descriptors) closed, decode and encode write only frames into
+#             the output
+#   onefile   standard input's file or pipe as the output (by name, as
+#             /dev/stdin or /proc/self/fd/0) and the input as standard output
+#             are refused; a loop of links is refused
+#   reasons   standard output that cannot be written (/dev/full) is a write
+#             error and exit status 1
 #   writes    a write that fails (a file-size limit, a full file system) names
 #             the frame and the system's reason, exits 1 and leaves the old
 #             output byte for byte and no part file, for decode and encode
 #   protect   a file this user may not write is refused and left as it was;
 #             a link planted as the part file (before the run, or by another
 #             process as the part file is made: HOOK, a preloaded library)
-#             leaves its target untouched; a 255-byte output name works
+#             leaves its target untouched; a 255-byte output name works;
+#             root replaces another user's file keeping its owner and group;
+#             an input this user may not read is named with the reason
 #   signals   SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the part file; the
 #             old output stays
 #   status    the exit status: 2 for each kind of usage error, 1 for a file
@@ -109,6 +119,17 @@ function(sh)
   set(out "${o}" PARENT_SCOPE)
   set(err "${e}" PARENT_SCOPE)
   set(status "${st}" PARENT_SCOPE)
+endfunction()
+
+# sh_run(command): sh() of a command line written with RUN for the program
+# and "=>" for a pipe (so that it can stand in a "|"-separated case).
+function(sh_run command)
+  string(REPLACE "=>" "|" command "${command}")
+  string(REPLACE "RUN " "${RUN} " command "${command}")
+  sh("${command}")
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+  set(status "${status}" PARENT_SCOPE)
 endfunction()
 
 # Big-endian 32-bit number at `offset` of a file.
@@ -290,6 +311,100 @@ if(MODE STREQUAL "outputs")
     message(STATUS "device case left out: this user may not make a device")
   endif()
 
+elseif(MODE STREQUAL "descriptors")
+  make_files()
+  # A run started with standard error closed (or all three standard
+  # descriptors): the output holds the frames and nothing else, the messages
+  # going nowhere. Frame 4 is cut off (decode) or short (encode), so that
+  # there is a message to write.
+  math(EXPR cutAt "${raw525} * 3 + 1000")
+  math(EXPR threeRaw "${raw525} * 3")
+  frame_offset(coded.mjpg 4 frame4)
+  math(EXPR cut "${frame4} + 3000")
+  sh("head -c ${cut} coded.mjpg > cut.mjpg\nhead -c ${cutAt} src.yuv > short.yuv\n"
+     "head -c ${frame4} coded.mjpg > three.mjpg\nhead -c ${threeRaw} back.yuv > three.yuv")
+  # A file input takes the lowest free number, so the output takes the
+  # closed one above it when standard output is closed too.
+  foreach(case "RUN decode - out.yuv < cut.mjpg 2>&-|out.yuv|three.yuv"
+               "cat cut.mjpg => RUN decode - out.yuv 2>&-|out.yuv|three.yuv"
+               "RUN decode cut.mjpg out.yuv >&- 2>&-|out.yuv|three.yuv"
+               "RUN encode --format 76/525 - out.mjpg < short.yuv 2>&-|out.mjpg|three.mjpg"
+               "cat short.yuv => RUN encode --format 76/525 - out.mjpg 2>&-|out.mjpg|three.mjpg"
+               "RUN encode --format 76/525 short.yuv out.mjpg >&- 2>&-|out.mjpg|three.mjpg")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 command)
+    list(GET case 1 output)
+    list(GET case 2 expected)
+    file(REMOVE ${WORK}/${output})
+    sh_run("${command}")
+    if(NOT status EQUAL 1)
+      message(FATAL_ERROR "${command}: exit status ${status}, not 1")
+    endif()
+    expect_same(${output} ${expected} "${command}: the output holds the whole frames and nothing else")
+  endforeach()
+
+elseif(MODE STREQUAL "onefile")
+  make_files()
+  file(COPY_FILE ${WORK}/coded.mjpg ${WORK}/kept.mjpg)
+  # Each "COMMAND|MESSAGE" (as sh_run takes it) is refused with exit status
+  # 1 and the input is left whole.
+  function(expect_refused)
+    foreach(case ${ARGN})
+      string(REPLACE "|" ";" case "${case}")
+      list(GET case 0 command)
+      list(GET case 1 said)
+      sh_run("${command}")
+      if(NOT status EQUAL 1)
+        message(FATAL_ERROR "${command}: exit status ${status}, not 1:\n${err}")
+      endif()
+      expect_match("${err}" "${said}" "${command}")
+      expect_same(coded.mjpg kept.mjpg "the input after ${command}")
+    endforeach()
+  endfunction()
+  # Standard input's file as the output; the input as standard output
+  # (appended to), refused before a byte is written.
+  expect_refused("RUN decode - coded.mjpg < coded.mjpg|coded.mjpg: is the input file \\(standard input\\)"
+                 "RUN decode coded.mjpg - >> coded.mjpg|-: standard output is the input file coded.mjpg")
+  # The null device as input and output alike is no one file to refuse.
+  sh("${RUN} encode --format 76/525 - - < /dev/null > /dev/null")
+  expect_match("${err}" "no frame" "encode - - from and to the null device")
+  if(windows)
+    message(STATUS "/dev/stdin, /proc/self/fd and symbolic link loops: left out (a Windows program "
+                   "under Wine has no such paths and sees no symbolic links)")
+    return()
+  endif()
+  # The pipe standard input reads, named as the output: refused, no hang.
+  expect_refused("cat coded.mjpg => timeout 60 RUN decode - /dev/stdin|/dev/stdin: is the input file \\(standard input\\)"
+                 "cat coded.mjpg => timeout 60 RUN decode - /proc/self/fd/0|/proc/self/fd/0: is the input file \\(standard input\\)"
+                 "RUN decode coded.mjpg /dev/stdin < coded.mjpg|/dev/stdin: is the input file coded.mjpg")
+  # A loop of symbolic links is refused as cp refuses it; the links stay.
+  file(CREATE_LINK loop2.yuv ${WORK}/loop1.yuv SYMBOLIC)
+  file(CREATE_LINK loop1.yuv ${WORK}/loop2.yuv SYMBOLIC)
+  run(FAIL decode coded.mjpg loop1.yuv)
+  expect_match("${err}" "loop1.yuv: cannot write: Too many levels of symbolic links" "decode into a loop of links")
+  if(NOT status EQUAL 1 OR NOT IS_SYMLINK ${WORK}/loop1.yuv OR NOT IS_SYMLINK ${WORK}/loop2.yuv)
+    message(FATAL_ERROR "decode into a loop of links: exit status ${status}, or a link was replaced")
+  endif()
+  expect_no_part(. "decode into a loop of links")
+  run(FAIL decode loop1.yuv none.yuv)
+  expect_match("${err}" "loop1.yuv: Too many levels of symbolic links" "decode from a loop of links")
+
+elseif(MODE STREQUAL "reasons")
+  # Standard output that cannot be written (a full device): the write error
+  # is told and the exit status is 1, as the usual tools do.
+  if(NOT EXISTS /dev/full)
+    message(STATUS "SKIPPED: no /dev/full on this machine")
+    return()
+  endif()
+  foreach(command "--help" "help decode" "decode --help" "--version" "formats" "info"
+                  "roundtrip --format 76/525 --frames 1")
+    sh("${RUN} ${command} > /dev/full")
+    if(NOT status EQUAL 1)
+      message(FATAL_ERROR "${command} > /dev/full: exit status ${status}, not 1:\n${err}")
+    endif()
+    expect_match("${err}" "^orvu-host: write error: No space left on device\n$" "${command} > /dev/full")
+  endforeach()
+
 elseif(MODE STREQUAL "writes")
   if(windows)
     message(STATUS "SKIPPED: a file-size limit (ulimit -f) and a private tmpfs are settings of Linux processes, "
@@ -431,17 +546,39 @@ elseif(MODE STREQUAL "protect")
         endif()
       endif()
     endforeach()
+    # An input this user may not read (mode 200): the system's reason.
+    if(windows)
+      message(STATUS "unreadable input left out: the Windows program under Wine runs as the Unix user, "
+                     "who may be root and read any file")
+    else()
+      foreach(name coded.mjpg src.yuv)
+        file(COPY_FILE ${WORK}/${name} ${WORK}/shared/unread-${name})
+        file(CHMOD ${WORK}/shared/unread-${name} PERMISSIONS OWNER_WRITE)
+      endforeach()
+      foreach(command "decode unread-coded.mjpg out.yuv" "encode --format 76/525 unread-src.yuv out.mjpg"
+                      "roundtrip --format 76/525 unread-src.yuv")
+        string(REGEX MATCH "unread-[a-z]+\\.(mjpg|yuv)" input "${command}")
+        sh("cd shared && ${as} ${RUN} ${command}")
+        if(NOT status EQUAL 1)
+          message(FATAL_ERROR "${command} as ${asWho}: exit status ${status}, not 1:\n${err}")
+        endif()
+        expect_match("${err}" "${input}: cannot open: Permission denied" "${command} as ${asWho}")
+      endforeach()
+    endif()
   endif()
   if(root)
-    # Root itself replaces it (as cp does), and the mode stays.
+    # Root itself replaces it (as cp does), and the mode stays; so do the
+    # owner and group of another user's file (the user nobody's here).
     file(WRITE ${WORK}/rootold.yuv "old")
     file(CHMOD ${WORK}/rootold.yuv PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+    sh("chown 65534:65534 rootold.yuv")
     run(OK decode coded.mjpg rootold.yuv)
     expect_same(rootold.yuv back.yuv "decode onto a 444 file as root")
-    sh("stat -c %a rootold.yuv")
+    sh("stat -c %u:%g:%a rootold.yuv")
     string(STRIP "${out}" mode)
-    if(NOT mode STREQUAL "444")
-      message(FATAL_ERROR "decode onto a 444 file as root: its mode is now ${mode}")
+    if(NOT mode STREQUAL "65534:65534:444")
+      message(FATAL_ERROR "decode onto nobody's 444 file as root: its owner, group and mode are now ${mode}, "
+                          "not 65534:65534:444")
     endif()
   endif()
   if(windows)
