@@ -173,7 +173,7 @@ CodecSession::~CodecSession() {
     uncompressed_.Reset();
     offered_.clear();
     codec_.Reset();
-    if (started_) plugin_.Shutdown();
+    plugin_.Stop();
 }
 
 bool CodecSession::Start(const std::string& pluginPath) {
@@ -182,12 +182,11 @@ bool CodecSession::Start(const std::string& pluginPath) {
         error_ = plugin_.Error();
         return false;
     }
-    const TLKResult started = plugin_.Startup(host_.Host());
+    const TLKResult started = plugin_.Start();
     if (started < 0) {
         error_ = "PLG2Startup failed: " + std::to_string(started);
         return false;
     }
-    started_ = true;
     Ref<ITLKClassFactory> factory;
     TLKResult r = plugin_.GetClassFactory(host_.Host(), &kCodecClass, &IID_ITLKClassFactory,
                                           factory.OutVoid());
@@ -339,19 +338,10 @@ bool CodecSession::Finish() {
     uncompressed_.Reset();
     offered_.clear();
     codec_.Reset();
-    if (!started_) return true;
-    started_ = false;
-    if (plugin_.CanUnloadNow(host_.Host()) != TLK_OK) {
-        error_ = "the plug-in cannot unload: objects are still alive";
-        plugin_.Shutdown();
-        return false;
-    }
-    if (plugin_.Shutdown() != TLK_OK) {
-        error_ = "PLG2Shutdown failed";
-        return false;
-    }
+    if (!plugin_.Started()) return true;
+    if (!plugin_.Stop(&error_)) return false;
     if (host_.LiveObjects() != 0 || host_.OutstandingReferences() != 0) {
-        error_ = "host objects still held after shutdown:\n" + host_.DescribeLiveObjects();
+        error_ = "host objects still held after the component's release:\n" + host_.DescribeLiveObjects();
         return false;
     }
     return true;

@@ -116,11 +116,12 @@ std::string FormatLabel(const OfferedFormat& f);
 class CodecSession {
 public:
     CodecSession();
-    ~CodecSession();  // releases the component and shuts the plug-in down
+    ~CodecSession();  // releases the component and stops the plug-in (plugin_loader.h)
     CodecSession(const CodecSession&) = delete;
     CodecSession& operator=(const CodecSession&) = delete;
 
-    // Load, start, create one codec component and read its format list.
+    // Load, start (the start is shared by every session of the plug-in,
+    // plugin_loader.h), create one codec component and read its format list.
     bool Start(const std::string& pluginPath);
     const std::string& Error() const { return error_; }
 
@@ -148,8 +149,9 @@ public:
     StandInHost& Host() { return host_; }
     ICodec* Codec() const { return codec_.Get(); }
 
-    // Releases the component, shuts the plug-in down and checks that the
-    // plug-in let go of every host object; false and Error() otherwise.
+    // Releases the component, stops the plug-in (the last session's stop
+    // shuts it down) and checks that the plug-in let go of every object of
+    // this session's host; false and Error() otherwise.
     bool Finish();
 
 private:
@@ -163,7 +165,6 @@ private:
     Ref<IDataFormat> uncompressed_;
     Ref<IBuffer> source_;
     Ref<IBuffer> destination_;
-    bool started_ = false;
     std::string error_;
 };
 

@@ -1,9 +1,13 @@
 #include "plugin_loader.h"
 
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "platform/dynamic_library.h"
 #include "platform/program_path.h"
+#include "stand_in_host.h"
 
 namespace standin {
 
@@ -17,6 +21,21 @@ bool Resolve(void* library, const char* name, Fn* fn, std::string* missing) {
         return false;
     }
     return true;
+}
+
+// The start of each loaded plug-in file, by library handle (the same for
+// every load of one file).
+struct SharedStart {
+    u32 users = 0;
+    std::unique_ptr<StandInHost> host;  // given to PLG2Startup
+};
+struct StartRegistry {
+    std::mutex mutex;
+    std::map<void*, SharedStart> modules;
+};
+StartRegistry& Starts() {
+    static StartRegistry* r = new StartRegistry;  // never destroyed: modules may stop during static destruction
+    return *r;
 }
 }  // namespace
 
@@ -47,6 +66,7 @@ bool PluginModule::Load(const std::string& path) {
 }
 
 void PluginModule::Unload() {
+    Stop();
     if (library_ != nullptr) PlatformFreeLibrary(library_);
     library_ = nullptr;
     Startup = nullptr;
@@ -55,6 +75,45 @@ void PluginModule::Unload() {
     RegisterComponent = nullptr;
     GetClassFactory = nullptr;
     CanUnloadNow = nullptr;
+}
+
+TLKResult PluginModule::Start() {
+    if (library_ == nullptr) return TLK_E_FAIL;
+    if (started_) return TLK_OK;
+    StartRegistry& registry = Starts();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    SharedStart& shared = registry.modules[library_];
+    TLKResult result = TLK_OK;
+    if (shared.users == 0) {
+        if (!shared.host) {
+            shared.host = std::make_unique<StandInHost>();
+            shared.host->SetLogging(false);
+        }
+        result = Startup(shared.host->Host());
+        if (result < 0) return result;
+    }
+    ++shared.users;
+    started_ = true;
+    return result;
+}
+
+bool PluginModule::Stop(std::string* why) {
+    if (!started_) return true;
+    started_ = false;
+    StartRegistry& registry = Starts();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto it = registry.modules.find(library_);
+    if (it == registry.modules.end() || --it->second.users != 0) return true;
+    std::string problem;
+    const StandInHost& host = *it->second.host;
+    if (CanUnloadNow(host.Host()) != TLK_OK) problem = "the plug-in cannot unload: objects are still alive";
+    if (Shutdown() != TLK_OK && problem.empty()) problem = "PLG2Shutdown failed";
+    if (problem.empty() && host.OutstandingReferences() != 0)
+        problem = "the plug-in still holds the host's objects after PLG2Shutdown";
+    registry.modules.erase(it);  // objects the plug-in still holds live on until it lets go
+    if (problem.empty()) return true;
+    if (why != nullptr) *why = problem;
+    return false;
 }
 
 std::string PluginPathForTests(const char* builtIn) {

@@ -27,11 +27,27 @@ public:
     // Loads the file and resolves all six exports; false (and Error()) when
     // the file cannot be loaded or an export is missing.
     bool Load(const std::string& path);
-    void Unload();
+    void Unload();  // stops first when started
     bool Loaded() const { return library_ != nullptr; }
+
+    // The plug-in's start as a host application makes it: once per loaded
+    // file, shared by every PluginModule of the process that loaded it. The
+    // first Start calls PLG2Startup, with a host object kept for the plug-in
+    // while it runs; later ones only join. The Stop of the last one asks
+    // PLG2CanUnloadNow and calls PLG2Shutdown. Starts and stops are taken one
+    // at a time, so modules may start and stop on any thread.
+    // Start: the PLG2Startup result, 0 when the plug-in runs already.
+    TLKResult Start();
+    // Stop: false and *why when the last stop finds objects of the plug-in
+    // alive or the host object still held after PLG2Shutdown (the plug-in is
+    // shut down all the same).
+    bool Stop(std::string* why = nullptr);
+    bool Started() const { return started_; }
     const std::string& Error() const { return error_; }
     const std::string& Path() const { return path_; }
 
+    // The exports themselves (Startup and Shutdown called here bypass the
+    // shared start above).
     PLG2StartupFn Startup = nullptr;
     PLG2ShutdownFn Shutdown = nullptr;
     PLG2RegisterPluginFn RegisterPlugin = nullptr;
@@ -41,6 +57,7 @@ public:
 
 private:
     void* library_ = nullptr;
+    bool started_ = false;
     std::string path_;
     std::string error_;
 };

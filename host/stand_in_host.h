@@ -8,6 +8,7 @@
 //
 //   PluginModule m; m.Load(TestPluginPath());   // plugin_loader.h: the six exports as
 //   m.Startup(h.Host()); ... m.Shutdown();      // m.Startup, m.RegisterPlugin, ...
+//   m.Start(); ... m.Stop();                    // the start a loaded file's users share (as sessions do)
 //
 //   StandInHost h;                      // one host: host object, component factory, channel A
 //   h.Host()                            // ITLKUnknown* to pass to the exports (no reference added)
