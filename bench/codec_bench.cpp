@@ -10,10 +10,12 @@
 // 352-wide id 78 ours resamples 720 -> 352 on encode and back on decode,
 // writing each decoded line into both fields of the host frame;
 // libjpeg-turbo's side scales the field's lines with libswscale (bicubic
-// down, about 8 source taps; Lanczos up, 6 taps; ours 7 taps both ways),
-// which also does its deinterleave and interleave there, and copies each
-// line it writes into the other field. Without libswscale that row compares
-// unequal work and is printed apart.
+// down, about 8 source taps; Lanczos up, 6 taps; ours 7 taps both ways):
+// down from the 720-pixel UYVY lines straight into planes, up into planes,
+// which the same SSE2 interleave as the other rows packs (checked once to
+// give libswscale's own packed output byte for byte, and faster), and it
+// copies each line it writes into the other field. Without libswscale that
+// row compares unequal work and is printed apart.
 //
 //   build/orvu-bench [--table=sse2|scalar|best]... [--rounds=N] [Google Benchmark options]
 //
@@ -559,13 +561,15 @@ constexpr SwsLevel kSwsLevels[] = {
     {"SSE2", kSwsSse2}, {"SSE4.2", kSwsSse42}, {"AVX", kSwsSse42 | AV_CPU_FLAG_AVX}, {"AVX2", -1}};
 bool g_swsForcedSse2 = false;
 
-// 720 -> coded width (bicubic) on encode, back (Lanczos) on decode, lines
-// unchanged in number; UYVY on the 720-pixel side, planes on the other.
-SwsContext* Scaler(u32 hostWidth, u32 width, u32 lines, bool down) {
+// 720 -> coded width (bicubic) on encode, from UYVY to planes; back
+// (Lanczos) on decode, planes to planes (`packedUp`: to UYVY, the check of
+// the interleave); lines unchanged in number.
+SwsContext* Scaler(u32 hostWidth, u32 width, u32 lines, bool down, bool packedUp = false) {
     return down ? sws_getContext(int(hostWidth), int(lines), AV_PIX_FMT_UYVY422, int(width), int(lines),
                                  AV_PIX_FMT_YUV422P, SWS_BICUBIC, nullptr, nullptr, nullptr)
                 : sws_getContext(int(width), int(lines), AV_PIX_FMT_YUV422P, int(hostWidth), int(lines),
-                                 AV_PIX_FMT_UYVY422, SWS_LANCZOS, nullptr, nullptr, nullptr);
+                                 packedUp ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUV422P, SWS_LANCZOS, nullptr, nullptr,
+                                 nullptr);
 }
 
 // The context to time, at the fastest level; `scale` runs one field
@@ -747,7 +751,15 @@ public:
         if (scales_) {
             const HostPicture& p = c.picture;
             frame_.assign(p.frameBytes, 0);
+            wy_.assign(size_t(p.width) * c.scaledLines, 0);
+            wcb_.assign(size_t(p.width / 2) * c.scaledLines, 0);
+            wcr_.assign(wcb_.size(), 0);
             scaler_ = FastestScaler(p.width, f.width, c.scaledLines, false, [&](SwsContext* s) { Scale(s); }, &level);
+            if (!PackingMatchesLibswscale()) {
+                std::fprintf(stderr, "orvu-bench: %s: libswscale's planes interleaved differ from its UYVY\n",
+                             c.format.c_str());
+                return;
+            }
         }
 #endif
         ready = true;
@@ -783,13 +795,8 @@ public:
                 jpeg_finish_decompress(&d_);
 #ifdef ORVU_BENCH_SWSCALE
                 if (scales_) {
-                    // Into the first field's lines of the host frame, each
-                    // copied into the other field as ours writes it.
                     Scale(scaler_);
-                    const HostPicture& p = c_.picture;
-                    for (u32 l = 0; l < c_.scaledLines && 2 * l + 1 < p.lines; ++l)
-                        std::memcpy(frame_.data() + size_t(2 * l + 1) * p.rowBytes,
-                                    frame_.data() + size_t(2 * l) * p.rowBytes, size_t(p.width) * 2);
+                    ToHostFrame();
                 }
 #endif
             }
@@ -803,15 +810,55 @@ public:
 
 private:
 #ifdef ORVU_BENCH_SWSCALE
+    // The decoded planes to 720-pixel planes.
     void Scale(SwsContext* s) {
         const Field& f = c_.fields[0];
         const u8* in[3] = {y_.data(), cb_.data(), cr_.data()};
         const int inStrides[3] = {int(f.width), int(f.width / 2), int(f.width / 2)};
-        u8* out[1] = {frame_.data()};
-        const int outStride[1] = {int(c_.picture.rowBytes * 2)};
-        sws_scale(s, in, inStrides, 0, int(c_.scaledLines), out, outStride);
+        const u32 w = c_.picture.width;
+        u8* out[3] = {wy_.data(), wcb_.data(), wcr_.data()};
+        const int outStrides[3] = {int(w), int(w / 2), int(w / 2)};
+        sws_scale(s, in, inStrides, 0, int(c_.scaledLines), out, outStrides);
+    }
+    // The 720-pixel planes packed into the first field's lines of the host
+    // frame, each copied into the other field as ours writes it.
+    void ToHostFrame() {
+        const HostPicture& p = c_.picture;
+        const u32 w = p.width;
+        for (u32 l = 0; l < c_.scaledLines; ++l) {
+            u8* line = frame_.data() + size_t(2 * l) * p.rowBytes;
+            InterleaveSse2(wy_.data() + size_t(l) * w, wcb_.data() + size_t(l) * (w / 2),
+                           wcr_.data() + size_t(l) * (w / 2), w, 1, line);
+            if (2 * l + 1 < p.lines) std::memcpy(line + p.rowBytes, line, size_t(w) * 2);
+        }
+    }
+    // Scaled to planes and interleaved, the host frame holds the bytes that
+    // libswscale writes when it packs the UYVY lines itself, at the level
+    // chosen.
+    bool PackingMatchesLibswscale() {
+        const HostPicture& p = c_.picture;
+        const Field& f = c_.fields[0];
+        y_ = f.y;  // the first field's decoded planes
+        cb_ = f.cb;
+        cr_ = f.cr;
+        Scale(scaler_);
+        ToHostFrame();
+        std::vector<u8> direct(p.frameBytes, 0);
+        SwsContext* packer = Scaler(p.width, f.width, c_.scaledLines, false, true);
+        const u8* in[3] = {y_.data(), cb_.data(), cr_.data()};
+        const int inStrides[3] = {int(f.width), int(f.width / 2), int(f.width / 2)};
+        u8* out[1] = {direct.data()};
+        const int outStride[1] = {int(p.rowBytes * 2)};
+        sws_scale(packer, in, inStrides, 0, int(c_.scaledLines), out, outStride);
+        sws_freeContext(packer);
+        for (u32 l = 0; l < c_.scaledLines; ++l)
+            if (std::memcmp(direct.data() + size_t(2 * l) * p.rowBytes, frame_.data() + size_t(2 * l) * p.rowBytes,
+                            size_t(p.width) * 2) != 0)
+                return false;
+        return true;
     }
     SwsContext* scaler_ = nullptr;
+    std::vector<u8> wy_, wcb_, wcr_;  // the scaled planes, 720 pixels a line
 #endif
     Case& c_;
     const bool scales_;
@@ -984,8 +1031,9 @@ void PrintRows(const std::vector<Row>& rows, const std::vector<std::string>& not
             apart += text;
     }
     if (kScales && resampled)
-        std::printf("  (78/525: libjpeg-turbo's side scales with libswscale, bicubic 720 -> 352, Lanczos 352 -> 720,\n"
-                    "   and copies each decoded line into the other field, as ours writes both)\n");
+        std::printf("  (78/525: libjpeg-turbo's side scales with libswscale, bicubic 720 -> 352, Lanczos 352 -> 720\n"
+                    "   into planes that the SSE2 interleave packs, and copies each decoded line into the other\n"
+                    "   field, as ours writes both)\n");
     if (!apart.empty())
         std::printf("  unequal work (ours resamples 720 <-> 352, libjpeg-turbo's side does not; no libswscale):\n%s",
                     apart.c_str());
