@@ -172,6 +172,8 @@ CodecSession::~CodecSession() {
     source_.Reset();
     uncompressed_.Reset();
     offered_.clear();
+    last_ = nullptr;
+    decoder_.Reset();
     codec_.Reset();
     plugin_.Stop();
 }
@@ -187,18 +189,7 @@ bool CodecSession::Start(const std::string& pluginPath) {
         error_ = "PLG2Startup failed: " + std::to_string(started);
         return false;
     }
-    Ref<ITLKClassFactory> factory;
-    TLKResult r = plugin_.GetClassFactory(host_.Host(), &kCodecClass, &IID_ITLKClassFactory,
-                                          factory.OutVoid());
-    if (r < 0 || !factory) {
-        error_ = "PLG2GetClassFactory failed: " + std::to_string(r);
-        return false;
-    }
-    r = factory->CreateInstance(host_.Host(), nullptr, IID_ICodec, codec_.OutVoid());
-    if (r < 0 || !codec_) {
-        error_ = "creating a codec component failed: " + std::to_string(r);
-        return false;
-    }
+    if (!CreateComponent(&codec_)) return false;
     Ref<IDataFormat> df;  // the codec copies each next format into this one object
     for (;;) {
         IDataFormat* p = df.Detach();
@@ -249,6 +240,30 @@ bool CodecSession::Start(const std::string& pluginPath) {
     return true;
 }
 
+bool CodecSession::CreateComponent(Ref<ICodec>* to) {
+    Ref<ITLKClassFactory> factory;
+    TLKResult r = plugin_.GetClassFactory(host_.Host(), &kCodecClass, &IID_ITLKClassFactory,
+                                          factory.OutVoid());
+    if (r < 0 || !factory) {
+        error_ = "PLG2GetClassFactory failed: " + std::to_string(r);
+        return false;
+    }
+    r = factory->CreateInstance(host_.Host(), nullptr, IID_ICodec, to->OutVoid());
+    if (r < 0 || !*to) {
+        error_ = "creating a codec component failed: " + std::to_string(r);
+        return false;
+    }
+    return true;
+}
+
+bool CodecSession::AddDecoder() {
+    if (!codec_) {
+        error_ = "no codec component: the session has not started";
+        return false;
+    }
+    return decoder_ || CreateComponent(&decoder_);
+}
+
 u32 CodecSession::SetUp(const OfferedFormat& format, const HostPicture& picture, bool encode) {
     if (format.index == 0 || format.index > offered_.size()) return 1;
     IDataFormat* compressed = offered_[format.index - 1].Get();
@@ -272,8 +287,9 @@ u32 CodecSession::SetUp(const OfferedFormat& format, const HostPicture& picture,
     u->SetTypedProperty(DFA_IsCompressed, tlkFalse);
     source_->SetNumericProperty(BDA_RowBytes, tlk_ulong(picture.bufferRowBytes));
     destination_->SetNumericProperty(BDA_RowBytes, tlk_ulong(picture.bufferRowBytes));
-    return encode ? codec_->SetInputOutputDataFormats(u, compressed)
-                  : codec_->SetInputOutputDataFormats(compressed, u);
+    last_ = ComponentFor(encode);
+    return encode ? last_->SetInputOutputDataFormats(u, compressed)
+                  : last_->SetInputOutputDataFormats(compressed, u);
 }
 
 u32 CodecSession::SetUpEncode(const OfferedFormat& format, const HostPicture& picture) {
@@ -290,7 +306,8 @@ u32 CodecSession::Encode(const u8* frame, u32 frameBytes, u8* out, u32 capacity,
     destination_->SetTypedProperty(BDA_DataPointer, static_cast<void*>(out));
     destination_->SetNumericProperty(BDA_DataSize, tlk_ulong(capacity));
     destination_->SetNumericProperty(BDA_3138C9DF, tlk_ulong(0));
-    const u32 r = codec_->Process(source_.Get(), destination_.Get());
+    last_ = ComponentFor(true);
+    const u32 r = last_->Process(source_.Get(), destination_.Get());
     tlk_ulong size = 0;
     destination_->GetTypedProperty(BDA_3138C9DF, &size);
     *written = r == 0 ? size : 0;
@@ -302,22 +319,25 @@ u32 CodecSession::Decode(const u8* in, u32 inBytes, u8* frame, u32 frameBytes) {
     source_->SetNumericProperty(BDA_DataSize, tlk_ulong(inBytes));
     destination_->SetTypedProperty(BDA_DataPointer, static_cast<void*>(frame));
     destination_->SetNumericProperty(BDA_DataSize, tlk_ulong(frameBytes));
-    return codec_->Process(source_.Get(), destination_.Get());
+    last_ = ComponentFor(false);
+    return last_->Process(source_.Get(), destination_.Get());
 }
 
 i32 CodecSession::LastEngineError() {
-    if (!codec_) return 0;
+    ICodec* codec = last_ != nullptr ? last_ : codec_.Get();
+    if (codec == nullptr) return 0;
     Ref<ICMDebug> debug;
-    if (codec_->QueryInterface(IID_ICMDebug, debug.OutVoid()) < 0 || !debug) return 0;
+    if (codec->QueryInterface(IID_ICMDebug, debug.OutVoid()) < 0 || !debug) return 0;
     u32 code = 0;
     if (debug->GetLastError(&code) != 0) return 0;
     return i32(code);
 }
 
 std::string CodecSession::EngineErrorText(i32 code) {
-    if (!codec_) return "";
+    ICodec* codec = last_ != nullptr ? last_ : codec_.Get();
+    if (codec == nullptr) return "";
     Ref<ICMDebug> debug;
-    if (codec_->QueryInterface(IID_ICMDebug, debug.OutVoid()) < 0 || !debug) return "";
+    if (codec->QueryInterface(IID_ICMDebug, debug.OutVoid()) < 0 || !debug) return "";
     char text[256] = "";
     if (debug->GetErrorText(code, text, sizeof text) != 0) return "";
     text[sizeof text - 1] = '\0';
@@ -337,6 +357,8 @@ bool CodecSession::Finish() {
     source_.Reset();
     uncompressed_.Reset();
     offered_.clear();
+    last_ = nullptr;
+    decoder_.Reset();
     codec_.Reset();
     if (!plugin_.Started()) return true;
     if (!plugin_.Stop(&error_)) return false;

@@ -9,6 +9,7 @@
 //   HostPicture p = HostPictureFor(*f, pixFmt, fieldOrder, resolution);
 //   s.SetUpEncode(*f, p) == 0;  s.Encode(frame, size, out, capacity, &written) == 0
 //   s.SetUpDecode(*f, p) == 0;  s.Decode(in, size, frame, frameBytes) == 0
+//   s.AddDecoder();  // then decodes go to a second component, encodes stay set up
 //
 // Results are the codec's own CodecResult_t values; a failure leaves the
 // texts the codec wrote in DebugLog().
@@ -124,6 +125,11 @@ public:
     // plugin_loader.h), create one codec component and read its format list.
     bool Start(const std::string& pluginPath);
     const std::string& Error() const { return error_; }
+    // A second component of the plug-in (after Start) that takes the decode
+    // set-ups and frames from then on, so that an encode and a decode run side
+    // by side, each with its own set-up (as a host that codes and plays back
+    // at once holds two); false and Error() when it cannot be created.
+    bool AddDecoder();
 
     const std::vector<OfferedFormat>& Formats() const { return formats_; }
 
@@ -137,7 +143,8 @@ public:
     u32 Decode(const u8* in, u32 inBytes, u8* frame, u32 frameBytes);
 
     // The engine's code for the last frame (0 after success) and its text,
-    // through the component's debug interface; 0 and "" when it has none.
+    // through the debug interface of the component that coded it; 0 and ""
+    // when it has none.
     i32 LastEngineError();
     std::string EngineErrorText(i32 code);
 
@@ -156,10 +163,16 @@ public:
 
 private:
     u32 SetUp(const OfferedFormat& format, const HostPicture& picture, bool encode);
+    // One more component through the plug-in's class factory.
+    bool CreateComponent(Ref<ICodec>* to);
+    // The component of a direction: the decoder once there is one.
+    ICodec* ComponentFor(bool encode) const { return !encode && decoder_ ? decoder_.Get() : codec_.Get(); }
 
     PluginModule plugin_;  // declared first: unloaded after the host
     StandInHost host_;
     Ref<ICodec> codec_;
+    Ref<ICodec> decoder_;  // AddDecoder's component, if any
+    ICodec* last_ = nullptr;  // the component of the last set-up or frame
     std::vector<Ref<IDataFormat>> offered_;  // copies of the listed formats, in list order
     std::vector<OfferedFormat> formats_;
     Ref<IDataFormat> uncompressed_;

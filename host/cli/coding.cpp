@@ -1051,54 +1051,68 @@ int CommandRoundtrip(const std::string& pluginPath, const std::vector<std::strin
     std::printf("%s/%u (id %u): %ux%u %s, field order %u\n", s.format->name.c_str(),
                 standin::StandardLines(s.format->signalStandard), s.format->vcId, p.width, p.lines,
                 o.pixFmt.c_str(), p.fieldOrder);
-    // All frames are encoded first, then all decoded: one set-up for each
-    // direction, so the rate control runs over the frames as a host's would.
-    // From INPUT: every frame, or the first --frames of them.
-    std::vector<std::vector<u8>> sources, frames;
+    // Each frame is encoded, decoded and compared before the next is read, so
+    // memory stays that of one frame. The decodes go to a second component:
+    // the encode keeps its one set-up, so the rate control runs over the
+    // frames as a host's would. From INPUT: every frame, or the first
+    // --frames of them.
+    if (!s.session->AddDecoder()) {
+        std::fprintf(stderr, "orvu-host roundtrip: %s\n", s.session->Error().c_str());
+        CloseInput(in);
+        return 1;
+    }
+    if (const int st = SetUpCoding("roundtrip", o, false, &s)) {
+        CloseInput(in);
+        return st;
+    }
     std::vector<u8> source(p.frameBytes), decoded(p.frameBytes), coded(kCompressedCapacity);
     std::unique_ptr<standin::TestPicture> picture;  // without INPUT
+    int status = 0;
     for (u32 frame = 0; (in != nullptr && !o.framesGiven) || frame < o.frames; ++frame) {
         if (in != nullptr) {
+            errno = 0;
             const size_t got = std::fread(source.data(), 1, source.size(), in);
+            if (got != source.size() && std::ferror(in) != 0) {
+                std::fprintf(stderr, "orvu-host roundtrip: %s: frame %u could not be read: %s\n",
+                             o.files[0].c_str(), frame + 1, std::strerror(errno != 0 ? errno : EIO));
+                status = 1;
+                break;
+            }
             if (got == 0 && frame > 0) break;
             if (got != source.size()) {
                 std::fprintf(stderr, "orvu-host roundtrip: %s: frame %u is short: %zu of %u bytes\n",
                              o.files[0].c_str(), frame + 1, got, p.frameBytes);
-                CloseInput(in);
-                return 1;
+                status = 1;
+                break;
             }
         } else {
             if (picture == nullptr) picture = std::make_unique<standin::TestPicture>(p.width, p.lines);
             picture->Fill(source.data(), p.rowBytes, p.componentOrder, frame);
         }
         u32 written = 0;
-        const u32 r = s.session->Encode(source.data(), p.frameBytes, coded.data(), u32(coded.size()), &written);
+        u32 r = s.session->Encode(source.data(), p.frameBytes, coded.data(), u32(coded.size()), &written);
         if (r != 0) {
             std::fprintf(stderr, "orvu-host roundtrip: frame %u: encode failed: %s\n", frame + 1,
                          WhyFrameFailed(*s.session, r).c_str());
-            CloseInput(in);
-            return 1;
+            status = 1;
+            break;
         }
-        sources.push_back(source);
-        frames.emplace_back(coded.begin(), coded.begin() + written);
-    }
-    CloseInput(in);
-    if (const int st = SetUpCoding("roundtrip", o, false, &s)) return st;
-    for (size_t frame = 0; frame < frames.size(); ++frame) {
-        const std::vector<u8>& c = frames[frame];
-        const u32 r = s.session->Decode(c.data(), u32(c.size()), decoded.data(), p.frameBytes);
+        r = s.session->Decode(coded.data(), written, decoded.data(), p.frameBytes);
         if (r != 0) {
-            std::fprintf(stderr, "orvu-host roundtrip: frame %zu: decode failed: %s\n", frame + 1,
+            std::fprintf(stderr, "orvu-host roundtrip: frame %u: decode failed: %s\n", frame + 1,
                          WhyFrameFailed(*s.session, r).c_str());
-            return 1;
+            status = 1;
+            break;
         }
-        const standin::PicturePsnr q = standin::ComparePictures(sources[frame].data(), decoded.data(),
-                                                                p.width, p.lines, p.rowBytes, p.componentOrder);
-        std::printf("frame %zu:", frame + 1);
-        const std::vector<u32> sizes = FieldSizes(c.data(), u32(c.size()), s.format->fieldCount);
+        const standin::PicturePsnr q = standin::ComparePictures(source.data(), decoded.data(), p.width, p.lines,
+                                                                p.rowBytes, p.componentOrder);
+        std::printf("frame %u:", frame + 1);
+        const std::vector<u32> sizes = FieldSizes(coded.data(), written, s.format->fieldCount);
         for (size_t f = 0; f < sizes.size(); ++f) std::printf(" field %zu %u bytes,", f + 1, sizes[f]);
         std::printf(" PSNR Y %.2f dB, Cb %.2f dB, Cr %.2f dB\n", q.y, q.cb, q.cr);
     }
+    CloseInput(in);
+    if (status != 0) return status;
     return s.session->Finish() ? 0 : 1;
 }
 

@@ -51,12 +51,23 @@
 #             status 1); files joined end to end are no break
 #   messages  decode of an empty, a 1-byte and a plain JPEG input says what
 #             the input is; the limit of --frames
+#   roundtrip_limit  roundtrip --frames 1000 under a 600 MB address-space
+#             limit: every frame is coded and told (a frame at a time, none
+#             kept; SANITIZE set: skipped, the limit cannot hold there)
+#   roundtrip_large  a raw input file of a few hundred frames: the peak
+#             memory is that of a 3-frame input, every frame is told
+#   roundtrip_short  an input whose last frame is short: the lines of the
+#             whole frames, as for those frames alone, then the short frame
+#   roundtrip_read   a read that fails (at the start, where a frame starts,
+#             inside one) is told with the system's reason after the lines of
+#             the frames read whole
 #   ffmpeg    the README's "With ffmpeg" commands, run as written (FFMPEG is
 #             the program, README the file): each ffmpegX.yuv they make
 #             is within 1 of orvu-host decode's orvuX.yuv
 # Checks that need what a platform lacks say so and are left out; a mode that
 # cannot run at all prints "SKIPPED:" with the reason.
-#   cmake -DPROGRAM=... [-DEMULATOR=...] -DWORK=folder -DMODE=... [-DFFMPEG=... -DREADME=... -DHOOK=...]
+#   cmake -DPROGRAM=... [-DEMULATOR=...] -DWORK=folder -DMODE=... [-DFFMPEG=... -DREADME=... -DHOOK=...
+#         -DSANITIZE=ON]
 #         -P cli_files.cmake
 cmake_policy(SET CMP0054 NEW)
 file(REMOVE_RECURSE ${WORK})
@@ -1237,6 +1248,152 @@ elseif(MODE STREQUAL "ffmpeg")
     endif()
     message(STATUS "${name}: within ${most} of ${ours}")
   endforeach()
+elseif(MODE MATCHES "^roundtrip_")
+  # 15:1s/525: one 352-pixel field, the cheapest to code of the 720x486 host
+  # pictures (raw525 bytes a frame).
+  set(format 15:1s/525)
+  # The frame lines of roundtrip's output, and how many.
+  function(frame_lines text var count)
+    string(REGEX MATCHALL "frame [0-9]+: [^\n]*\n" lines "${text}")
+    list(LENGTH lines n)
+    string(JOIN "" joined ${lines})
+    set(${var} "${joined}" PARENT_SCOPE)
+    set(${count} ${n} PARENT_SCOPE)
+  endfunction()
+  if(MODE STREQUAL "roundtrip_limit")
+    if(windows)
+      message(STATUS "SKIPPED: an address-space limit (ulimit -v) is a setting of Linux processes, and Wine "
+                     "needs more address space than the limit leaves")
+      return()
+    endif()
+    if(SANITIZE)
+      message(STATUS "SKIPPED: the address sanitizer reserves terabytes of address space, so an address-space "
+                     "limit (ulimit -v) stops any program built with it")
+      return()
+    endif()
+    sh("ulimit -v 600000 && echo limited")
+    if(NOT status EQUAL 0 OR NOT out MATCHES "limited")
+      message(STATUS "SKIPPED: this shell cannot set an address-space limit (ulimit -v): ${err}")
+      return()
+    endif()
+    # 1000 source frames alone are 700 MB.
+    sh("ulimit -v 600000 && exec ${RUN} roundtrip --format ${format} --frames 1000")
+    frame_lines("${out}" lines count)
+    if(NOT status EQUAL 0 OR NOT count EQUAL 1000)
+      message(FATAL_ERROR "roundtrip --frames 1000 under a 600 MB address-space limit: exit status ${status}, "
+                          "${count} frames told:\n${err}")
+    endif()
+    expect_match("${out}" "\nframe 1000: field 1 [0-9]+ bytes, PSNR Y [0-9.]+ dB, Cb [0-9.]+ dB, Cr [0-9.]+ dB\n$"
+                 "the last of 1000 frames")
+  elseif(MODE STREQUAL "roundtrip_large")
+    # Peak memory (resident, KiB) of a command, its standard output into
+    # lines.txt: getrusage in a wrapper, else GNU time.
+    find_program(PYTHON3 python3)
+    if(PYTHON3)
+      file(WRITE ${WORK}/peak.py
+           "import resource, subprocess, sys\n"
+           "r = subprocess.call(sys.argv[1:], stdout=open('lines.txt', 'wb'))\n"
+           "sys.stderr.write('peak %d KiB\\n' % resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n"
+           "sys.exit(r)\n")
+      set(peak "${PYTHON3} peak.py")
+    elseif(EXISTS /usr/bin/time)
+      file(WRITE ${WORK}/peak.sh "exec \"$@\" > lines.txt\n")
+      set(peak "/usr/bin/time -f 'peak %M KiB' sh peak.sh")
+    else()
+      message(STATUS "SKIPPED: neither python3 nor GNU time (/usr/bin/time) to measure the peak memory")
+      return()
+    endif()
+    set(frames 200)
+    run(OK picture --format ${format} --frames ${frames} big.yuv)
+    math(EXPR bytes "${frames} * ${raw525}")
+    expect_size(big.yuv ${bytes} "picture --frames ${frames}")
+    raw_frames(three.yuv big.yuv ${raw525} 1 2 3)
+    foreach(input three big)
+      sh("${peak} ${RUN} roundtrip --format ${format} ${input}.yuv")
+      if(NOT status EQUAL 0 OR NOT err MATCHES "peak ([0-9]+) KiB")
+        message(FATAL_ERROR "roundtrip of ${input}.yuv (${status}), or no peak memory:\n${err}")
+      endif()
+      set(${input}Peak ${CMAKE_MATCH_1})
+      file(READ ${WORK}/lines.txt text)
+      string(REPLACE "\r" "" text "${text}")
+      frame_lines("${text}" ${input}Lines ${input}Count)
+    endforeach()
+    file(REMOVE ${WORK}/big.yuv)
+    if(NOT bigCount EQUAL frames OR NOT threeCount EQUAL 3)
+      message(FATAL_ERROR "roundtrip told ${bigCount} of ${frames} and ${threeCount} of 3 frames")
+    endif()
+    string(FIND "${bigLines}" "${threeLines}" at)
+    if(NOT at EQUAL 0)
+      message(FATAL_ERROR "the first 3 frames of a ${frames}-frame input are told otherwise than those of a "
+                          "3-frame input:\n${threeLines}")
+    endif()
+    # The input's frames alone are 140 MB; 32 MB more than for 3 frames is
+    # room for the allocator's and the system's own variation.
+    math(EXPR grown "${bigPeak} - ${threePeak}")
+    message(STATUS "peak memory: ${threePeak} KiB for 3 frames, ${bigPeak} KiB for ${frames}")
+    if(grown GREATER 32768)
+      message(FATAL_ERROR "roundtrip of ${frames} frames peaks ${grown} KiB above that of 3 frames "
+                          "(${bigPeak} KiB, ${threePeak} KiB): memory grows with the input")
+    endif()
+  elseif(MODE STREQUAL "roundtrip_short")
+    run(OK picture --format ${format} --frames 4 src.yuv)
+    run(OK roundtrip --format ${format} --frames 3 src.yuv)
+    frame_lines("${out}" whole count)
+    # Three whole frames and 1000 bytes of a fourth, from a file and from a pipe.
+    math(EXPR bytes "3 * ${raw525} + 1000")
+    sh("head -c ${bytes} src.yuv > short.yuv")
+    foreach(input "short.yuv" "-")
+      sh("${RUN} roundtrip --format ${format} ${input} < short.yuv")
+      frame_lines("${out}" lines count)
+      if(NOT status EQUAL 1 OR NOT lines STREQUAL whole)
+        message(FATAL_ERROR "roundtrip of ${input}, whose last frame is short: exit status ${status}, and\n"
+                            "${lines}told, not the whole frames'\n${whole}${err}")
+      endif()
+      expect_match("${err}" "^orvu-host roundtrip: ${input}: frame 4 is short: 1000 of ${raw525} bytes\n$"
+                   "roundtrip of ${input}, whose last frame is short")
+    endforeach()
+  elseif(MODE STREQUAL "roundtrip_read")
+    if(windows)
+      message(STATUS "SKIPPED: a read that fails (/proc/self/mem, a mapping's end) is made with Linux files, "
+                     "which a Windows program under Wine reads otherwise")
+      return()
+    endif()
+    run(OK picture --format ${format} --frames 3 src.yuv)
+    run(OK roundtrip --format ${format} src.yuv)
+    string(REGEX MATCHALL "frame [0-9]+: [^\n]*\n" all "${out}")
+    list(GET all 0 line1)
+    list(GET all 1 line2)
+    # At the start: no frame line, frame 1 named with the reason.
+    run(FAIL roundtrip --format ${format} /proc/self/mem)
+    frame_lines("${out}" lines count)
+    if(NOT status EQUAL 1 OR NOT count EQUAL 0)
+      message(FATAL_ERROR "roundtrip of an input that cannot be read: exit status ${status}, frames told:\n${out}")
+    endif()
+    expect_match("${err}" "^orvu-host roundtrip: /proc/self/mem: frame 1 could not be read: Input/output error\n$"
+                 "roundtrip of an input that cannot be read")
+    # Where frame 3 starts, and inside frame 2: the frames read whole are told.
+    find_program(PYTHON3 python3)
+    if(NOT PYTHON3)
+      message(STATUS "a read that fails inside the input left out: no python3")
+      return()
+    endif()
+    math(EXPR third "2 * ${raw525}")
+    foreach(case "${third};3;${line1}${line2}" "1000000;2;${line1}")
+      list(GET case 0 bytes)
+      list(GET case 1 frame)
+      list(GET case 2 before)
+      sh("${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/read_fails_at.py ${bytes} src.yuv ${PROGRAM} roundtrip --format ${format} -")
+      frame_lines("${out}" lines count)
+      if(NOT status EQUAL 1 OR NOT lines STREQUAL before)
+        message(FATAL_ERROR "roundtrip of an input whose read fails after ${bytes} bytes: exit status ${status}, "
+                            "and\n${lines}told, not\n${before}")
+      endif()
+      expect_match("${err}" "^orvu-host roundtrip: -: frame ${frame} could not be read: Input/output error\n$"
+                   "roundtrip of an input whose read fails after ${bytes} bytes")
+    endforeach()
+  else()
+    message(FATAL_ERROR "unknown MODE ${MODE}")
+  endif()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

@@ -355,6 +355,49 @@ TEST_F(FramesThroughProcess, RepeatedSetUpsReuseTheComponent) {
     }
 }
 
+// A second component takes the decodes (AddDecoder): frames decoded between
+// the encodes leave the encoder's set-up and rate control alone, so the coded
+// frames are byte for byte those of the encodes alone, and each decodes as it
+// does after a decode set-up of the one component. A failed decode's engine
+// code is the decoder's.
+TEST_F(FramesThroughProcess, DecodesBetweenEncodesGoToASecondComponent) {
+    const OfferedFormat& f = Format("20:1/525");
+    const HostPicture p = Picture(f);
+    constexpr u32 kFrames = 4;
+    std::vector<std::vector<u8>> pictures, alone, decodedAlone;
+    std::vector<u8> coded(kCapacity), decoded(p.frameBytes);
+    ASSERT_EQ(session.SetUpEncode(f, p), 0u) << session.DebugLog();
+    for (u32 n = 0; n < kFrames; ++n) {
+        pictures.emplace_back(p.frameBytes);
+        standin::FillTestPicture(pictures.back().data(), p.width, p.lines, p.rowBytes, p.componentOrder, n);
+        u32 written = 0;
+        ASSERT_EQ(session.Encode(pictures.back().data(), p.frameBytes, coded.data(), kCapacity, &written), 0u);
+        alone.emplace_back(coded.begin(), coded.begin() + written);
+    }
+    ASSERT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+    for (const std::vector<u8>& c : alone) {
+        ASSERT_EQ(session.Decode(c.data(), u32(c.size()), decoded.data(), p.frameBytes), 0u);
+        decodedAlone.push_back(decoded);
+    }
+    const u32 live = session.Host().LiveObjects();
+
+    ASSERT_TRUE(session.AddDecoder()) << session.Error();
+    EXPECT_GT(session.Host().LiveObjects(), live);
+    ASSERT_EQ(session.SetUpEncode(f, p), 0u) << session.DebugLog();
+    ASSERT_EQ(session.SetUpDecode(f, p), 0u) << session.DebugLog();
+    for (u32 n = 0; n < kFrames; ++n) {
+        SCOPED_TRACE(n);
+        u32 written = 0;
+        ASSERT_EQ(session.Encode(pictures[n].data(), p.frameBytes, coded.data(), kCapacity, &written), 0u);
+        EXPECT_EQ(std::vector<u8>(coded.begin(), coded.begin() + written), alone[n]);
+        ASSERT_EQ(session.Decode(coded.data(), written, decoded.data(), p.frameBytes), 0u);
+        EXPECT_EQ(decoded, decodedAlone[n]);
+    }
+    EXPECT_EQ(session.LastEngineError(), 0);
+    EXPECT_NE(session.Decode(alone[0].data(), 1000, decoded.data(), p.frameBytes), 0u);
+    EXPECT_NE(session.LastEngineError(), 0);
+}
+
 #if ORVU_TEST_HAVE_LIBJPEG
 namespace {
 
