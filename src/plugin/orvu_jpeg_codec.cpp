@@ -78,8 +78,18 @@ i32 OrvuJPEGCodec::EncodeFrame(u8* src, u8* dst, u32 srcBytes, u32 dstBytes, u32
     u32 localOut = 0;
     u32* out = outBytes != nullptr ? outBytes : &localOut;
     engine->SetLastError(kJpegOk);
+    // The field chain names the field written before this frame: each pass
+    // starts from it, and a frame that fails leaves it as it was, since none
+    // of its fields reaches the host. The quantiser scale is not restored:
+    // the second pass codes with the scale the first pass adjusted.
+    const u32 chain = engine->previousFieldBytes;
     const i32 r = EncodeWithSecondPass(
-        [&](u32* bytes) { return engine->EncodeFrame(src, srcBytes, dst, dstBytes, bytes); }, out);
+        [&](u32* bytes) {
+            engine->previousFieldBytes = chain;
+            return engine->EncodeFrame(src, srcBytes, dst, dstBytes, bytes);
+        },
+        out);
+    if (r != kJpegOk) engine->previousFieldBytes = chain;
     engine->SetLastError(r);
     return r;
 }

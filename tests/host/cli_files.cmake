@@ -49,6 +49,10 @@
 #             before a joined file; on a pipe or where the count cannot end,
 #             the break is reported with the frames after it unchecked (exit
 #             status 1); files joined end to end are no break
+#   cap       frames over the frame cap (coded a second time) in a one-field
+#             and a two-field format: every field's chain value names the
+#             field written before it (the first 0), also after a frame whose
+#             second pass failed; the files decode with exit status 0
 #   messages  decode of an empty, a 1-byte and a plain JPEG input says what
 #             the input is; the limit of --frames
 #   roundtrip_limit  roundtrip --frames 1000 under a 600 MB address-space
@@ -232,6 +236,56 @@ function(raw_frames dst name bytes)
   endforeach()
   string(APPEND command "} > ${dst}\n")
   sh("${command}")
+endfunction()
+
+# Raw frames of 720-pixel lines, `lines` each, one per kind listed: "flat"
+# (every byte 128) or "stripesN" (diagonal stripes of 0 and 255, N pixels
+# wide: pixel x of line y is 255 when (x + y) / N is odd, both of its bytes).
+function(stripe_frames dst lines)
+  math(EXPR frame "${lines} * 1440")
+  set(command "")
+  foreach(kind ${ARGN})
+    if(kind STREQUAL "flat")
+      string(APPEND command "head -c ${frame} /dev/zero | tr '\\000' '\\200' >> ${dst}\n")
+    elseif(kind MATCHES "^stripes([0-9]+)$")
+      set(n ${CMAKE_MATCH_1})
+      math(EXPR half "2 * ${n}")
+      math(EXPR units "720 / (2 * ${n}) + 2")
+      math(EXPR last "2 * ${n} - 1")
+      # Line y is the line of stripes from pixel y on: 2N lines repeat.
+      string(APPEND command "head -c ${half} /dev/zero > unit.raw\nhead -c ${half} /dev/zero | tr '\\000' '\\377' >> unit.raw\n"
+             "for i in $(seq ${units})\ndo cat unit.raw\ndone > base.raw\n"
+             "for s in $(seq 0 ${last})\ndo tail -c +$((2 * s + 1)) base.raw | head -c 1440\ndone > period.raw\n"
+             "for i in $(seq ${lines})\ndo cat period.raw\ndone | head -c ${frame} >> ${dst}\n")
+    else()
+      message(FATAL_ERROR "stripe_frames: no kind ${kind}")
+    endif()
+  endforeach()
+  file(REMOVE ${WORK}/${dst})
+  sh("${command}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "stripe_frames ${dst}: ${err}")
+  endif()
+endfunction()
+
+# Each field of a compressed file names the size of the field before it in
+# its comment segment (offset 31), the first field 0.
+function(expect_chain name what)
+  field_list(${name} fields)
+  set(before 0)
+  set(i 0)
+  foreach(field ${fields})
+    string(REPLACE ":" ";" field "${field}")
+    list(GET field 0 offset)
+    list(GET field 1 size)
+    math(EXPR at "${offset} + 31")
+    read_u32(${name} ${at} named)
+    if(NOT named EQUAL before)
+      message(FATAL_ERROR "${what}: field ${i} of ${name} names ${named} bytes, the field before it has ${before}")
+    endif()
+    set(before ${size})
+    math(EXPR i "${i} + 1")
+  endforeach()
 endfunction()
 
 # Four frames of the test picture, raw (525 lines, 720x486) and as 2:1/525.
@@ -1120,6 +1174,46 @@ elseif(MODE STREQUAL "chain")
     message(FATAL_ERROR "files joined end to end reported as a break:\n${err}")
   endif()
   expect_same(joined.yuv twice.yuv "decode of two files joined end to end")
+
+elseif(MODE STREQUAL "cap")
+  # Stripes code above the frame cap of 512,000 bytes in the first pass, so
+  # the frame is coded again with the scale that pass raised. Each case:
+  # format, raw lines, frames, the number of frames written, what it shows.
+  foreach(case "98/525;486;stripes3 stripes3 stripes3;3;one field, the first frame coded twice"
+               "98/525;486;flat stripes2 flat;3;one field, a later frame coded twice"
+               "98/525;486;flat stripes3 stripes3;2;one field, the second pass of frame 2 still too large"
+               "76/525;486;flat stripes3 stripes3;3;two fields, frame 2 coded twice"
+               "76/625;576;stripes3 flat stripes4;3;two fields, frames 1 and 3 coded twice")
+    list(GET case 0 format)
+    list(GET case 1 lines)
+    list(GET case 2 kinds)
+    list(GET case 3 written)
+    list(GET case 4 what)
+    string(REPLACE " " ";" kinds "${kinds}")
+    list(LENGTH kinds count)
+    stripe_frames(cap.yuv ${lines} ${kinds})
+    if(written EQUAL count)
+      run(OK encode --format ${format} cap.yuv cap.mjpg)
+    else()
+      run(FAIL encode --format ${format} cap.yuv cap.mjpg)
+      expect_match("${err}" "frame 2 failed: the coded frame is larger than the codec allows" "${what}")
+    endif()
+    expect_match("${err}" "encoded ${written} frames" "${what}")
+    expect_chain(cap.mjpg "${what}")
+    run(OK decode cap.mjpg back.yuv)
+    if(err MATCHES "missing|breaks|skipped")
+      message(FATAL_ERROR "${what}: the decode reports a break:\n${err}")
+    endif()
+    expect_match("${err}" "decoded ${written} frames" "${what}")
+  endforeach()
+  # A file of one such frame joined after another file is no break.
+  stripe_frames(one.yuv 486 stripes3)
+  run(OK encode --format 98/525 one.yuv one.mjpg)
+  stripe_frames(two.yuv 486 flat flat)
+  run(OK encode --format 98/525 two.yuv two.mjpg)
+  sh("cat two.mjpg one.mjpg > joined.mjpg")
+  run(OK decode joined.mjpg back.yuv)
+  expect_match("${err}" "decoded 3 frames" "one frame coded twice, joined after another file")
 
 elseif(MODE STREQUAL "messages")
   make_files()

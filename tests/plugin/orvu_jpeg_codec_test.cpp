@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../jpeg/jpeg_test_support.h"
@@ -201,13 +202,124 @@ TEST(OrvuJPEGCodecSecondPass, ALargeFrameIsCodedAgainWithTheRaisedScale) {
             EXPECT_EQ(result, 0);
             EXPECT_LE(out, kMaxEncodedFrameBytes);
             EXPECT_EQ(Big32(dst.data() + 12), out);
-            EXPECT_EQ(Big32(dst.data() + 31), first);  // coded after the first pass
+            EXPECT_EQ(Big32(dst.data() + 31), 0u);  // the first field of the coder
         } else {
             EXPECT_EQ(result, -5);
             EXPECT_GT(out, kMaxEncodedFrameBytes);
         }
         EXPECT_EQ(c.codec.GetLastError(), result);
     }
+}
+
+namespace {
+
+// A frame of 720-pixel lines: flat (every byte 128) for width 0, otherwise
+// diagonal stripes of 0 and 255 `width` pixels wide, which code above the
+// frame cap in a first pass.
+void FillStripes(u8* p, std::size_t lines, u32 width) {
+    for (std::size_t y = 0; y < lines; ++y)
+        for (u32 x = 0; x < 720; ++x) {
+            const u8 v = width == 0 ? 128 : (((x + y) / width) % 2 != 0 ? 255 : 0);
+            p[y * 1440 + 2 * x] = p[y * 1440 + 2 * x + 1] = v;
+        }
+}
+
+// Checks that each field of a frame names the size of the field before it;
+// returns the size of the frame's last field.
+u32 CheckChain(const u8* frame, u32 bytes, u32 before, const std::string& what) {
+    for (u32 at = 0, n = 0; at < bytes; ++n) {
+        const u32 size = Big32(frame + at + 12);
+        EXPECT_EQ(Big32(frame + at + 31), before) << what << ", field " << n;
+        if (size == 0 || size > bytes - at) {
+            ADD_FAILURE() << what << ": field " << n << " of " << size << " bytes";
+            break;
+        }
+        before = size;
+        at += size;
+    }
+    return before;
+}
+
+constexpr std::size_t kLines = 608;  // enough for every raster
+constexpr u32 kCapacity = 2u << 20;
+
+}  // namespace
+
+// The field chain across frames coded twice, in one-field and two-field
+// formats: every pass starts from the field handed out before the frame
+// (none after a set-up: 0), and a frame that fails hands out nothing and
+// leaves the chain as it was.
+TEST(OrvuJPEGCodecSecondPass, TheFieldChainNamesTheFieldHandedOutBefore) {
+    struct Case {
+        u32 id, standard;
+        std::vector<u32> frames;  // stripe width of each frame, 0 flat
+        std::vector<i32> results;
+    } cases[] = {
+        {98, 2, {3, 3, 3}, {-5, 0, 0}},
+        {98, 2, {4, 0, 4, 0}, {0, 0, -5, 0}},
+        {98, 8, {2, 2, 0}, {0, 0, 0}},
+        {97, 2, {3, 3, 0}, {0, 0, 0}},
+        {98, 2, {0, 2, 0}, {0, 0, 0}},
+        {98, 2, {0, 3, 3}, {0, -5, 0}},
+        {98, 8, {0, 3, 0}, {0, -5, 0}},
+        {76, 2, {0, 3, 3}, {0, 0, 0}},
+        {76, 8, {3, 0, 4}, {0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        const std::string what = "id " + std::to_string(k.id) + "/" + std::to_string(k.standard);
+        Codec c, probe;
+        ASSERT_EQ(c.Init(k.id, k.standard, 2), 0);
+        ASSERT_EQ(probe.Init(k.id, k.standard, 2), 0);
+        GuardedBuffer src(kLines * 1440), dst(kCapacity);
+        u32 before = 0;
+        bool probed = false;
+        for (std::size_t f = 0; f < k.frames.size(); ++f) {
+            FillStripes(src.data(), kLines, k.frames[f]);
+            if (!probed) {
+                // Up to the first frame of stripes the probe codes as the
+                // codec does; that frame's first pass is over the cap.
+                u32 first = 0;
+                if (k.frames[f] != 0) {
+                    ASSERT_EQ(probe.engine().EncodeFrame(src.data(), static_cast<u32>(src.size()), dst.data(), kCapacity, &first), 0);
+                    EXPECT_GT(first, kMaxEncodedFrameBytes) << what << ", frame " << f + 1;
+                    probed = true;
+                } else {
+                    ASSERT_EQ(probe.codec.EncodeFrame(src.data(), dst.data(), static_cast<u32>(src.size()), kCapacity, &first), 0);
+                }
+            }
+            u32 out = 0;
+            const i32 r = c.codec.EncodeFrame(src.data(), dst.data(), static_cast<u32>(src.size()), kCapacity, &out);
+            ASSERT_EQ(r, k.results[f]) << what << ", frame " << f + 1;
+            if (r == 0) before = CheckChain(dst.data(), out, before, what + ", frame " + std::to_string(f + 1));
+        }
+        EXPECT_TRUE(probed) << what;
+        EXPECT_TRUE(dst.GuardsIntact());
+    }
+}
+
+// A two-field frame whose second field does not fit the destination (in
+// either pass) hands out nothing: the next frame names the field before it.
+TEST(OrvuJPEGCodecSecondPass, AFrameThatDoesNotFitLeavesTheFieldChain) {
+    Codec c;
+    ASSERT_EQ(c.Init(76, 2, 2), 0);
+    GuardedBuffer src(kLines * 1440), dst(kCapacity);
+    // The first field flat, the second striped: far larger.
+    FillStripes(src.data(), kLines, 16);
+    for (std::size_t y = 1; y < kLines; y += 2) std::memset(src.data() + y * 1440, 128, 1440);
+    u32 out = 0;
+    ASSERT_EQ(c.codec.EncodeFrame(src.data(), dst.data(), static_cast<u32>(src.size()), kCapacity, &out), 0);
+    const u32 last = CheckChain(dst.data(), out, 0, "frame 1");
+    const u32 firstField = Big32(dst.data() + 12);
+    ASSERT_LT(firstField, out);
+    ASSERT_LT(firstField + 20000, last);
+    const u32 small = firstField + 20000;  // the first field fits, the second does not
+    GuardedBuffer tight(small);
+    EXPECT_EQ(c.codec.EncodeFrame(src.data(), tight.data(), static_cast<u32>(src.size()), small, &out), -5);
+    EXPECT_TRUE(tight.GuardsIntact());
+    EXPECT_GT(Big32(tight.data() + 12), 0u);  // its first field was written
+    EXPECT_EQ(c.engine().previousFieldBytes, last);
+    ASSERT_EQ(c.codec.EncodeFrame(src.data(), dst.data(), static_cast<u32>(src.size()), kCapacity, &out), 0);
+    CheckChain(dst.data(), out, last, "frame 3");
 }
 
 // The frame readers on a frame of the encoder, on a plain JPEG stream and on
