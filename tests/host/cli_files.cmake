@@ -400,6 +400,12 @@ elseif(MODE STREQUAL "descriptors")
     list(GET case 0 command)
     list(GET case 1 output)
     list(GET case 2 expected)
+    if(windows AND command MATCHES " >&-")
+      message(STATUS "${command}: left out (the closed descriptors are the Wine process's, not standard "
+                     "handles of the Windows program; Wine started so reports exit status 0 and may stop "
+                     "before the program has finished its output)")
+      continue()
+    endif()
     file(REMOVE ${WORK}/${output})
     sh_run("${command}")
     if(NOT status EQUAL 1)
@@ -426,18 +432,20 @@ elseif(MODE STREQUAL "onefile")
       expect_same(coded.mjpg kept.mjpg "the input after ${command}")
     endforeach()
   endfunction()
-  # Standard input's file as the output; the input as standard output
-  # (appended to), refused before a byte is written.
-  expect_refused("RUN decode - coded.mjpg < coded.mjpg|coded.mjpg: is the input file \\(standard input\\)"
-                 "RUN decode coded.mjpg - >> coded.mjpg|-: standard output is the input file coded.mjpg")
   # The null device as input and output alike is no one file to refuse.
   sh("${RUN} encode --format 76/525 - - < /dev/null > /dev/null")
   expect_match("${err}" "no frame" "encode - - from and to the null device")
   if(windows)
-    message(STATUS "/dev/stdin, /proc/self/fd and symbolic link loops: left out (a Windows program "
-                   "under Wine has no such paths and sees no symbolic links)")
+    message(STATUS "left out: standard input's or output's file as the output, /dev/stdin, /proc/self/fd and symbolic "
+                   "link loops (Wine's standard handles, made from the descriptors it was given, tell no "
+                   "file index, GetFileInformationByHandle failing on them; a Windows program under Wine "
+                   "has no such paths and sees no symbolic links)")
     return()
   endif()
+  # Standard input's file as the output; the input as standard output
+  # (appended to), refused before a byte is written.
+  expect_refused("RUN decode - coded.mjpg < coded.mjpg|coded.mjpg: is the input file \\(standard input\\)"
+                 "RUN decode coded.mjpg - >> coded.mjpg|-: standard output is the input file coded.mjpg")
   # The pipe standard input reads, named as the output: refused, no hang.
   expect_refused("cat coded.mjpg => timeout 60 RUN decode - /dev/stdin|/dev/stdin: is the input file \\(standard input\\)"
                  "cat coded.mjpg => timeout 60 RUN decode - /proc/self/fd/0|/proc/self/fd/0: is the input file \\(standard input\\)"
@@ -467,7 +475,12 @@ elseif(MODE STREQUAL "reasons")
     if(NOT status EQUAL 1)
       message(FATAL_ERROR "${command} > /dev/full: exit status ${status}, not 1:\n${err}")
     endif()
-    expect_match("${err}" "^orvu-host: write error: No space left on device\n$" "${command} > /dev/full")
+    # Wine's answer for a full device is no ENOSPC: there the reason is any.
+    if(windows)
+      expect_match("${err}" "^orvu-host: write error: [^\n]+\n$" "${command} > /dev/full")
+    else()
+      expect_match("${err}" "^orvu-host: write error: No space left on device\n$" "${command} > /dev/full")
+    endif()
   endforeach()
 
 elseif(MODE STREQUAL "writes")
