@@ -383,24 +383,90 @@ std::vector<u32> FieldSizes(const u8* frame, u32 bytes, u32 fieldCount) {
     return sizes;
 }
 
+// The bytes that start every field this codec writes: SOI, the APP0 "AVI1"
+// segment (length 16, the field's size in bytes 10 to 19) and the start of
+// the COM "ORVU" segment (length 61). Where the bytes are not a field, the
+// next field is looked for by these.
+constexpr size_t kFieldStartBytes = 28;
+
+// Whether the bytes at `p` (`available` of them, the rest of the input when
+// fewer than kFieldStartBytes) begin as a field does.
+bool FieldStartAt(const u8* p, size_t available) {
+    static const u8 kSoiApp0[10] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'A', 'V', 'I', '1'};
+    static const u8 kCom[8] = {0xFF, 0xFE, 0x00, 0x3D, 'O', 'R', 'V', 'U'};
+    if (std::memcmp(p, kSoiApp0, std::min<size_t>(available, 10)) != 0) return false;
+    if (available <= 20) return true;
+    return std::memcmp(p + 20, kCom, std::min<size_t>(available - 20, 8)) == 0;
+}
+
+// The first position from `from` on at which a field starts in `bytes`
+// (`size` of them); a start cut short by the end of the bytes counts only
+// when `atEnd` (the input ends there). `size` when there is none.
+size_t FindFieldStart(const u8* bytes, size_t size, size_t from, bool atEnd) {
+    for (size_t at = from; at < size;) {
+        const void* ff = std::memchr(bytes + at, 0xFF, size - at);
+        if (ff == nullptr) break;
+        at = size_t(static_cast<const u8*>(ff) - bytes);
+        const size_t left = size - at;
+        // (a start cut short by the end: at least SOI and the APP0 marker)
+        if ((left >= kFieldStartBytes || (atEnd && left >= 4)) && FieldStartAt(bytes + at, left)) return at;
+        ++at;
+    }
+    return size;
+}
+
+// Whether a field of `size` bytes that starts at `bytes` ends as a field
+// does: with EOI, and with no other field's start inside it.
+bool EndsAsAField(const u8* bytes, size_t size) {
+    return size >= standin::kFieldHeaderBytes && bytes[size - 2] == 0xFF && bytes[size - 1] == 0xD9 &&
+           FindFieldStart(bytes, size - 2, 1, false) == size - 2;
+}
+
+// Decimal digits in groups of three ("2,099,520").
+std::string Grouped(u64 n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
 // Compressed fields read one at a time from a stream, each by the size in its
-// header, so that memory stays that of one frame.
+// header, so that memory stays that of one frame. Bytes that are not a field
+// (no field header, a size that does not end where a field ends, another
+// field's start inside it) are passed over up to the next field start; each
+// such run is kept as the gap before the field after it.
 class FrameReader {
 public:
     // kReadError: the input could not be read (ReadError() tells why).
     enum Status { kField, kEnd, kTruncated, kNotAFrame, kTooLarge, kReadError };
 
+    // A run of bytes passed over as not a field.
+    struct Gap {
+        u64 bytes = 0;
+        u64 at = 0;           // the input offset of its first byte
+        bool headed = false;  // it starts with a field header (of a damaged field)
+        FieldHeader header;   // that header
+    };
+
     explicit FrameReader(std::FILE* in) : in_(in) {}
 
-    // The header of the next field, read ahead and kept for NextField; false
-    // when the input holds none.
+    // The header of the field at the reader's position, read ahead and kept
+    // for NextField; false when the bytes there start no field.
     bool PeekField(FieldHeader* h) {
         Fill(standin::kFieldHeaderBytes);
-        return standin::ReadFieldHeader(pending_.data(), pending_.size(), h);
+        return standin::ReadFieldHeader(Data(), Available(), h);
     }
-    // The bytes read ahead by PeekField: the start of the input before any
-    // field is taken.
-    const std::vector<u8>& Ahead() const { return pending_; }
+    // The bytes read ahead and not yet taken: at the start, the start of the
+    // input.
+    const u8* Data() const { return buffer_.data() + head_; }
+    size_t Available() const { return buffer_.size() - head_; }
+
+    // Passes over bytes up to the next field start (they become the gap
+    // before the next field); false when the input ends first (every byte
+    // left is then in the gap).
+    bool SkipToField() {
+        keepGap_ = true;
+        return PassToField();
+    }
 
     // Everything left, for a headerless format (whose frames carry no sizes:
     // the input is one frame).
@@ -408,48 +474,65 @@ public:
         frame->clear();
         headers->clear();
         Fill(kCompressedCapacity + 1);
-        frame->swap(pending_);
-        pending_.clear();
+        Take(Available(), frame);
         if (frame->empty()) return kEnd;
         FieldHeader h;
         if (standin::ReadFieldHeader(frame->data(), frame->size(), &h)) headers->push_back(h);
         return frame->size() > kCompressedCapacity ? kTooLarge : kField;
     }
 
-    // The next field of a ratio-named frame, appended to `to`. kEnd when the
-    // input has ended before it; kTruncated when it ends inside it (what there
-    // was is appended); kNotAFrame when the bytes are no field.
+    // The next field of a ratio-named frame, appended to `to`, bytes that are
+    // not a field passed over (Gap() tells them). kEnd when the input has
+    // ended before it; kTruncated when it ends inside it (what there was is
+    // appended).
     Status NextField(std::vector<u8>* to, FieldHeader* h) {
-        Fill(standin::kFieldHeaderBytes);
-        *h = FieldHeader();
-        if (error_ != 0) return kReadError;
-        if (pending_.empty()) return kEnd;
-        if (!standin::ReadFieldHeader(pending_.data(), pending_.size(), h)) {
-            // A field start cut short is a truncated field.
-            static const u8 kStart[4] = {0xFF, 0xD8, 0xFF, 0xE0};
-            const bool cut = pending_.size() < standin::kFieldHeaderBytes &&
-                             std::memcmp(pending_.data(), kStart, std::min<size_t>(4, pending_.size())) == 0;
-            Take(pending_.size(), to);
-            return cut ? kTruncated : kNotAFrame;
+        if (!keepGap_) gap_ = Gap();
+        keepGap_ = false;
+        for (;;) {
+            Fill(standin::kFieldHeaderBytes);
+            *h = FieldHeader();
+            if (error_ != 0) return kReadError;
+            if (Available() == 0) return kEnd;
+            const bool header = standin::ReadFieldHeader(Data(), Available(), h);
+            if (Available() < standin::kFieldHeaderBytes) {
+                // A field start cut short by the end is a truncated field.
+                if (header || FieldStartAt(Data(), Available())) {
+                    Take(Available(), to);
+                    return kTruncated;
+                }
+            } else if (header && h->fieldBytes >= standin::kFieldHeaderBytes &&
+                       h->fieldBytes <= kCompressedCapacity) {
+                Fill(h->fieldBytes);
+                if (error_ != 0) return kReadError;
+                if (Available() < h->fieldBytes) {
+                    // The input ends inside the field, unless another field
+                    // starts in what there is.
+                    if (FindFieldStart(Data(), Available(), 1, true) == Available()) {
+                        Take(Available(), to);
+                        return kTruncated;
+                    }
+                } else if (EndsAsAField(Data(), h->fieldBytes)) {
+                    offset_ = position_;
+                    Take(h->fieldBytes, to);
+                    return kField;
+                }
+            }
+            // Not a field here: on to the next field start.
+            if (gap_.bytes == 0) {
+                gap_.at = position_;
+                gap_.headed = header;
+                gap_.header = *h;
+            }
+            Pass(1);
+            PassToField();
         }
-        if (pending_.size() < standin::kFieldHeaderBytes) {
-            Take(pending_.size(), to);
-            return kTruncated;
-        }
-        if (h->fieldBytes < standin::kFieldHeaderBytes) return kNotAFrame;
-        if (to->size() + h->fieldBytes > kCompressedCapacity) return kTooLarge;
-        const size_t start = to->size();
-        Take(pending_.size(), to);
-        const size_t want = start + h->fieldBytes;
-        const size_t had = to->size();
-        to->resize(want);
-        const size_t got = Read(to->data() + had, want - had);
-        if (had + got < want) {
-            to->resize(had + got);
-            return error_ != 0 ? kReadError : kTruncated;
-        }
-        return kField;
     }
+    // The bytes passed over before the field NextField gave last (or before
+    // the end).
+    const Gap& LastGap() const { return gap_; }
+    // The input offset of the field NextField gave last.
+    u64 FieldOffset() const { return offset_; }
+
     u64 BytesRead() const { return bytesRead_; }
     // The errno of a read that failed; 0 while every read worked.
     int ReadError() const { return error_; }
@@ -457,43 +540,63 @@ public:
     // Whether the input is a regular file, whose fields ScanAhead can walk.
     bool CanLookAhead() const { return PlatformRegularFileSize(in_) >= 0; }
     // Walks the headers of the fields after those taken, without taking them:
-    // `visit` gets each field that lies whole in the file, until it answers
-    // false (kField), the file ends where a field would start (kEnd), or the
-    // bytes there are cut short or no field (kTruncated, kNotAFrame; also for
-    // a read that fails). Only headers are read; the input is left where it
-    // was. kNotAFrame when the input is no regular file.
-    Status ScanAhead(const std::function<bool(const FieldHeader&)>& visit) {
+    // `visit` gets each field that lies whole in the file (and whether bytes
+    // that are not a field come before it), until it answers false (kField),
+    // the file ends (kEnd; also after bytes that are not a field: *gapAtEnd),
+    // or it ends inside a field (kTruncated), or a read fails (kReadError,
+    // with ReadError() still 0: the read that takes those bytes tells it).
+    // Only headers and field ends are read; the input is left where it was.
+    // kNotAFrame when the input is no regular file.
+    Status ScanAhead(const std::function<bool(const FieldHeader&, bool gapBefore)>& visit, bool* gapAtEnd) {
+        *gapAtEnd = false;
         const long long size = PlatformRegularFileSize(in_);
         const long long here = size >= 0 ? PlatformTell(in_) : -1;
-        if (here < 0 || u64(here) < pending_.size()) return kNotAFrame;
-        long long at = here - static_cast<long long>(pending_.size());
+        if (here < 0 || u64(here) < Available()) return kNotAFrame;
+        long long at = here - static_cast<long long>(Available());
         std::vector<u8> header(standin::kFieldHeaderBytes);
-        Status result = kNotAFrame;
+        Status result = kTruncated;
+        bool gap = false;
         for (;;) {
             if (at == size) {
                 result = kEnd;
+                *gapAtEnd = gap;
                 break;
             }
-            if (!PlatformSeek(in_, at)) break;
-            const size_t got = std::fread(header.data(), 1, header.size(), in_);
+            const size_t got = PlatformSeek(in_, at) ? std::fread(header.data(), 1, header.size(), in_) : 0;
+            if (got == 0 || std::ferror(in_) != 0) {
+                result = kReadError;
+                break;
+            }
             FieldHeader h;
-            if (got < header.size() || !standin::ReadFieldHeader(header.data(), got, &h)) {
-                static const u8 kStart[4] = {0xFF, 0xD8, 0xFF, 0xE0};
-                if (std::ferror(in_) == 0 && got < header.size() &&
-                    std::memcmp(header.data(), kStart, std::min<size_t>(4, got)) == 0)
-                    result = kTruncated;
+            const bool readable = standin::ReadFieldHeader(header.data(), got, &h);
+            if (readable && got == header.size() && h.fieldBytes >= standin::kFieldHeaderBytes &&
+                u64(size - at) >= h.fieldBytes) {
+                u8 end[2] = {0, 0};
+                if (!PlatformSeek(in_, at + h.fieldBytes - 2) || std::fread(end, 1, 2, in_) != 2) {
+                    result = kReadError;
+                    break;
+                }
+                if (end[0] == 0xFF && end[1] == 0xD9) {
+                    if (!visit(h, gap)) {
+                        result = kField;
+                        break;
+                    }
+                    gap = false;
+                    at += h.fieldBytes;
+                    continue;
+                }
+            }
+            // Not a field: on to the next field start, if there is one.
+            const bool startCut = (readable || FieldStartAt(header.data(), got)) &&
+                                  (got < header.size() || u64(size - at) < h.fieldBytes);
+            const long long next = NextFieldStartInFile(at + 1, size);
+            if (next < 0) {
+                result = kReadError;
                 break;
             }
-            if (h.fieldBytes < standin::kFieldHeaderBytes) break;
-            if (u64(size - at) < h.fieldBytes) {
-                result = kTruncated;
-                break;
-            }
-            if (!visit(h)) {
-                result = kField;
-                break;
-            }
-            at += h.fieldBytes;
+            if (next == size && startCut) break;  // the file ends inside a field
+            gap = true;
+            at = next;
         }
         // A failed read here is left to the read that takes those bytes.
         std::clearerr(in_);
@@ -505,12 +608,58 @@ public:
     }
 
 private:
+    static constexpr size_t kSearchBytes = 64 << 10;
+
+    // The bytes up to the next field start into the gap (see SkipToField).
+    bool PassToField() {
+        for (size_t from = 0;;) {
+            const size_t at = FindFieldStart(Data(), Available(), from, ended_);
+            if (at < Available()) {
+                Pass(at);
+                return true;
+            }
+            if (ended_ || error_ != 0) {
+                Pass(Available());
+                return false;
+            }
+            // A start may begin in the last bytes: they stay for the next look.
+            const size_t keep = std::min(Available(), kFieldStartBytes - 1);
+            Pass(Available() - keep);
+            from = 0;
+            Fill(keep + kSearchBytes);
+        }
+    }
+
+
+    // The offset of the next field start in the file from `from` (`size`
+    // when there is none); -1 when a read fails.
+    long long NextFieldStartInFile(long long from, long long size) {
+        std::vector<u8> chunk(kSearchBytes + kFieldStartBytes);
+        for (long long at = from; at < size;) {
+            if (!PlatformSeek(in_, at)) return -1;
+            const size_t got = std::fread(chunk.data(), 1, chunk.size(), in_);
+            if (std::ferror(in_) != 0) return -1;
+            const bool atEnd = at + static_cast<long long>(got) >= size;
+            const size_t found = FindFieldStart(chunk.data(), got, 0, atEnd);
+            if (found < got) return at + static_cast<long long>(found);
+            if (atEnd || got <= kFieldStartBytes) break;
+            at += static_cast<long long>(got - (kFieldStartBytes - 1));
+        }
+        return size;
+    }
+
+    // Reads until `bytes` are held ahead (or the input ends).
     void Fill(size_t bytes) {
-        if (pending_.size() >= bytes) return;
-        const size_t had = pending_.size();
-        pending_.resize(bytes);
-        const size_t got = Read(pending_.data() + had, bytes - had);
-        pending_.resize(had + got);
+        if (Available() >= bytes || ended_) return;
+        if (head_ != 0) {
+            buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(head_));
+            head_ = 0;
+        }
+        const size_t had = buffer_.size();
+        buffer_.resize(bytes);
+        const size_t got = Read(buffer_.data() + had, bytes - had);
+        buffer_.resize(had + got);
+        if (had + got < bytes) ended_ = true;
     }
     // fread, counting the bytes and keeping the errno of a failure.
     size_t Read(u8* to, size_t bytes) {
@@ -522,12 +671,33 @@ private:
         return got;
     }
     void Take(size_t bytes, std::vector<u8>* to) {
-        to->insert(to->end(), pending_.begin(), pending_.begin() + std::ptrdiff_t(bytes));
-        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(bytes));
+        to->insert(to->end(), Data(), Data() + bytes);
+        Drop(bytes);
+    }
+    // Bytes that are not a field, into the gap.
+    void Pass(size_t bytes) {
+        if (bytes == 0) return;
+        if (gap_.bytes == 0) gap_.at = position_;
+        gap_.bytes += bytes;
+        Drop(bytes);
+    }
+    void Drop(size_t bytes) {
+        head_ += bytes;
+        position_ += bytes;
+        if (head_ == buffer_.size()) {
+            buffer_.clear();
+            head_ = 0;
+        }
     }
 
     std::FILE* in_;
-    std::vector<u8> pending_;
+    std::vector<u8> buffer_;
+    size_t head_ = 0;     // the first byte not yet taken
+    u64 position_ = 0;    // its input offset
+    u64 offset_ = 0;      // the offset of the field taken last
+    bool ended_ = false;  // a read came back short: the input has ended
+    Gap gap_;
+    bool keepGap_ = false;  // the gap of SkipToField is the next field's
     u64 bytesRead_ = 0;
     int error_ = 0;
 };
@@ -537,18 +707,25 @@ private:
 // wrote before it, 0 for a coder's first field (so files joined end to end
 // are no break). From a coder's first field on, its fields alternate first
 // and second. Where the chain breaks, fields were lost, and the fields carry
-// no mark of which of a frame's two they are: the count of fields from the
-// break to the next coder's first field or the end of the file tells it (a
-// coder's output ends with whole frames, so an odd count makes the field
+// no mark of which of a frame's two they are. Where the bytes passed over
+// just before the break were one field (the field after them names a field
+// of their size, or a damaged field's header there names the field before
+// it and its size is the one named), that one field was lost, and its place
+// is the one after the last field taken. Otherwise the count of fields from
+// the break to the next coder's first field or the end of the file tells it
+// (a coder's output ends with whole frames, so an odd count makes the field
 // after the break a second field). A frame whose second field is missing is
 // reported and left out, and so is a second field without its first: every
 // frame written is whole. Counting walks the headers ahead, so it needs a
-// regular file; on a pipe, and where another break or a cut field comes
-// before the count ends, the field after a break is taken as a first field
-// and the message says that the pairing from there on is not checked. A field
-// that names another format than the file's is reported and skipped on its
-// own; the chain passes over it and it is not counted. Fields without a
-// comment segment are not checked.
+// regular file; on a pipe, and where another break, bytes that are not a
+// field or a cut field come before the count ends, the field after a break
+// (or an input's first field that is no coder's first) is taken as a first
+// field and the message says that the pairing from there on is not checked.
+// A field that names the field before it, when the field after it names
+// that same field and not it, was put in from elsewhere: it is reported and
+// skipped. A field that names another format than the file's is reported and
+// skipped on its own; the chain passes over it and it is not counted. Fields
+// without a comment segment are not checked.
 class FramePairer {
 public:
     FramePairer(FrameReader* reader, const std::string& inName, const OfferedFormat& format,
@@ -565,7 +742,19 @@ public:
             const bool haveFirst = !headers->empty();
             const size_t before = frame->size();
             FieldHeader h;
-            FrameReader::Status got = OwnField(frame, &h, haveFirst);
+            FrameReader::Gap gap;
+            FrameReader::Status got = OwnField(frame, &h, haveFirst, &gap);
+            if (got == FrameReader::kEnd && haveFirst && unchecked_) {
+                std::fprintf(stderr, "orvu-host decode: %s: frame %u: the input ends after one whole field of it, "
+                             "which is not written; a coder writes whole frames, so the fields paired unchecked "
+                             "from frame %u on were most likely paired one off, each frame made of two frames' "
+                             "fields\n", inName_.c_str(), number_, uncheckedFrom_);
+                broken_ = true;
+                ++leftOut_;
+                frame->clear();
+                headers->clear();
+                return FrameReader::kEnd;
+            }
             if (got == FrameReader::kEnd && haveFirst) got = FrameReader::kTruncated;
             if (got == FrameReader::kEnd) return got;
             if (got != FrameReader::kField) {
@@ -576,8 +765,27 @@ public:
             const bool fileStart = !haveLast_;
             const bool start = h.hasFormatId && h.previousFieldBytes == 0;
             const bool breaks = !fileStart && h.hasFormatId && !start && h.previousFieldBytes != last_;
+            // The input's first field is no coder's first: fields before it are missing.
+            const bool startsMid = fileStart && h.hasFormatId && !start;
+            if (!fileStart && h.hasFormatId && !start && !breaks && PutInFromElsewhere(h)) {
+                std::fprintf(stderr, "orvu-host decode: %s: %s: skipped the field of %s bytes at offset %s: it "
+                             "names the field before it in the field chain, but the field after it names that "
+                             "same field, not it, so it was put in from elsewhere\n",
+                             inName_.c_str(), Where(haveFirst).c_str(), Grouped(h.fieldBytes).c_str(),
+                             Grouped(reader_->FieldOffset()).c_str());
+                broken_ = true;
+                frame->resize(before);
+                continue;
+            }
+            // One field lost in the bytes passed over just before this one.
+            const bool oneLost =
+                breaks && gap.bytes != 0 &&
+                (gap.bytes == h.previousFieldBytes ||
+                 (gap.headed && gap.header.hasFormatId && !Foreign(gap.header) &&
+                  gap.header.previousFieldBytes == last_ && gap.header.fieldBytes == h.previousFieldBytes));
             haveLast_ = true;
             last_ = h.fieldBytes;
+            if (start) unchecked_ = false;
             if (format_.fieldCount < 2) {
                 ++number_;
                 if (breaks) {
@@ -593,19 +801,27 @@ public:
             Count count;
             if (start) {
                 first = true;
-            } else if (breaks || (fileStart && h.hasFormatId)) {
+            } else if (oneLost) {
+                // The lost field came after the last one taken: the second
+                // field of a frame begun, else a first field.
+                first = haveFirst;
+                unchecked_ = false;
+            } else if (breaks || startsMid) {
                 count = CountFrom(h);
                 first = !count.known || count.fields % 2 == 0;
+                if (count.known) unchecked_ = false;
             }
             if (haveFirst && (start || breaks)) {
                 std::fprintf(stderr, "orvu-host decode: %s: frame %u: its second field is missing (the field "
                              "after its first does not follow it in the field chain); frame %u is not written\n",
                              inName_.c_str(), number_, number_);
-                if (breaks && !count.known)
+                if (breaks && !oneLost && !count.known) {
                     std::fprintf(stderr, "orvu-host decode: %s: after frame %u the pairing cannot be checked (%s): "
                                  "from frame %u on, fields are paired as if that second field alone were lost, "
                                  "so each frame may be made of two frames' fields\n",
                                  inName_.c_str(), number_, count.why, number_ + 1);
+                    Unchecked(number_ + 1);
+                }
                 broken_ = true;
                 ++leftOut_;
                 frame->erase(frame->begin(), frame->begin() + std::ptrdiff_t(before));
@@ -617,13 +833,19 @@ public:
             }
             ++number_;
             if (!first) {
-                std::fprintf(stderr, "orvu-host decode: %s: frame %u: its first field is missing: %s is a second "
-                             "field (%u field%s from it to %s, an odd count); frame %u is not written\n",
-                             inName_.c_str(), number_,
-                             fileStart ? "the input starts with a field that" : "the field after the break in the "
-                                                                                 "field chain",
-                             count.fields, count.fields == 1 ? "" : "s", count.toEnd ? "the end of the file" : "the next coder's first field",
-                             number_);
+                if (oneLost)
+                    std::fprintf(stderr, "orvu-host decode: %s: frame %u: its first field is missing: it was in the "
+                                 "bytes skipped before the field after it, which names it in the field chain and "
+                                 "so is a second field; frame %u is not written\n",
+                                 inName_.c_str(), number_, number_);
+                else
+                    std::fprintf(stderr, "orvu-host decode: %s: frame %u: its first field is missing: %s is a "
+                                 "second field (%u field%s from it to %s, an odd count); frame %u is not written\n",
+                                 inName_.c_str(), number_,
+                                 fileStart ? "the input starts with a field that"
+                                           : "the field after the break in the field chain",
+                                 count.fields, count.fields == 1 ? "" : "s",
+                                 count.toEnd ? "the end of the file" : "the next coder's first field", number_);
                 broken_ = true;
                 ++leftOut_;
                 frame->clear();
@@ -635,12 +857,13 @@ public:
                              inName_.c_str(), number_, count.fields,
                              count.toEnd ? "the end of the file" : "the next coder's first field");
                 broken_ = true;
-            } else if (breaks && !haveFirst) {
+            } else if ((breaks || startsMid) && !haveFirst && !count.known) {
                 std::fprintf(stderr, "orvu-host decode: %s: frame %u: the field chain breaks before it: a first "
                              "field or whole frames are missing, and which cannot be told (%s): from frame %u on, "
                              "fields are paired as if whole frames were lost, so each frame may be made of two "
                              "frames' fields\n",
                              inName_.c_str(), number_, count.why, number_);
+                Unchecked(number_);
                 broken_ = true;
             }
             headers->push_back(h);
@@ -650,13 +873,32 @@ public:
     u32 Number() const { return number_; }
     // Frames reported and left out (a field missing).
     u32 LeftOut() const { return leftOut_; }
-    // Whether a break in the chain, a field of another format or a frame
-    // left out was reported.
+    // Whether a break in the chain, a field of another format, bytes that
+    // are not a field or a frame left out was reported.
     bool Broken() const { return broken_; }
+    // Whether the input held fields of other formats alone (not reported:
+    // the caller refuses the input).
+    bool OnlyForeign() const { return onlyForeign_; }
 
 private:
     bool Foreign(const FieldHeader& h) const {
         return h.hasFormatId && (h.vcId != format_.vcId || h.signalStandard != format_.signalStandard);
+    }
+    std::string Where(bool inFrame) const {
+        return inFrame ? "inside frame " + std::to_string(number_)
+               : number_ == 0 ? std::string("before frame 1")
+                              : "after frame " + std::to_string(number_);
+    }
+    void Unchecked(u32 from) {
+        if (!unchecked_) uncheckedFrom_ = from;
+        unchecked_ = true;
+    }
+    // Whether h, which names the field before it, was put in from elsewhere:
+    // the field right after it names that same field and not h.
+    bool PutInFromElsewhere(const FieldHeader& h) {
+        FieldHeader next;
+        return reader_->PeekField(&next) && next.hasFormatId && !Foreign(next) &&
+               next.previousFieldBytes == h.previousFieldBytes && next.previousFieldBytes != h.fieldBytes;
     }
 
     // The fields of the file's format from one whose place in its frame is
@@ -675,43 +917,63 @@ private:
             return c;
         }
         u32 fields = 1, last = h.fieldBytes;
-        bool coderStart = false, broke = false;
-        const FrameReader::Status end = reader_->ScanAhead([&](const FieldHeader& g) {
-            if (Foreign(g)) return true;
-            if (g.hasFormatId && g.previousFieldBytes == 0) {
-                coderStart = true;
-                return false;
-            }
-            if (g.hasFormatId && g.previousFieldBytes != last) {
-                broke = true;
-                return false;
-            }
-            ++fields;
-            last = g.fieldBytes;
-            return true;
-        });
-        if (end == FrameReader::kEnd || coderStart) {
+        bool coderStart = false, broke = false, gap = false, gapAtEnd = false;
+        const FrameReader::Status end = reader_->ScanAhead(
+            [&](const FieldHeader& g, bool gapBefore) {
+                gap = gap || gapBefore;
+                if (Foreign(g)) return true;
+                if (g.hasFormatId && g.previousFieldBytes == 0) {
+                    coderStart = true;
+                    return false;
+                }
+                if (g.hasFormatId && g.previousFieldBytes != last) {
+                    broke = true;
+                    return false;
+                }
+                // Bytes that are not a field before a field that follows the
+                // chain: none of its fields was lost there.
+                gap = false;
+                ++fields;
+                last = g.fieldBytes;
+                return true;
+            },
+            &gapAtEnd);
+        // Bytes that are not a field just before the end of the count may
+        // have held a field of it.
+        gap = gap || gapAtEnd;
+        if ((end == FrameReader::kEnd || coderStart) && !gap) {
             c.known = true;
             c.fields = fields;
             c.toEnd = !coderStart;
         } else {
             c.why = broke ? "the chain breaks again before the next coder's first field or the end of the file"
+                    : gap ? "bytes that are not a field come before the next coder's first field or the end "
+                            "of the file"
                     : end == FrameReader::kTruncated ? "the file ends inside a field"
-                    : end == FrameReader::kReadError ? "the file could not be read ahead"
-                                                     : "bytes that are no field follow it";
+                                                     : "the file could not be read ahead";
         }
         return c;
     }
 
     // The next field that is not of another format; those before it are
-    // skipped and reported, one line for a run of them.
-    FrameReader::Status OwnField(std::vector<u8>* frame, FieldHeader* h, bool inFrame) {
+    // skipped and reported, one line for a run of them, and so are bytes
+    // that are not a field. *gap: the bytes passed over just before it.
+    FrameReader::Status OwnField(std::vector<u8>* frame, FieldHeader* h, bool inFrame, FrameReader::Gap* gap) {
         u32 skipped = 0;
         FieldHeader foreign;
         FrameReader::Status got;
         for (;;) {
             const size_t before = frame->size();
             got = reader_->NextField(frame, h);
+            *gap = reader_->LastGap();
+            if (gap->bytes != 0) {
+                if (skipped != 0) ReportSkipped(skipped, foreign, inFrame);
+                skipped = 0;
+                std::fprintf(stderr, "orvu-host decode: %s: %s: skipped %" PRIu64 " bytes at offset %s that are "
+                             "not a field\n", inName_.c_str(), Where(inFrame).c_str(), gap->bytes,
+                             Grouped(gap->at).c_str());
+                broken_ = true;
+            }
             if (got != FrameReader::kField || !Foreign(*h)) break;
             frame->resize(before);
             if (skipped != 0 && (h->vcId != foreign.vcId || h->signalStandard != foreign.signalStandard)) {
@@ -721,17 +983,20 @@ private:
             foreign = *h;
             ++skipped;
         }
-        if (skipped != 0) ReportSkipped(skipped, foreign, inFrame);
+        if (got == FrameReader::kEnd && skipped != 0 && !ownSeen_ && !broken_) {
+            onlyForeign_ = true;
+        } else if (skipped != 0) {
+            ReportSkipped(skipped, foreign, inFrame);
+        }
+        if (got != FrameReader::kEnd) ownSeen_ = true;
         return got;
     }
     void ReportSkipped(u32 fields, const FieldHeader& h, bool inFrame) {
         const OfferedFormat* held = standin::FormatOfField(formats_, h);
         const std::string what = held != nullptr ? FormatLabel(*held) : "an unknown format (id " + std::to_string(h.vcId) + ")";
-        const std::string where = inFrame ? "inside frame " + std::to_string(number_)
-                                  : number_ == 0 ? std::string("before frame 1")
-                                                 : "after frame " + std::to_string(number_);
         std::fprintf(stderr, "orvu-host decode: %s: %s: %u field%s of %s, not of %s: skipped\n", inName_.c_str(),
-                     where.c_str(), fields, fields == 1 ? "" : "s", what.c_str(), FormatLabel(format_).c_str());
+                     Where(inFrame).c_str(), fields, fields == 1 ? "" : "s", what.c_str(),
+                     FormatLabel(format_).c_str());
         broken_ = true;
     }
 
@@ -742,6 +1007,10 @@ private:
     u32 number_ = 0;
     u32 leftOut_ = 0;
     bool broken_ = false;
+    bool ownSeen_ = false;      // a field of the file's format was met
+    bool onlyForeign_ = false;
+    bool unchecked_ = false;    // fields are paired unchecked since a break whose side could not be told
+    u32 uncheckedFrom_ = 0;     // the first frame paired unchecked
     bool haveLast_ = false;
     u32 last_ = 0;  // the size of the last field of the file's format
 };
@@ -874,8 +1143,8 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     } closer{in};
     FrameReader reader(in);
     FieldHeader first;
-    const bool headerFrames = reader.PeekField(&first);
-    const std::vector<u8>& ahead = reader.Ahead();
+    bool headerFrames = reader.PeekField(&first);
+    const std::vector<u8> ahead(reader.Data(), reader.Data() + reader.Available());
     if (reader.ReadError() != 0) {
         std::fprintf(stderr, "orvu-host decode: %s: frame 1 could not be read: %s\n", inName.c_str(),
                      std::strerror(reader.ReadError()));
@@ -889,6 +1158,14 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     if (!headerFrames && !headerlessGiven && ahead.size() < 20) {
         std::fprintf(stderr, "orvu-host decode: %s: holds no frame: the input is only %zu byte%s\n",
                      inName.c_str(), ahead.size(), ahead.size() == 1 ? "" : "s");
+        return 1;
+    }
+    // Bytes that are not a field at the start: the field after them is the
+    // first (the bytes are reported with it).
+    if (!headerFrames && !headerlessGiven && reader.SkipToField()) headerFrames = reader.PeekField(&first);
+    if (reader.ReadError() != 0) {
+        std::fprintf(stderr, "orvu-host decode: %s: frame 1 could not be read: %s\n", inName.c_str(),
+                     std::strerror(reader.ReadError()));
         return 1;
     }
     if (!headerFrames && ahead.size() >= 3 && ahead[0] == 0xFF && ahead[1] == 0xD8 && ahead[2] == 0xFF) {
@@ -912,23 +1189,20 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     const OfferedFormat& f = *s.format;
     const bool headerless = standin::IsHeaderlessFormat(f);
     const auto& formats = s.session->Formats();
-    // Frame 1 decides whether this file is of the format at all.
-    if (headerFrames) {
-        const OfferedFormat* held = standin::FormatOfField(formats, first);
-        if (held != nullptr && held != &f) {
-            std::fprintf(stderr, "orvu-host decode: %s holds %s, not %s: give --format %u/%u, or leave --format out\n",
-                         inName.c_str(), FormatLabel(*held).c_str(), FormatLabel(f).c_str(), held->vcId,
-                         standin::StandardLines(held->signalStandard));
-            return 1;
-        }
+    // A first field of the format decides whether it is of the format's size;
+    // a first field of another format is skipped as any such field (the file
+    // is refused when it holds no field of the format at all).
+    const bool foreignFirst = headerFrames && first.hasFormatId &&
+                              (first.vcId != f.vcId || first.signalStandard != f.signalStandard);
+    if (headerFrames && (headerless || !foreignFirst)) {
         const std::string mismatch = headerless ? "holds frames with JPEG field headers of no known format"
                                                 : FrameMismatch({first}, f, formats);
         if (!mismatch.empty()) {
             std::fprintf(stderr, "orvu-host decode: %s: frame 1 %s\n", inName.c_str(), mismatch.c_str());
             return 1;
         }
-    } else if (!headerless) {
-        std::fprintf(stderr, "orvu-host decode: %s: not a compressed frame of %s (no JPEG field header at its start)\n",
+    } else if (!headerFrames && !headerless) {
+        std::fprintf(stderr, "orvu-host decode: %s: not a compressed frame of %s (no field of this codec in it)\n",
                      inName.c_str(), FormatLabel(f).c_str());
         return 1;
     }
@@ -948,7 +1222,8 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
     for (;;) {
         const FrameReader::Status got =
             headerless ? reader.WholeInput(&coded, &headers) : pairer.Next(&coded, &headers);
-        if (got == FrameReader::kReadError || reader.ReadError() != 0) {
+        // (a frame is whole before a read ahead of it that failed)
+        if (got == FrameReader::kReadError || (headerless && reader.ReadError() != 0)) {
             number = headerless ? number + 1 : pairer.Number();
             std::fprintf(stderr, "orvu-host decode: %s: frame %u could not be read: %s\n", inName.c_str(), number,
                          std::strerror(reader.ReadError()));
@@ -961,12 +1236,6 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
             std::fprintf(stderr, "orvu-host decode: %s: frame %u is truncated: the input ends inside field %zu "
                          "(%zu bytes of the frame read)\n",
                          inName.c_str(), number, headers.size(), coded.size());
-            status = 1;
-            break;
-        }
-        if (got == FrameReader::kNotAFrame) {
-            std::fprintf(stderr, "orvu-host decode: %s: frame %u: not a compressed frame of %s\n", inName.c_str(),
-                         number, FormatLabel(f).c_str());
             status = 1;
             break;
         }
@@ -1006,6 +1275,18 @@ int CommandDecode(const std::string& pluginPath, const std::vector<std::string>&
         progress.Frame(frames, reader.BytesRead());
     }
     progress.End(frames, reader.BytesRead());
+    if (pairer.OnlyForeign()) {
+        out.Abandon();
+        const OfferedFormat* held = standin::FormatOfField(formats, first);
+        if (held != nullptr)
+            std::fprintf(stderr, "orvu-host decode: %s holds %s, not %s: give --format %u/%u, or leave --format out\n",
+                         inName.c_str(), FormatLabel(*held).c_str(), FormatLabel(f).c_str(), held->vcId,
+                         standin::StandardLines(held->signalStandard));
+        else
+            std::fprintf(stderr, "orvu-host decode: %s holds an unknown format (id %u), not %s\n", inName.c_str(),
+                         first.vcId, FormatLabel(f).c_str());
+        return 1;
+    }
     failed += pairer.LeftOut();
     if (pairer.Broken()) status = 1;
     if (writeFailed) {

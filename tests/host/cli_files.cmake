@@ -53,6 +53,20 @@
 #             and a two-field format: every field's chain value names the
 #             field written before it (the first 0), also after a frame whose
 #             second pass failed; the files decode with exit status 0
+#   damage    bytes that are not a field (random bytes or zeros put in, zeros
+#             over a field's start, a field's size with one bit flipped, a
+#             file cut inside a field with another appended) are skipped
+#             and reported with their size and offset, decoding goes on,
+#             every intact frame is written as the undamaged file's decode
+#             of it (exit status 1), from a file and from a pipe alike
+#   midstart  an input whose first field is no coder's first, where the fields
+#             cannot be counted (a pipe; a file cut inside its last field):
+#             the pairing is said to be unchecked, exit status 1, no frame
+#             called truncated that is not
+#   putin     a field put in whose chain value names the field before it is
+#             skipped when the field after it names that same field
+#   foreign   with --format, a first field of another format is skipped as
+#             such a field is mid-file
 #   messages  decode of an empty, a 1-byte and a plain JPEG input says what
 #             the input is; the limit of --frames
 #   roundtrip_limit  roundtrip --frames 1000 under a 600 MB address-space
@@ -193,6 +207,51 @@ function(field_list name var)
     math(EXPR at "${at} + ${size}")
   endwhile()
   set(${var} "${fields}" PARENT_SCOPE)
+endfunction()
+
+# A number with its digits in groups of three, as messages give offsets.
+function(grouped n var)
+  set(text "")
+  while(n GREATER_EQUAL 1000)
+    math(EXPR rest "${n} % 1000")
+    math(EXPR n "${n} / 1000")
+    string(LENGTH "${rest}" digits)
+    if(digits EQUAL 1)
+      set(rest "00${rest}")
+    elseif(digits EQUAL 2)
+      set(rest "0${rest}")
+    endif()
+    set(text ",${rest}${text}")
+  endwhile()
+  set(${var} "${n}${text}" PARENT_SCOPE)
+endfunction()
+
+# put_u32(FILE OFFSET VALUE): a big-endian 32-bit number written over the
+# bytes at OFFSET of a file.
+function(put_u32 name offset value)
+  set(bytes "")
+  foreach(shift 24 16 8 0)
+    math(EXPR byte "(${value} >> ${shift}) & 255" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" byte "${byte}")
+    string(APPEND bytes "\\x${byte}")
+  endforeach()
+  sh("printf '${bytes}' | dd of=${name} bs=1 seek=${offset} conv=notrunc 2>/dev/null")
+endfunction()
+
+# damaged_decode(COMMAND SAID UNSAID WHOLE): COMMAND (a decode into out.yuv,
+# run by sh) exits 1, says SAID (a regex), not UNSAID (a regex; "" for none),
+# and writes what the raw file WHOLE holds.
+function(damaged_decode command said unsaid whole)
+  file(REMOVE ${WORK}/out.yuv)
+  sh("${command}")
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "${command}: exit status ${status}, not 1:\n${err}")
+  endif()
+  expect_match("${err}" "${said}" "${command}")
+  if(NOT unsaid STREQUAL "" AND err MATCHES "${unsaid}")
+    message(FATAL_ERROR "${command}: \"${unsaid}\" said:\n${err}")
+  endif()
+  expect_same(out.yuv ${whole} "${command}")
 endfunction()
 
 # join_fields(OUT FILE:I or FILE:I-J ...): a file of the listed fields in that
@@ -954,13 +1013,15 @@ elseif(MODE STREQUAL "format")
 
 elseif(MODE STREQUAL "stream")
   make_files()
-  # The input pipe is held open after frame 1: the first decoded frame must
-  # come out before the input ends (a decode that reads its input whole would
-  # wait for the end). The wait is bounded.
+  # The input pipe is held open after frame 1 and the header of the field
+  # after it (whose chain value confirms frame 1's second field): the first
+  # decoded frame must come out before the input ends (a decode that reads
+  # its input whole would wait for the end). The wait is bounded.
   frame_offset(coded.mjpg 2 second)
-  math(EXPR rest "${second} + 1")
+  math(EXPR held "${second} + 676")
+  math(EXPR rest "${held} + 1")
   sh("mkfifo in.fifo && { ${RUN} decode --format 76/525 - - < in.fifo > streamed.yuv & pid=$!\nexec 3> in.fifo\n"
-     "head -c ${second} coded.mjpg >&3\ni=0\n"
+     "head -c ${held} coded.mjpg >&3\ni=0\n"
      "while test $(wc -c < streamed.yuv) -lt ${raw525} && test $i -lt 600\ndo sleep 0.1\ni=$((i+1))\ndone\n"
      "n=$(wc -c < streamed.yuv)\ntail -c +${rest} coded.mjpg >&3\nexec 3>&-\nwait $pid\necho \"$n $?\"\n}")
   string(STRIP "${out}" got)
@@ -1227,6 +1288,158 @@ elseif(MODE STREQUAL "cap")
   sh("cat two.mjpg one.mjpg > joined.mjpg")
   run(OK decode joined.mjpg back.yuv)
   expect_match("${err}" "decoded 3 frames" "one frame coded twice, joined after another file")
+
+elseif(MODE STREQUAL "damage")
+  # Eight frames of 20:1/525 (fields 0 to 15, two for each frame), as raw
+  # frames of the test picture through encode and decode.
+  run(OK picture --format 82/525 --frames 8 src.yuv)
+  run(OK encode --format 82/525 src.yuv a.mjpg)
+  run(OK decode a.mjpg back.yuv)
+  field_list(a.mjpg fields)
+  foreach(i 6 7 8)
+    list(GET fields ${i} field)
+    string(REPLACE ":" ";" field "${field}")
+    list(GET field 0 at${i})
+    list(GET field 1 size${i})
+  endforeach()
+  math(EXPR inside6 "${at6} + 5000")
+  math(EXPR inside8 "${at8} + 5000")
+  math(EXPR in6 "${at6} + 1")
+  math(EXPR in8 "${inside6} + 1")
+  math(EXPR zeros6 "${size6} + 4096")
+  # Each case: the damaged file, the bytes skipped and where, and the frames
+  # of back.yuv that decode (frame 4 is fields 6 and 7: losing either costs
+  # frame 4 alone).
+  sh("{ head -c ${at6} a.mjpg\nhead -c 1000 /dev/urandom\ntail -c +${in6} a.mjpg\n} > random.mjpg\n"
+     "{ head -c ${inside6} a.mjpg\nhead -c 4096 /dev/zero\ntail -c +${in8} a.mjpg\n} > zeros.mjpg\n"
+     "head -c ${inside8} a.mjpg > cutjoin.mjpg\ncat a.mjpg >> cutjoin.mjpg\n")
+  foreach(i 6 7)
+    file(COPY_FILE ${WORK}/a.mjpg ${WORK}/over${i}.mjpg)
+    sh("dd if=/dev/zero of=over${i}.mjpg bs=1 seek=${at${i}} count=4096 conv=notrunc 2>/dev/null")
+    # One bit of the field's size (the low bit of its third byte: 256 bytes more or less).
+    file(COPY_FILE ${WORK}/a.mjpg ${WORK}/bit${i}.mjpg)
+    math(EXPR sizeAt "${at${i}} + 12")
+    read_u32(a.mjpg ${sizeAt} size)
+    math(EXPR flipped "${size} ^ 256")
+    put_u32(bit${i}.mjpg ${sizeAt} ${flipped})
+  endforeach()
+  foreach(case "random.mjpg;1000;${at6};after frame 3;1 2 3 4 5 6 7 8"
+               "zeros.mjpg;${zeros6};${at6};after frame 3;1 2 3 5 6 7 8"
+               "over6.mjpg;${size6};${at6};after frame 3;1 2 3 5 6 7 8"
+               "over7.mjpg;${size7};${at7};inside frame 4;1 2 3 5 6 7 8"
+               "bit6.mjpg;${size6};${at6};after frame 3;1 2 3 5 6 7 8"
+               "bit7.mjpg;${size7};${at7};inside frame 4;1 2 3 5 6 7 8"
+               "cutjoin.mjpg;5000;${at8};after frame 4;1 2 3 4 1 2 3 4 5 6 7 8")
+    list(GET case 0 name)
+    list(GET case 1 bytes)
+    list(GET case 2 at)
+    list(GET case 3 where)
+    list(GET case 4 whole)
+    string(REPLACE " " ";" whole "${whole}")
+    raw_frames(whole.yuv back.yuv ${raw525} ${whole})
+    grouped(${at} offset)
+    foreach(how "${RUN} decode ${name} out.yuv" "cat ${name} | ${RUN} decode - out.yuv")
+      if(how MATCHES "^cat")
+        set(input "-")
+      else()
+        set(input "${name}")
+      endif()
+      # (neither a frame called truncated nor the pairing left unchecked)
+      damaged_decode("${how}" "${input}: ${where}: skipped ${bytes} bytes at offset ${offset} that are not a field"
+                     "truncated|may be made of two frames" whole.yuv)
+    endforeach()
+  endforeach()
+
+elseif(MODE STREQUAL "midstart")
+  # An input whose first field is frame 1's second (coded.mjpg's fields 1 to
+  # 7), where the fields cannot be counted: on a pipe, and in a file cut
+  # inside its last field. The pairing from frame 1 on is said to be
+  # unchecked (exit status 1); no frame is called truncated that is not.
+  make_files()
+  join_fields(cutstart.mjpg coded.mjpg:1-7)
+  sh("head -c -1000 cutstart.mjpg > cutstart2.mjpg")
+  foreach(case "cat cutstart.mjpg | ${RUN} decode - out.yuv;-;counted only in a regular file, not on a pipe;no"
+               "${RUN} decode cutstart2.mjpg out.yuv;cutstart2.mjpg;the file ends inside a field;frame 4")
+    list(GET case 0 command)
+    list(GET case 1 name)
+    list(GET case 2 why)
+    list(GET case 3 truncated)
+    sh("${command}")
+    expect_match("${err}" "${name}: frame 1: the field chain breaks before it: a first field or whole frames are missing, and which cannot be told \\([^)]*${why}\\): from frame 1 on, fields are paired as if whole frames were lost"
+                 "${command}")
+    if(NOT status EQUAL 1)
+      message(FATAL_ERROR "${command}: exit status ${status}, not 1:\n${err}")
+    endif()
+    if(truncated STREQUAL "no")
+      # The input ends after a whole field: said as such, not as a cut.
+      expect_match("${err}" "${name}: frame 4: the input ends after one whole field of it, which is not written"
+                   "${command}")
+      if(err MATCHES "truncated")
+        message(FATAL_ERROR "${command}: a frame called truncated:\n${err}")
+      endif()
+    else()
+      expect_match("${err}" "${name}: ${truncated} is truncated" "${command}")
+    endif()
+  endforeach()
+
+elseif(MODE STREQUAL "putin")
+  # A field of another encode of the same format, put in with its chain
+  # value made to name the field before it: inside frame 3 (after its first
+  # field) and after frame 3. The field after it names that same field, so
+  # it is the one put in: reported, skipped, and every frame is whole.
+  make_files()
+  run(OK picture --format 76/525 --frames 8 more.yuv)
+  run(OK encode --format 76/525 more.yuv more.mjpg)
+  field_list(coded.mjpg fields)
+  field_list(more.mjpg others)
+  foreach(case "4;inside frame 3" "5;after frame 3")
+    list(GET case 0 named)
+    list(GET case 1 where)
+    list(GET fields ${named} field)
+    string(REPLACE ":" ";" field "${field}")
+    list(GET field 1 namedSize)
+    # A field of frames 5 to 8 of the other encode whose size differs from the named one's.
+    set(chosen "")
+    foreach(i 9 10 11 12 13 14 15)
+      list(GET others ${i} other)
+      string(REPLACE ":" ";" other "${other}")
+      list(GET other 1 otherSize)
+      if(NOT otherSize EQUAL namedSize)
+        set(chosen ${i})
+        break()
+      endif()
+    endforeach()
+    join_fields(x.mjpg more.mjpg:${chosen})
+    put_u32(x.mjpg 31 ${namedSize})
+    math(EXPR after "${named} + 1")
+    join_fields(putin.mjpg coded.mjpg:0-${named} x.mjpg:0 coded.mjpg:${after}-7)
+    math(EXPR at "0")
+    foreach(i RANGE 0 ${named})
+      list(GET fields ${i} field)
+      string(REPLACE ":" ";" field "${field}")
+      list(GET field 1 size)
+      math(EXPR at "${at} + ${size}")
+    endforeach()
+    grouped(${at} offset)
+    grouped(${otherSize} bytes)
+    foreach(how "${RUN} decode putin.mjpg out.yuv" "cat putin.mjpg | ${RUN} decode - out.yuv")
+      damaged_decode("${how}" ": ${where}: skipped the field of ${bytes} bytes at offset ${offset}: it names the field before it in the field chain, but the field after it names that same field, not it"
+                     "missing|breaks" back.yuv)
+    endforeach()
+  endforeach()
+
+elseif(MODE STREQUAL "foreign")
+  # --format given, and the first field is of another format (a one-field
+  # frame of 4:1s/525 before a 2:1/525 file): skipped as a field of another
+  # format mid-file is, and every frame of the file is written.
+  make_files()
+  run(OK encode --format 79/525 src.yuv one.mjpg)
+  join_fields(foreign.mjpg one.mjpg:0 coded.mjpg:0-7)
+  foreach(how "${RUN} decode --format 76/525 foreign.mjpg out.yuv"
+              "cat foreign.mjpg | ${RUN} decode --format 76/525 - out.yuv")
+    damaged_decode("${how}" ": before frame 1: 1 field of 4:1s/525 \\(id 79\\), not of 2:1/525 \\(id 76\\): skipped"
+                   "" back.yuv)
+  endforeach()
 
 elseif(MODE STREQUAL "messages")
   make_files()
