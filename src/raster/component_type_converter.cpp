@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "transform/rgb214_out/rgb214_sample.h"
+#include "transform/rgb_in/rgb_pixels.h"
+
 namespace {
 
 constexpr u32 kTooShort = 128;
@@ -17,6 +20,11 @@ void StoreWord32(u8* p, u32 v) {
 }
 u8 Clamp8(i64 v) { return v < 0 ? 0 : v > 255 ? 255 : u8(v); }
 bool IsYCbCr(u32 colorSpace) { return colorSpace == 4 || colorSpace == 8; }
+
+// 8-bit RGB and 2.14 RGB on the scale of the RGB 2.14 formatters: studio
+// levels, 16 -> 0 and 235 -> 16384, and back to the nearest 8-bit level.
+u16 Rgb214Of(u8 v) { return u16(Fixed2_14Of(u16(v << 8))); }
+u8 RgbOf214(u16 s) { return Clamp8((i64(rgb_in::StudioLevel(s)) + 128) >> 8); }
 
 // The V210 packing of `components` 8-bit values (two per pixel), into
 // whole words where they fill one and ORed into the last word otherwise.
@@ -100,13 +108,17 @@ u32 ComponentTypeConverter::Convert2_14To8Bit() {
     if (u64(sourceBytes) < 2 * u64(destinationBytes)) return kTooShort;
     // The inverse of the 8-bit to 2.14 rule, rounded to the nearest level, so
     // that 8-bit samples come back unchanged.
-    auto rgb = [](i32 s) { return Clamp8((i64(s) + 32) >> 6); };
     auto luma = [](i32 s) { return Clamp8(((i64(s) * 219 + 8192) >> 14) + 16); };
     auto chroma = [](i32 s) { return Clamp8(((i64(s) * 7 + 256) >> 9) + 128); };
     const u8* s = sourceData;
     u8* d = destinationData;
     if (colorSpace == 1 || colorSpace == 2) {
-        for (u32 i = 0; i < destinationBytes; ++i) d[i] = rgb(i16(LoadWord(s + 2 * i)));
+        // Alpha (the word AlphaFill writes) is full range: 1.0 is 255.
+        const u32 alpha = componentOrder == 4 ? 0 : componentOrder == 8 ? 3 : 4;
+        for (u32 i = 0; i < destinationBytes; ++i) {
+            const u16 w = LoadWord(s + 2 * i);
+            d[i] = colorSpace == 2 && i % 4 == alpha ? Clamp8((i64(i16(w)) * 255 + 8192) >> 14) : RgbOf214(w);
+        }
         return 0;
     }
     if (!IsYCbCr(colorSpace) || (componentOrder != 1 && componentOrder != 2)) return 0;
@@ -192,7 +204,7 @@ u32 ComponentTypeConverter::Convert8BitTo2_14() {
     const u8* s = sourceData;
     u8* d = destinationData;
     if (colorSpace == 2) {
-        for (u32 i = 0; i < sourceBytes; ++i) StoreWord(d + 2 * i, u16(((s[i] * 256) + 2) >> 2));
+        for (u32 i = 0; i < sourceBytes; ++i) StoreWord(d + 2 * i, Rgb214Of(s[i]));
         AlphaFill(16384);
         return 0;
     }
@@ -278,5 +290,5 @@ u32 ComponentTypeConverter::ConvertYCbCrToRGB16Bit() {
 }
 
 u32 ComponentTypeConverter::ConvertYCbCrToRGB2_14() {
-    return YCbCrToRgb(2, [](u8* d, int i, int v) { StoreWord(d + 2 * i, v < 0 ? 16384 : u16(v * 64)); });
+    return YCbCrToRgb(2, [](u8* d, int i, int v) { StoreWord(d + 2 * i, v < 0 ? 16384 : Rgb214Of(u8(v))); });
 }

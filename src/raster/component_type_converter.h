@@ -1,6 +1,7 @@
 // ComponentTypeConverter: converts one whole picture between the host's
 // sample type and 8-bit samples, and 8-bit YCbCr 4:2:2 (Cb Y0 Cr Y1) into
-// ARGB or BGRA with 8-bit, 16-bit or 2.14 samples (Rec. 601 weights).
+// ARGB or BGRA with 8-bit, 16-bit or 2.14 samples (Rec. 601 weights). 2.14
+// RGB is on the scale of the RGB 2.14 formatters (8-bit 16 -> 0, 235 -> 16384).
 // Both buffers are runs of rows without gaps; the 8-bit side's length
 // decides how much is converted. Every conversion checks that both buffers
 // hold what it reads and writes, and answers 128 before writing otherwise.

@@ -40,7 +40,10 @@ constexpr u32 kFrameField = 512 | 1024;
 // cannot match: a one-field 720-pixel frame-layout raster is already reduced
 // for one-field hosts by the engine's own set-up, and the routines of the
 // single-field 720-pixel rasters with frame codes expect reduced data. The
-// frame codes 512 and 1024 with two coded fields are refused too.
+// frame codes 512 and 1024 with two coded fields are refused too. The frame
+// codes 64, 128 and 256 on a one-field 720-pixel single-field raster carry the
+// engine's 8-bit picture, which the converter step turns into the host's
+// samples.
 const PairRow kFullSize[] = {
     {kFields, 352, 1, TopSign::Negative, 0, &R::Resample720To352, &R::Resample352To720, true, false},
     {kFields, 352, 1, TopSign::NotNegative, 0, &R::Resample720To352Alt2, &R::Resample352To720Alt2, true, false},
@@ -57,10 +60,12 @@ const PairRow kFullSize[] = {
     {kFrame, 352, 1, TopSign::Negative, 0, &R::Resample720To352Interleaved, &R::Resample352To720Doubled, true, false},
     {kFrame, 352, 1, TopSign::NotNegative, 0, &R::Resample720To352Alt, &R::Resample352To720Alt, true, false},
     {kFrame, 288, 1, TopSign::Any, 0, &R::Resample720To288Interleaved, &R::Resample288To720Doubled, true, false},
+    {kFrame, 720, 1, TopSign::Any, DF_FrameLayout_SingleField, &R::CopyFrameToCodec, &R::CopyFrameFromCodec, true, false},
     {kFrame, 0, 0, TopSign::Any, 0, &R::CopyFrameToCodec, &R::CopyFrameFromCodec, false, false},
     {kFrameHalves, 352, 1, TopSign::Negative, 0, &R::Resample720To352, &R::Resample352To720, true, false},
     {kFrameHalves, 352, 1, TopSign::NotNegative, 0, &R::Resample720To352Alt2, &R::Resample352To720Alt2, true, false},
     {kFrameHalves, 288, 1, TopSign::Any, 0, &R::Resample720To288, &R::Resample288To720, true, false},
+    {kFrameHalves, 720, 1, TopSign::Any, DF_FrameLayout_SingleField, &R::CopyFrameFieldsToCodec, &R::CopyFrameFieldsFromCodec, true, false},
     {kFrameHalves, 0, 0, TopSign::Any, 0, &R::CopyFrameFieldsToCodec, &R::CopyFrameFieldsFromCodec, false, false},
     {kOneField, 352, 1, TopSign::Any, 0, &R::Resample720To352, &R::Resample352To720, true, false},
     {kOneField, 288, 1, TopSign::Any, 0, &R::Resample720To288, &R::Resample288To720, true, false},
@@ -228,15 +233,21 @@ u32 CResizingTransmogrifier::SetDataFormats(const HostFormats_t& formats, CodecO
     const bool mapped = hostRasterGeometry != DF_RasterGeometry_PassThrough;
     // The engine decodes the 288- and 352-pixel resolutions, ratio-named and
     // TQS-named alike, and the one-field 720-pixel rasters of one field per
-    // frame (the TQS-named ones), into 8-bit YCbCr for an RGB host whose
-    // raster it does not write itself: the converter turns that picture into
-    // RGB. A routine pair without the converter step cannot carry it, and
-    // such a pair is refused rather than left to give YCbCr samples.
+    // frame (the TQS-named ones), into 8-bit samples (8-bit YCbCr for an RGB
+    // host) where it does not write the host's raster itself: the converter
+    // turns that picture into RGB or into the host's sample type. A routine
+    // pair without the converter step cannot carry it, and such a pair is
+    // refused rather than left to give 8-bit samples in a wider layout.
     const bool engineGivesYcbcr =
         codecBufferWidth == 288 || codecBufferWidth == 352 ||
         (codecBufferWidth == 720 && codecFieldCount == 1 && codecFrameLayout == DF_FrameLayout_SingleField);
+    const bool hostLayoutIsOther = hostColorSpace == DF_ColorSpace_RGB ||
+                                   (hostComponentType != DF_ComponentType_UChar &&
+                                    hostComponentType != DF_ComponentType_10Bit_2_8);
+    if (mapped && engineGivesYcbcr && hostLayoutIsOther && operation == CodecOperation_Decode &&
+        (row == nullptr || !row->converter))
+        return 23;
     if (mapped && engineGivesYcbcr && hostColorSpace == DF_ColorSpace_RGB && operation == CodecOperation_Decode) {
-        if (row == nullptr || !row->converter) return 23;
         convertToRgb = 1;
         lineBufferSize = ComputeRowBytes(hostRaster.width, 4, 1, 2) *
                          (hostRaster.lines + hostExtraLines) * hostFields;

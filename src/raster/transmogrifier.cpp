@@ -384,7 +384,8 @@ u32 FindBlankPattern(u32 colorSpace, u32 order, u32 type, BlankPattern* p) {
                 return 0;
             }
             case 8: {
-                const u16 a[4] = {16384, 1024, 1024, 1024}, b[4] = {1024, 1024, 1024, 16384};
+                // Black on the scale of the RGB 2.14 pictures (0.0).
+                const u16 a[4] = {16384, 0, 0, 0}, b[4] = {0, 0, 0, 16384};
                 PutWords(p, argb ? a : b);
                 return 0;
             }

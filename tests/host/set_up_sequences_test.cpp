@@ -66,6 +66,15 @@ Uncompressed UncompressedOf(const Pair& p) {
     return u;
 }
 
+// Whether the accepted formats take an uncompressed format.
+bool IsAccepted(const Uncompressed& u) {
+    const UncompressedFormat_t asTable = {u.colorSpace,   u.componentOrder, u.chromaSubSampling, u.resolution,
+                                          u.signalStandard, u.componentType, u.componentRange, u.fieldOrder,
+                                          u.lineOrientation, u.rasterGeometry, u.attr6572968B, u.attr57D0A982,
+                                          u.attr53CFF8DB};
+    return IsAcceptedUncompressedFormat(asTable);
+}
+
 // Bytes of the host frame of an uncompressed format.
 struct PictureSize {
     u32 width = 0, lines = 0, rowBytes = 0;
@@ -373,7 +382,9 @@ TEST_F(SetUpSequences, TheFamilyIsItsRecords) {
 // How far an RGB picture is from the 8-bit YCbCr picture of the same frame
 // converted (Rec. 601 weights, each chroma pair shared by its two pixels), in
 // 8-bit units over `lines` lines of `width` pixels: 16-bit samples are
-// v x 257, 2.14 samples v x 64; alpha must be 1.0.
+// v x 257, 2.14 samples the studio level v as the RGB 2.14 formatters write
+// it (16 -> 0, 235 -> 16384: floor((v x 306432 - 4900743) / 4096)); alpha
+// must be 1.0.
 struct RgbAgainstYcbcr {
     int worst = 0;
     bool exactUnits = true, opaque = true;
@@ -382,7 +393,7 @@ RgbAgainstYcbcr CompareRgbWithYcbcr(const std::vector<u8>& rgb, u32 order, u32 t
                                     const std::vector<u8>& ycbcr, u32 ycbcrRowBytes, u32 width, u32 lines) {
     RgbAgainstYcbcr d;
     const u32 bytes = type == 1 ? 1 : 2;
-    const u32 unit = type == 1 ? 1 : type == 16 ? 257 : 64;
+    const u32 unit = type == 1 ? 1 : 257;
     const u32 one = type == 1 ? 255 : type == 16 ? 65535 : 16384;
     for (u32 line = 0; line < lines; ++line)
         for (u32 x = 0; x < width; ++x) {
@@ -397,6 +408,13 @@ RgbAgainstYcbcr CompareRgbWithYcbcr(const std::vector<u8>& rgb, u32 order, u32 t
             d.opaque = d.opaque && alpha == one;
             const u32 rgbValues[3] = {r, g, b};
             for (int k = 0; k < 3; ++k) {
+                if (type == 8) {
+                    const double level = 16 + double(i16(u16(rgbValues[k]))) * 219 / 16384;
+                    const double v = std::round(level);
+                    d.exactUnits = d.exactUnits && i16(u16(rgbValues[k])) == std::floor((v * 306432 - 4900743) / 4096);
+                    d.worst = std::max(d.worst, int(std::lround(std::abs(v - want[k]))));
+                    continue;
+                }
                 d.exactUnits = d.exactUnits && rgbValues[k] % unit == 0;
                 d.worst = std::max(d.worst, int(std::lround(std::abs(double(rgbValues[k] / unit) - want[k]))));
             }
@@ -449,12 +467,12 @@ TEST_F(SetUpSequences, TqsNamedNarrowResolutionsDecodeIntoRgb) {
 // The TQS-named 720-pixel one-field resolutions (one 243- or 288-line field
 // per frame), both standards, decoded into every RGB layout that the
 // accepted formats take at raster geometry 1 and 2, in every field order
-// they take: where the frame's routine pair has a converter step, every
-// pixel is the 8-bit YCbCr decode of the same frame into the same raster,
-// converted, with opaque alpha; the frame codes 64, 128 and 256, whose pair
-// has none, are refused with 23 and the frame after them writes nothing
-// (512 and 1024 are refused with 16, as their YCbCr decode is). Before, the
-// set-up answered 0 and the picture held the engine's YCbCr samples.
+// they take: every pixel is the 8-bit YCbCr decode of the same frame into
+// the same raster, converted, with opaque alpha, the frame codes 64, 128 and
+// 256 included (their pair has the converter step); 512 and 1024 are refused
+// with 16, as their YCbCr decode is, and the frame after them writes nothing.
+// Before, the set-up answered 0 and the picture held the engine's YCbCr
+// samples; then 64, 128 and 256 were refused with 23.
 const u32 kTqsOneFieldFullWidthIds[] = {70, 56, 57, 58, 59, 73};
 
 TEST_F(SetUpSequences, TqsNamedOneFieldFullWidthResolutionsAreTheSixTheRgbCasesCover) {
@@ -491,20 +509,15 @@ TEST_P(TqsNamedOneFieldFullWidthIntoRgb, ConvertedOrRefused) {
                     for (const Layout& l : layouts) {
                         Uncompressed u = RgbFormat(l.order, l.type, fieldOrder, geometry);
                         u.signalStandard = standard;
-                        const UncompressedFormat_t asTable = {u.colorSpace, u.componentOrder, u.chromaSubSampling,
-                                                              u.resolution, u.signalStandard, u.componentType,
-                                                              u.componentRange, u.fieldOrder, u.lineOrientation,
-                                                              u.rasterGeometry, u.attr6572968B, u.attr57D0A982,
-                                                              u.attr53CFF8DB};
-                        if (!IsAcceptedUncompressedFormat(asTable)) continue;
+                        if (!IsAccepted(u)) continue;
                         SCOPED_TRACE(testing::Message() << vcId << "/" << standard << " field order " << fieldOrder
                                                         << " geometry " << geometry << " order " << l.order
                                                         << " type " << l.type);
                         const Pair rgb = {"RGB", vcId, standard, true, u};
                         const Coded got = Run(component.Get(), rgb, frame);
                         EXPECT_TRUE(got.guardsIntact);
-                        if (fieldOrder >= 64) {
-                            EXPECT_EQ(got.setUp, fieldOrder >= 512 ? 16u : 23u);
+                        if (fieldOrder >= 512) {
+                            EXPECT_EQ(got.setUp, 16u);
                             EXPECT_NE(got.process, 0u);
                             EXPECT_TRUE(std::all_of(got.output.begin(), got.output.end(),
                                                     [](u8 v) { return v == 0x3C; }))
@@ -543,3 +556,255 @@ TEST_P(TqsNamedOneFieldFullWidthIntoRgb, ConvertedOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(SetUpSequences, TqsNamedOneFieldFullWidthIntoRgb,
                          testing::Combine(testing::Values(2u, 8u), testing::ValuesIn(kTqsOneFieldFullWidthIds)));
+
+namespace {
+
+// The host picture of a YCbCr layout at full size: its lines, the bytes of
+// one line (row) and of its 2-bit plane row (split planes), the blocks the
+// frame is held in (two for the frame halves 128 and 256).
+struct WideLayoutSize {
+    u32 lines = 0, row = 0, planeRow = 0, blocks = 1;
+    size_t bytes = 0;
+};
+WideLayoutSize WideYcbcrSize(const Uncompressed& u) {
+    WideLayoutSize s;
+    Uncompressed eight = u;
+    eight.componentType = 1;
+    const PictureSize p = HostPictureSize(eight);
+    s.lines = p.lines;
+    s.row = u.componentType == 1024 ? p.width / 48 * 128 : u.componentType == 8 ? 2 * p.rowBytes : p.rowBytes;
+    s.planeRow = u.componentType == 64 ? p.width / 2 : 0;
+    s.blocks = u.fieldOrder == 4 || u.fieldOrder == 8 || u.fieldOrder == 128 || u.fieldOrder == 256 ? 2 : 1;
+    s.bytes = size_t(s.row + s.planeRow) * s.lines;
+    return s;
+}
+
+// The 8-bit YCbCr picture `eight` (gapless rows of 2 x width bytes) in the
+// wider layout of `u`, written from the layouts' rules: 2.14 luma
+// floor((v x 306432 - 4900743) / 4096) and chroma
+// floor((v x 9586944 - 1227067392) / 131072) (16 -> 0, 235 -> 1.0, 128 ->
+// 0, 240 -> 0.5); V210 the 8-bit values as the top eight of ten bits, three
+// to a word, lowest first; split planes per block the zero 2-bit plane and
+// then the 8-bit lines.
+std::vector<u8> EightBitInWideLayout(const std::vector<u8>& eight, const Uncompressed& u, const WideLayoutSize& s) {
+    const u32 row8 = s.row;  // only for 2.14, where it is twice the 8-bit row
+    std::vector<u8> out(s.bytes, 0);
+    const u32 eightRow = u.componentType == 8 ? row8 / 2 : u.componentType == 1024 ? s.row / 128 * 48 * 2 : s.row;
+    for (u32 line = 0; line < s.lines; ++line) {
+        const u8* in = &eight[size_t(line) * eightRow];
+        if (u.componentType == 8) {
+            u8* o = &out[size_t(line) * s.row];
+            for (u32 k = 0; k < eightRow; ++k) {
+                const bool luma = (k % 2 == 0) == (u.componentOrder == 1);
+                const double v = in[k];
+                const i32 w = luma ? i32(std::floor((v * 306432 - 4900743) / 4096))
+                                   : i32(std::floor((v * 9586944 - 1227067392) / 131072));
+                o[2 * k] = u8(u16(i16(w)) & 0xFF);
+                o[2 * k + 1] = u8(u16(i16(w)) >> 8);
+            }
+        } else if (u.componentType == 1024) {
+            u8* o = &out[size_t(line) * s.row];
+            for (u32 k = 0; k + 3 <= eightRow; k += 3) {
+                const u32 word = (u32(in[k]) << 2) | (u32(in[k + 1]) << 12) | (u32(in[k + 2]) << 22);
+                for (int b = 0; b < 4; ++b) o[(k / 3) * 4 + b] = u8(word >> (8 * b));
+            }
+        } else {
+            const u32 perBlock = s.lines / s.blocks, block = line / perBlock, inBlock = line % perBlock;
+            const size_t start = size_t(block) * perBlock * (s.row + s.planeRow) + size_t(perBlock) * s.planeRow;
+            std::memcpy(&out[start + size_t(inBlock) * s.row], in, s.row);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The TQS-named 720-pixel one-field resolutions decoded at the frame codes
+// 64, 128 and 256, raster geometry 1 and 2, Rec. 601 and 709, into every
+// wider YCbCr layout the accepted formats take there (2.14 in both component
+// orders, V210; split planes in both orders at 64): the set-up answers 0 and the
+// picture is the 8-bit decode of the same frame, set-up and colour space,
+// converted to the layout, byte for byte, with nothing written after it.
+// Before, 2.14 and V210 answered 0 and each host row held the engine's
+// 8-bit row as it was.
+class TqsNamedOneFieldFullWidthIntoWideYcbcr : public SetUpSequences,
+                                               public testing::WithParamInterface<std::tuple<u32, u32>> {};
+
+TEST_P(TqsNamedOneFieldFullWidthIntoWideYcbcr, IsTheEightBitDecodeConverted) {
+    const u32 standard = std::get<0>(GetParam());
+    const u32 vcId = std::get<1>(GetParam());
+    struct Layout {
+        u32 type, order;
+    };
+    const Layout layouts[] = {{8, 2}, {8, 1}, {1024, 2}, {64, 2}, {64, 1}};
+    const std::vector<u8> frame = fuzz_frames::ValidFrame(vcId, standard, false);
+    ASSERT_FALSE(frame.empty());
+    u32 compared = 0;
+    for (u32 fieldOrder : {64u, 128u, 256u})
+        for (u32 geometry : {1u, 2u})
+            for (u32 colorSpace : {4u, 8u})
+                for (u32 order : {1u, 2u}) {
+                    Ref<ICodec> component = NewComponent();
+                    Uncompressed eight = YcbcrFormat(fieldOrder, geometry);
+                    eight.colorSpace = colorSpace;
+                    eight.componentOrder = order;
+                    const Pair reference = {"8-bit", vcId, standard, true, eight};
+                    const Coded ref = Run(component.Get(), reference, frame);
+                    ASSERT_EQ(ref.setUp, 0u);
+                    ASSERT_EQ(ref.process, 0u);
+                    for (const Layout& l : layouts) {
+                        if (l.order != order) continue;
+                        // The split layout of the frame halves is that of
+                        // every two-block order, tested with them.
+                        if (l.type == 64 && fieldOrder != 64) continue;
+                        Uncompressed u = eight;
+                        u.componentType = l.type;
+                        u.signalStandard = standard;
+                        if (!IsAccepted(u)) continue;
+                        SCOPED_TRACE(testing::Message() << vcId << "/" << standard << " field order " << fieldOrder
+                                                        << " geometry " << geometry << " colour space " << colorSpace
+                                                        << " type " << l.type << " order " << l.order);
+                        const WideLayoutSize size = WideYcbcrSize(u);
+                        const std::vector<u8> want = EightBitInWideLayout(ref.output, u, size);
+                        // Run gives the picture buffer the bytes of the 8-bit
+                        // layout's 4:4:4 size, more than every layout here.
+                        const Pair wide = {"wide", vcId, standard, true, u};
+                        const Coded got = Run(component.Get(), wide, frame);
+                        ASSERT_EQ(got.setUp, 0u);
+                        ASSERT_EQ(got.process, 0u);
+                        EXPECT_TRUE(got.guardsIntact);
+                        ASSERT_GE(got.output.size(), want.size());
+                        size_t firstDiff = want.size();
+                        for (size_t i = 0; i < want.size() && firstDiff == want.size(); ++i)
+                            if (got.output[i] != want[i]) firstDiff = i;
+                        EXPECT_EQ(firstDiff, want.size()) << "first differing byte (line " << firstDiff / (size.row + size.planeRow) << ")";
+                        EXPECT_TRUE(std::all_of(got.output.begin() + want.size(), got.output.end(),
+                                                [](u8 v) { return v == 0x3C; }))
+                            << "written after the picture";
+                        ++compared;
+                    }
+                }
+    EXPECT_GT(compared, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUpSequences, TqsNamedOneFieldFullWidthIntoWideYcbcr,
+                         testing::Combine(testing::Values(2u, 8u), testing::ValuesIn(kTqsOneFieldFullWidthIds)));
+
+// The two-field 720-pixel resolutions decoded into 2.14 RGB at the frame
+// codes 64, 128 and 256, raster geometry 1 and 2, ARGB and BGRA: the engine's
+// RGB formatter writes the picture lines and the line routines the black
+// lines around them, both on the one scale of 2.14 RGB (studio levels, black
+// 0.0 and white 1.0): a line that the 8-bit decode of the same set-up leaves
+// black is 0.0 in every colour word, and every component is within one
+// level of the 8-bit RGB decode of the same set-up read on that scale (16 ->
+// 0.0, 235 -> 1.0). 16-bit RGB, on the one scale of 257 per level, within one
+// level too. Before, the black lines were 1024 (16 x 64) in the 2.14
+// pictures, where the formatter's black is 0.
+class TwoFieldFrameCodesIntoRgb : public SetUpSequences,
+                                  public testing::WithParamInterface<std::tuple<u32, u32>> {};
+
+TEST_P(TwoFieldFrameCodesIntoRgb, OneScale) {
+    const u32 standard = std::get<0>(GetParam());
+    const u32 vcId = std::get<1>(GetParam());
+    const std::vector<u8> frame = fuzz_frames::ValidFrame(vcId, standard, false);
+    ASSERT_FALSE(frame.empty());
+    u32 blackLines = 0;
+    for (u32 fieldOrder : {64u, 128u, 256u})
+        for (u32 geometry : {1u, 2u}) {
+            Ref<ICodec> component = NewComponent();
+            const Pair ycbcr = {"YCbCr", vcId, standard, true, YcbcrFormat(fieldOrder, geometry)};
+            const Coded reference = Run(component.Get(), ycbcr, frame);
+            ASSERT_EQ(reference.setUp, 0u);
+            ASSERT_EQ(reference.process, 0u);
+            const PictureSize ySize = HostPictureSize(UncompressedOf(ycbcr));
+            for (u32 type : {8u, 16u})
+                for (u32 order : {4u, 8u}) {
+                    SCOPED_TRACE(testing::Message() << vcId << "/" << standard << " field order " << fieldOrder
+                                                    << " geometry " << geometry << " type " << type << " order "
+                                                    << order);
+                    const Pair rgb = {"RGB", vcId, standard, true, RgbFormat(order, type, fieldOrder, geometry)};
+                    const PictureSize size = HostPictureSize(UncompressedOf(rgb));
+                    ASSERT_EQ(size.lines, ySize.lines);
+                    const Coded got = Run(component.Get(), rgb, frame);
+                    EXPECT_TRUE(got.guardsIntact);
+                    ASSERT_EQ(got.setUp, 0u);
+                    ASSERT_EQ(got.process, 0u);
+                    const Pair rgb8 = {"RGB", vcId, standard, true, RgbFormat(order, 1, fieldOrder, geometry)};
+                    const Coded eight = Run(component.Get(), rgb8, frame);
+                    ASSERT_EQ(eight.setUp, 0u);
+                    ASSERT_EQ(eight.process, 0u);
+                    double worst = 0;
+                    for (size_t i = 0; i < size_t(size.width) * size.lines * 4; ++i) {
+                        const u16 w = u16(got.output[2 * i] | (got.output[2 * i + 1] << 8));
+                        const bool isAlpha = i % 4 == (order == 4 ? 0u : 3u);
+                        const double level = isAlpha ? (w == (type == 8 ? 16384 : 65535) ? 255 : -1000)
+                                             : type == 8 ? 16 + double(i16(w)) * 219 / 16384
+                                                         : double(w) / 257;
+                        worst = std::max(worst, std::abs(level - eight.output[i]));
+                    }
+                    EXPECT_LE(worst, 1.0);
+                    if (type != 8) continue;
+                    const u32 alpha = order == 4 ? 0 : 3;
+                    for (u32 line = 0; line < size.lines; ++line) {
+                        const u8* y = &reference.output[size_t(line) * ySize.rowBytes];
+                        bool black = true;
+                        for (u32 k = 0; k < ySize.rowBytes && black; ++k) black = y[k] == (k % 2 == 0 ? 128 : 16);
+                        if (!black) continue;
+                        ++blackLines;
+                        const u8* w = &got.output[size_t(line) * size.rowBytes];
+                        for (u32 k = 0; k < size.rowBytes / 2; ++k)
+                            ASSERT_EQ(w[2 * k] | (w[2 * k + 1] << 8), k % 4 == alpha ? 16384 : 0)
+                                << "line " << line << " word " << k;
+                    }
+                }
+        }
+    EXPECT_GT(blackLines, 0u);
+}
+
+const u32 kTwoFieldFullWidthIds[] = {32, 33, 48, 50, 51, 52, 72, 75, 76, 77, 82};
+
+INSTANTIATE_TEST_SUITE_P(SetUpSequences, TwoFieldFrameCodesIntoRgb,
+                         testing::Combine(testing::Values(2u, 8u), testing::ValuesIn(kTwoFieldFullWidthIds)));
+
+// Encodes from 2.14 ARGB read the one scale too, through the converter (the
+// 352- and 288-pixel ratio-named resolutions) and through the engine's RGB
+// formatter (the two-field ones): a picture black (0.0) on its left half and
+// white (1.0) on its right decodes to Y 16 and 235 with neutral chroma.
+// Before, the converter read 2.14 as the 8-bit value times 64 (0.0 gave Y 1).
+TEST_F(SetUpSequences, TwoFourteenRgbEncodesReadTheOneScale) {
+    for (u32 vcId : {78u, 110u, 82u}) {
+        SCOPED_TRACE(testing::Message() << vcId << "/525");
+        const Pair rgb = {"RGB", vcId, 2, false, RgbFormat(4, 8, 2, 1)};
+        const PictureSize size = HostPictureSize(UncompressedOf(rgb));
+        std::vector<u8> picture(size.bytes);
+        for (u32 line = 0; line < size.lines; ++line)
+            for (u32 x = 0; x < size.width; ++x)
+                for (u32 k = 0; k < 4; ++k) {
+                    const u16 w = k == 0 || x >= size.width / 2 ? 16384 : 0;
+                    u8* p = &picture[size_t(line) * size.rowBytes + 8 * x + 2 * k];
+                    p[0] = u8(w & 0xFF);
+                    p[1] = u8(w >> 8);
+                }
+        Ref<ICodec> component = NewComponent();
+        const Coded encoded = Run(component.Get(), rgb, picture);
+        ASSERT_EQ(encoded.setUp, 0u);
+        ASSERT_EQ(encoded.process, 0u);
+        ASSERT_FALSE(encoded.output.empty());
+        const Pair ycbcr = {"YCbCr", vcId, 2, true, YcbcrFormat(2, 1)};
+        const Coded decoded = Run(component.Get(), ycbcr, encoded.output);
+        ASSERT_EQ(decoded.setUp, 0u);
+        ASSERT_EQ(decoded.process, 0u);
+        const PictureSize ySize = HostPictureSize(UncompressedOf(ycbcr));
+        const u8* mid = &decoded.output[size_t(ySize.lines / 2) * ySize.rowBytes];
+        const u8* black = mid + 4 * (ySize.width / 8);
+        const u8* white = mid + 4 * (3 * ySize.width / 8);
+        EXPECT_NEAR(black[1], 16, 2);
+        EXPECT_NEAR(black[3], 16, 2);
+        EXPECT_NEAR(white[1], 235, 2);
+        EXPECT_NEAR(white[3], 235, 2);
+        for (const u8* pair : {black, white}) {
+            EXPECT_NEAR(pair[0], 128, 2);
+            EXPECT_NEAR(pair[2], 128, 2);
+        }
+    }
+}

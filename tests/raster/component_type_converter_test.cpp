@@ -2,10 +2,12 @@
 // and the length refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "raster/component_type_converter.h"
+#include "raster/raster_test_support.h"
 
 namespace {
 
@@ -28,6 +30,10 @@ u32 ConvertWith(ComponentTypeConverter& c, const std::vector<u8>& src, std::vect
                 u8 toRgb = 0) {
     return c.Convert(src.data(), u32(src.size()), dst.data(), u32(dst.size()), toRgb);
 }
+
+// The 2.14 RGB word of an 8-bit studio level, as the RGB 2.14 formatters
+// write it: floor((v x 256 x 1197 - 4900743) / 4096), 16 -> 0, 235 -> 16384.
+i32 Studio214(i32 v) { return i32(std::floor((double(v) * 306432.0 - 4900743.0) / 4096.0)); }
 
 }  // namespace
 
@@ -88,8 +94,8 @@ TEST(ComponentTypeConverter, YCbCrToRgbValues) {
             ASSERT_EQ(ConvertWith(c, src, dst, 1), 0u);
             const std::vector<u16> w = ReadWords(dst);
             EXPECT_EQ(w[0], 16384);
-            EXPECT_EQ(w[1], k.r * 64);
-            EXPECT_EQ(w[3], k.b * 64);
+            EXPECT_EQ(i16(w[1]), Studio214(k.r));
+            EXPECT_EQ(i16(w[3]), Studio214(k.b));
         }
         {
             ComponentTypeConverter c;
@@ -102,12 +108,14 @@ TEST(ComponentTypeConverter, YCbCrToRgbValues) {
             EXPECT_EQ(w[3], 65535);
         }
     }
-    // Grey 16 in 2.14 is 1024, in 16 bits 4112.
+    // Grey 16 in 2.14 is 0 (the RGB 2.14 formatters' black), in 16 bits 4112.
     ComponentTypeConverter c;
     c.SetParameters(1, 8, 2, 8, 4, 2);
     std::vector<u8> dst(16);
     ASSERT_EQ(ConvertWith(c, {128, 16, 128, 16}, dst, 1), 0u);
-    EXPECT_EQ(ReadWords(dst), (std::vector<u16>{1024, 1024, 1024, 16384, 1024, 1024, 1024, 16384}));
+    EXPECT_EQ(ReadWords(dst), (std::vector<u16>{0, 0, 0, 16384, 0, 0, 0, 16384}));
+    ASSERT_EQ(ConvertWith(c, {128, 235, 128, 235}, dst, 1), 0u);
+    EXPECT_EQ(ReadWords(dst), (std::vector<u16>{16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384}));
     c.SetParameters(1, 16, 2, 8, 4, 2);
     ASSERT_EQ(ConvertWith(c, {128, 16, 128, 16}, dst, 1), 0u);
     EXPECT_EQ(ReadWords(dst), (std::vector<u16>{4112, 4112, 4112, 65535, 4112, 4112, 4112, 65535}));
@@ -165,10 +173,60 @@ TEST(ComponentTypeConverter, EightBitToTwoFourteenValues) {
     std::vector<u8> back(4);
     ASSERT_EQ(ConvertWith(c, WordBytes({0, 0, 16384, 8192}), back), 0u);
     EXPECT_EQ(back, (std::vector<u8>{16, 128, 235, 240}));
-    // RGB 1.0 is 255.
+    // RGB on studio levels: 1.0 is 235, 0.0 16, 17880 is 255 and below 0.0
+    // -1197 is 0; alpha 1.0 is 255.
     c.SetParameters(8, 1, 2, 8, 4, 2);
-    ASSERT_EQ(ConvertWith(c, WordBytes({16384, 0, 16320, 64}), back), 0u);
-    EXPECT_EQ(back, (std::vector<u8>{255, 0, 255, 1}));
+    ASSERT_EQ(ConvertWith(c, WordBytes({16384, 0, 17880, 16384}), back), 0u);
+    EXPECT_EQ(back, (std::vector<u8>{235, 16, 255, 255}));
+    c.SetParameters(8, 1, 2, 4, 4, 2);
+    ASSERT_EQ(ConvertWith(c, WordBytes({16384, u16(-1197), u16(-30000), 30000}), back), 0u);
+    EXPECT_EQ(back, (std::vector<u8>{255, 0, 0, 255}));
+}
+
+// Every 8-bit level into 2.14 RGB, from 8-bit RGB and from grey YCbCr, in
+// both component orders: each colour word is the RGB 2.14 formatters' word of
+// the level, alpha 1.0, and nothing is written around the picture; back to
+// 8 bits every level comes back and alpha is 255. A destination one byte short
+// is refused before anything is written.
+TEST(ComponentTypeConverter, TwoFourteenRgbIsOnTheFormattersScale) {
+    const u32 width = 256;
+    std::vector<u8> rgb(4 * width), grey(2 * width);
+    for (u32 v = 0; v < width; ++v) {
+        for (u32 k = 0; k < 4; ++k) rgb[4 * v + k] = u8(v);
+        grey[2 * v] = 128;
+        grey[2 * v + 1] = u8(v);
+    }
+    for (u32 order : {4u, 8u}) {
+        const u32 alphaWord = order == 4 ? 0 : 3;
+        for (u8 toRgb : {u8(0), u8(1)}) {
+            SCOPED_TRACE(testing::Message() << "order " << order << (toRgb ? " from YCbCr" : " from RGB"));
+            const std::vector<u8>& src = toRgb ? grey : rgb;
+            ComponentTypeConverter c;
+            c.SetParameters(1, 8, 2, order, 4, width);
+            raster_test::GuardedBuffer out(8 * width, 0xEE);
+            ASSERT_EQ(c.Convert(src.data(), u32(src.size()), out.data(), u32(out.size()), toRgb), 0u);
+            EXPECT_TRUE(out.GuardsIntact());
+            for (u32 v = 0; v < width; ++v)
+                for (u32 k = 0; k < 4; ++k) {
+                    const u8* p = out.data() + 8 * v + 2 * k;
+                    const i16 w = i16(u16(p[0] | (p[1] << 8)));
+                    ASSERT_EQ(w, k == alphaWord ? 16384 : Studio214(i32(v))) << v << " " << k;
+                    // Within one 2.14 step of the exact studio mapping.
+                    if (k != alphaWord) ASSERT_LE(std::abs(w - (double(v) - 16) * 16384 / 219), 1.0) << v;
+                }
+            raster_test::GuardedBuffer tight(8 * width - 1, 0xEE);
+            EXPECT_EQ(c.Convert(src.data(), u32(src.size()), tight.data(), u32(tight.size()), toRgb), 128u);
+            EXPECT_TRUE(tight.GuardsIntact());
+            for (size_t i = 0; i < tight.size(); ++i) ASSERT_EQ(tight.data()[i], 0xEE);
+            if (toRgb) continue;
+            c.SetParameters(8, 1, 2, order, 4, width);
+            raster_test::GuardedBuffer back(4 * width, 0xEE);
+            ASSERT_EQ(c.Convert(out.data(), u32(out.size()), back.data(), u32(back.size()), 0), 0u);
+            EXPECT_TRUE(back.GuardsIntact());
+            for (u32 v = 0; v < width; ++v)
+                for (u32 k = 0; k < 4; ++k) ASSERT_EQ(back.data()[4 * v + k], k == alphaWord ? 255 : v) << v;
+        }
+    }
 }
 
 TEST(ComponentTypeConverter, SixteenBitConversionsAndTheirLengths) {
