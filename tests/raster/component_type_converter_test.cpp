@@ -212,7 +212,9 @@ TEST(ComponentTypeConverter, TwoFourteenRgbIsOnTheFormattersScale) {
                     const i16 w = i16(u16(p[0] | (p[1] << 8)));
                     ASSERT_EQ(w, k == alphaWord ? 16384 : Studio214(i32(v))) << v << " " << k;
                     // Within one 2.14 step of the exact studio mapping.
-                    if (k != alphaWord) ASSERT_LE(std::abs(w - (double(v) - 16) * 16384 / 219), 1.0) << v;
+                    if (k != alphaWord) {
+                        ASSERT_LE(std::abs(w - (double(v) - 16) * 16384 / 219), 1.0) << v;
+                    }
                 }
             raster_test::GuardedBuffer tight(8 * width - 1, 0xEE);
             EXPECT_EQ(c.Convert(src.data(), u32(src.size()), tight.data(), u32(tight.size()), toRgb), 128u);
