@@ -697,8 +697,8 @@ INSTANTIATE_TEST_SUITE_P(SetUpSequences, TqsNamedOneFieldFullWidthIntoWideYcbcr,
 // 0.0 and white 1.0): a line that the 8-bit decode of the same set-up leaves
 // black is 0.0 in every colour word, and every component is within one
 // level of the 8-bit RGB decode of the same set-up read on that scale (16 ->
-// 0.0, 235 -> 1.0). 16-bit RGB, on the one scale of 257 per level, within one
-// level too. Before, the black lines were 1024 (16 x 64) in the 2.14
+// 0.0, 235 -> 1.0). 16-bit RGB, on the one scale of 257 per level, within
+// one and a half levels. Before, the black lines were 1024 (16 x 64) in the 2.14
 // pictures, where the formatter's black is 0.
 class TwoFieldFrameCodesIntoRgb : public SetUpSequences,
                                   public testing::WithParamInterface<std::tuple<u32, u32>> {};
@@ -742,7 +742,9 @@ TEST_P(TwoFieldFrameCodesIntoRgb, OneScale) {
                                                          : double(w) / 257;
                         worst = std::max(worst, std::abs(level - eight.output[i]));
                     }
-                    EXPECT_LE(worst, 1.0);
+                    // The scalar twins write 16-bit words from ten-bit
+                    // results as v << 6, up to a level below 257 per level.
+                    EXPECT_LE(worst, type == 8 ? 1.0 : 1.5);
                     if (type != 8) continue;
                     const u32 alpha = order == 4 ? 0 : 3;
                     for (u32 line = 0; line < size.lines; ++line) {
