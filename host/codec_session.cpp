@@ -280,7 +280,7 @@ u32 CodecSession::SetUp(const OfferedFormat& format, const HostPicture& picture,
     u->SetTypedProperty(DFA_ComponentRangeType, DF_ComponentRangeType_t(1));
     u->SetTypedProperty(DFA_BufferFieldOrder, DF_BufferFieldOrder_t(picture.fieldOrder));
     u->SetTypedProperty(DFA_BufferLineOrientation, DF_BufferLineOrientation_t(1));
-    u->SetTypedProperty(DFA_RasterGeometryType, DF_RasterGeometryType_t(1));
+    u->SetTypedProperty(DFA_RasterGeometryType, DF_RasterGeometryType_t(picture.rasterGeometry));
     u->SetTypedProperty(DFA_6572968B, rgb ? tlkTrue : tlkFalse);
     u->SetNumericProperty(DFA_57D0A982, tlk_ulong(16));
     u->SetTypedProperty(DFA_53CFF8DB, _tlkBool(rgb ? 1 : kNotRgbFlag));

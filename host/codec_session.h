@@ -70,6 +70,9 @@ struct HostPicture {
     u32 colorSpace = 4;
     // BDA_RowBytes of the frame buffers: 0 lets the codec take the layout's own.
     u32 bufferRowBytes = 0;
+    // DFA_RasterGeometryType: 1 active lines only, 2 with the extra lines,
+    // 4 the coded raster itself (the codec works on the frame in place).
+    u32 rasterGeometry = 1;
 };
 
 // The host field order a format is coded from and decoded into by default:

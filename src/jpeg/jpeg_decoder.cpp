@@ -360,8 +360,14 @@ JpegError_t CJpegEngine::DecodeFrame(const u8* src, u32 srcBytes, u8* dst, u32 d
         if (activeRaster == nullptr) return lastError = kJpegInvalidVideoStandard;
         const u64 lines = u64(activeRaster->height) + activeRaster->extraLines - (headerless != 0 ? 8 : 0);
         const u64 fields = activeRaster->fieldCount;
-        const u64 clear = fields * lines * (outputRowBytes / 4);
-        if (format->fieldOrder == 1) {
+        const u32 order = format->fieldOrder;
+        // The one-field codes decode one field of a two-field raster, or
+        // every second line of a one-field raster: one block, whose plane
+        // has a row for each of those lines alone.
+        const bool oneField = order == 16 || order == 32;
+        const u64 clear = oneField ? (fields == 2 ? lines : lines / 2) * (outputRowBytes / 4)
+                                   : fields * lines * (outputRowBytes / 4);
+        if (order == 1 || oneField) {
             if (clear > dstBytes) return lastError = kJpegInvalidInterFieldGap;
             std::memset(dst, 0, clear);
             dst += clear;

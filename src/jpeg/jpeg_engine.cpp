@@ -245,7 +245,10 @@ JpegError_t CJpegEngine::SetDecodeFormat(const UncompressedFormat_t* formatIn,
     singleFieldId = IsSingleFieldId(id) ? 1 : 0;
     if (singleFieldId != 0) {
         f.fieldOrder = 1;
-        f.resolution = 1;
+        // Decoded in place (raster geometry 4) the picture is the one the
+        // host's size names, so it is decoded at that size; otherwise the
+        // transmogrifier resizes the full-size picture.
+        if (f.rasterGeometry != 4) f.resolution = 1;
         if (f.rasterGeometry != 4 && f.componentType != 1 && f.componentType != 64)
             f.componentType = 1;
         outputInfo.fieldOrder = 1;

@@ -55,6 +55,27 @@ u32 CLMTransmogrifier::HostPlaneRow() const {
     return hostComponentType == DF_ComponentType_10Bit_2_8 ? hostRaster.width / 2 : 0;
 }
 
+bool CLMTransmogrifier::SingleFieldRaster() const {
+    return codecBufferWidth == 288 || codecBufferWidth == 352 ||
+           (codecBufferWidth == 720 && codecFieldCount == 1 && codecFrameLayout == DF_FrameLayout_SingleField);
+}
+
+const u8* CLMTransmogrifier::CodedLine(u64 row) const {
+    const u64 CR = codecRowBytes;
+    if (hostComponentType != DF_ComponentType_10Bit_2_8) return codecData + row * CR;
+    const u64 CP = (codecBufferWidth & ~1u) / 2, H = codecBufferHeight, F = codecFieldCount;
+    const u32 order = hostFieldOrder;
+    if (SingleFieldRaster()) return codecData + F * H * CP + row * CR;
+    if (order == 16 || order == 32 || order == 512 || order == 1024) {
+        const u64 rows = F == 2 ? H : H / 2;
+        return codecData + rows * CP + row * CR;
+    }
+    if (order != 4 && order != 8 && order != 128 && order != 256) return codecData + F * H * CP + row * CR;
+    const u64 block = F == 2 ? H : H / 2;
+    const u64 j = block != 0 && row >= block ? 1 : 0;
+    return codecData + (j + 1) * block * CP + j * block * CR + (row - j * block) * CR;
+}
+
 u64 CLMTransmogrifier::RequiredHostBytes() const {
     const u64 line = u64(hostRowBytes) + HostPlaneRow();
     const u64 E = hostExtraLines, L = hostRaster.lines, Fr = hostRaster.fieldCount;
@@ -276,12 +297,12 @@ void CLMTransmogrifier::CopyFrameFieldsFromCodec() {
     const u32 CP = P != 0 ? codecBufferWidth / 2 : 0;
     const u32 R = hostRowBytes, CR = codecRowBytes;
     const u64 hostBlock = u64(Eh + Lh) * (P + R);
-    const u64 codedBlock = u64(Hh) * (CP + CR);
     for (int b = 0; b < 2; ++b) {
         u8* h = hostData + (b == 0 ? 0 : hostBlock + hostFieldOffset);
-        u8* c = codecData + (b == 0 ? 0 : codedBlock);
+        // The coded 2-bit rows are not read back.
+        u8* c = const_cast<u8*>(CodedLine(b == 0 ? 0 : u64(Hh)));
         const Run host{h, h + u64(Eh + Lh) * P, R, P};
-        const Run coded{c, c + u64(Hh) * CP, CR, CP};
+        const Run coded{nullptr, c, CR, CP};
         FromCodecBlock(coded, host, split.top[b], split.active[b], Eh, Lh, Hh);
     }
 }
@@ -330,7 +351,7 @@ void CLMTransmogrifier::CopySingleFieldFromCodec() {
     const u32 P = HostPlaneRow();
     const u32 CP = P != 0 ? codecBufferWidth / 2 : 0;
     const Run host{hostData, hostData + u64(E + L) * P, hostRowBytes, P};
-    const Run coded{codecData, codecData + u64(H) * codecFieldCount * CP, codecRowBytes, CP};
+    const Run coded{nullptr, const_cast<u8*>(CodedLine(0)), codecRowBytes, CP};
     FromCodecBlock(coded, host, f.top, f.rows - f.top, E, L, f.rows);
 }
 

@@ -89,6 +89,17 @@ protected:
     // (0 unless the host's samples are split planes).
     u32 HostLineBytes() const;
     u32 HostPlaneRow() const;
+    // The single-field rasters (288 and 352 pixels wide, and 720 pixels with
+    // one field per frame): the engine codes them as one block of lines
+    // whatever the host's field order, in 8-bit samples unless the host
+    // frame is the coded raster itself.
+    bool SingleFieldRaster() const;
+    // Coded line `row` of a decode in the order the 8-bit lines follow one
+    // another. A split-plane decode puts each of its blocks' 2-bit plane
+    // before the block's lines: two blocks for the two-block field codes
+    // (one per coded field, or the two halves of a one-field raster), one
+    // block of the lines the decode gives otherwise.
+    const u8* CodedLine(u64 row) const;
     // The bytes the host frame must hold for the installed line routines
     // (its raster as they address it); 0 when they address no host lines.
     u64 RequiredHostBytes() const;

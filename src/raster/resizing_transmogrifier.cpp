@@ -238,9 +238,7 @@ u32 CResizingTransmogrifier::SetDataFormats(const HostFormats_t& formats, CodecO
     // turns that picture into RGB or into the host's sample type. A routine
     // pair without the converter step cannot carry it, and such a pair is
     // refused rather than left to give 8-bit samples in a wider layout.
-    const bool engineGivesYcbcr =
-        codecBufferWidth == 288 || codecBufferWidth == 352 ||
-        (codecBufferWidth == 720 && codecFieldCount == 1 && codecFrameLayout == DF_FrameLayout_SingleField);
+    const bool engineGivesYcbcr = SingleFieldRaster();
     const bool hostLayoutIsOther = hostColorSpace == DF_ColorSpace_RGB ||
                                    (hostComponentType != DF_ComponentType_UChar &&
                                     hostComponentType != DF_ComponentType_10Bit_2_8);
@@ -261,7 +259,16 @@ u32 CResizingTransmogrifier::SetDataFormats(const HostFormats_t& formats, CodecO
     const u32 type = hostComponentType;
     const bool convertible = type == 4 || type == 8 || type == 16 || type == 1024 ||
                              (type == 64 && operation == CodecOperation_Encode);
-    if (row != nullptr && row->converter && mapped && convertible && lineBufferReady == 0) {
+    // The same rasters are the only ones the engine codes from and decodes
+    // into 8-bit samples whatever the host's type: for every other raster it
+    // works in the host's own layout, which the routines then carry as it is.
+    // The copy routines of those rows carry no 2-bit plane to the coded
+    // raster: a split-plane picture is coded from them only through the
+    // converter.
+    if (row != nullptr && row->converter && mapped && !engineGivesYcbcr && type == DF_ComponentType_10Bit_2_8 &&
+        operation == CodecOperation_Encode)
+        return 16;
+    if (row != nullptr && row->converter && mapped && convertible && engineGivesYcbcr && lineBufferReady == 0) {
         lineBufferSize = ComputeRowBytes(hostRaster.width, hostColorSpace, 1, hostComponentOrder) *
                          (hostRaster.lines + hostExtraLines) * hostFields;
         if (!ReallocateLineBuffer(lineBufferSize)) return 2;
@@ -543,12 +550,11 @@ void CResizingTransmogrifier::FieldFromCodec(const LineMap& map) {
     const i32 skip = Clamp(T < 0 ? -T : 0, 0, U);
     const i32 t = Clamp(T, 0, H);
     const i32 count = Clamp(std::min(H - t, U - skip), 0, U);
-    const u32 C = codecRowBytes, Rb = hostRowBytes;
+    const u32 Rb = hostRowBytes;
     u8* h0 = HostLinesAfterPlanes(1);
-    const u8* c0 = CodedLinesAfterPlane();
     const i32 W = i32(hostRaster.width);
     BlankLines(h0, W, Xu + skip, Rb);
-    for (i32 i = 0; i < count; ++i) MapLine(map, c0 + u64(t + i) * C, h0 + u64(Xu + skip + i) * Rb);
+    for (i32 i = 0; i < count; ++i) MapLine(map, CodedLine(u64(t + i)), h0 + u64(Xu + skip + i) * Rb);
     BlankLines(h0 + u64(Xu + skip + count) * Rb, W, U - skip - count, Rb);
     const u32 order = hostFieldOrder;
     if (order == 4 || order == 8 || order == 128 || order == 256) {

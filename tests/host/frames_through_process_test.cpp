@@ -111,16 +111,7 @@ double MeanLuma(const u8* data, const HostPicture& p) {
 // the stored header's quantisers and the standard tables, headers stripped,
 // the entropy data joined by FF D1.
 std::vector<u8> HeaderlessTestFrame(const OfferedFormat& f) {
-    using namespace jpeg_decode_test;
-    unsigned luma[64], chroma[64];
-    ZigzagToNatural(StoredQuant(f.vcId, 0), luma);
-    ZigzagToNatural(StoredQuant(f.vcId, 1), chroma);
-    const std::vector<u8> first =
-        EntropyData(EncodeField(TestPlanes(f.storedWidth, f.storedHeight, 3), luma, chroma, false));
-    if (f.fieldCount == 1) return HeaderlessFrame(first, nullptr);
-    const std::vector<u8> second =
-        EntropyData(EncodeField(TestPlanes(f.storedWidth, f.storedHeight, 4), luma, chroma, false));
-    return HeaderlessFrame(first, &second);
+    return jpeg_decode_test::TqsTestFrame(f.vcId, f.storedWidth, f.storedHeight, f.fieldCount);
 }
 #endif
 

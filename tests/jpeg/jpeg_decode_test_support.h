@@ -380,6 +380,21 @@ inline std::vector<u8> HeaderlessFrame(const std::vector<u8>& first, const std::
     return f;
 }
 
+#if ORVU_TEST_HAVE_LIBJPEG
+// A frame of a TQS-named resolution of `fields` fields of width x lines:
+// its fields coded by libjpeg-turbo with the stored header's quantisers and
+// the standard tables, headers stripped, the entropy data joined by FF D1.
+inline std::vector<u8> TqsTestFrame(u32 vcId, u32 width, u32 lines, u32 fields) {
+    unsigned luma[64], chroma[64];
+    ZigzagToNatural(StoredQuant(vcId, 0), luma);
+    ZigzagToNatural(StoredQuant(vcId, 1), chroma);
+    const std::vector<u8> first = EntropyData(EncodeField(TestPlanes(width, lines, 3), luma, chroma, false));
+    if (fields == 1) return HeaderlessFrame(first, nullptr);
+    const std::vector<u8> second = EntropyData(EncodeField(TestPlanes(width, lines, 4), luma, chroma, false));
+    return HeaderlessFrame(first, &second);
+}
+#endif
+
 }  // namespace jpeg_decode_test
 
 namespace jpeg_decode_test {
