@@ -69,3 +69,9 @@ inline i32 Sra(i32 v, int s) { return v >> s; }
 inline i64 Sra64(i64 v, int s) { return v >> s; }
 inline i32 Sat16(i64 v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : static_cast<i32>(v)); }
 inline i32 Clamp(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// A coefficient dequantised as the 8-bit inverse transforms take it: the
+// product of two signed 16-bit values (the quantiser read as the SSE2
+// multiply reads it), saturated to 16 bits and limited to -1024..1023.
+inline i32 LimitedCoefficient(i16 coef, u16 quant) {
+    return Clamp(Sat16(static_cast<i64>(coef) * static_cast<i16>(quant)), -1024, 1023);
+}

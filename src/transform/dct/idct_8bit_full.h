@@ -14,7 +14,9 @@
 //    blocksPerMcu]) is 0, takes zigzag input, saturates coefficients to
 //    -1024..1023 (clampCoefficients), scales by 8 or 16 and has mismatch
 //    control; the scalar class always scales by 16;
-//  - dequantisation saturates to 16 bits (SSE2) or keeps the low 16 bits;
+//  - both limit a dequantised coefficient to -1024..1023 (the product
+//    saturated to 16 bits first), the SSE2 class only with clampCoefficients
+//    1, which the engine always sets;
 //  - input-scaling constants differ (a sample can come out 1 apart);
 //  - clamped samples (unclampedOutput 0) never come from a wrapped value: the
 //    scalar class forms every value exactly; the SSE2 class keeps 16-bit

@@ -125,13 +125,14 @@ LibraryResult_t CBaseIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, 
         const u8 code = componentIds != nullptr ? componentIds[i % 8] : 1;
         const u16* table = quantTable[code == 1 ? 0 : 1];
 
-        // Input stage: the block in the bit-reversed layout, times 16.
+        // Input stage: the block in the bit-reversed layout (dequantised
+        // coefficients limited as the SSE2 class limits them), times 16.
         i32 S[64];
         for (int k = 0; k < 64; ++k) S[k] = 0;
         if (dequantize == 1) {
             for (int n = 0; n < 64; ++n) {
-                const u32 q = table != nullptr ? table[n] : 1u;
-                S[BitReversedIndex[n]] = Low16(static_cast<i64>(static_cast<u16>(coef[n]) * q));
+                const u16 q = table != nullptr ? table[n] : 1;
+                S[BitReversedIndex[n]] = LimitedCoefficient(coef[n], q);
             }
         } else if (dequantize == 0) {
             if (transposeInput != 0)

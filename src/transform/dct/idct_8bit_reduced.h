@@ -32,10 +32,11 @@
 // with exact values (the same results wherever no value leaves 16 bits), so
 // a sample beyond the range is clamped to the end it lies beyond.
 //
-// Differences between the twins: dequantisation saturates and clamps to
-// -1024..1023 (SSE2) or keeps the low 16 bits unclamped (scalar); the scalar
-// chroma products round, its luma vertical pass halves b differently and its
-// odd luma rows use 8223 in place of 8224; the SSE2 class treats every
+// Differences between the twins: both limit a dequantised coefficient to
+// -1024..1023 (the SSE2 class only with clampCoefficients 1, which the
+// engine always sets; otherwise it keeps the saturated product unscaled);
+// the scalar chroma products round, its luma vertical pass halves b
+// differently and its odd luma rows use 8223 in place of 8224; the SSE2 class treats every
 // resolution other than 2 as quarter size, the scalar class every one other
 // than 4 as half size. Ordinary coefficients therefore differ by at most one
 // step of the 8-bit result in a few samples.

@@ -6,14 +6,15 @@ using namespace reduced_detail;
 
 namespace {
 
-// Dequantised coefficients times 16 in the bit-reversed layout (the product
-// keeps its low 16 bits), then both passes with every value exact.
+// Dequantised coefficients times 16 in the bit-reversed layout (limited to
+// -1024..1023 as the SSE2 class limits them), then both passes with every
+// value exact.
 void Block(const CInverseDCT& dct, bool luma, const i16* coef, const u16* table, PassResult& res) {
     i64 D[64] = {};
     if (dct.dequantize == 1) {
         for (int n = 0; n < 64; ++n) {
-            const i64 q = table != nullptr ? table[n] : 1;
-            D[BitReversedIndex[n]] = static_cast<i64>(Low16(coef[n] * q)) * 16;
+            const u16 q = table != nullptr ? table[n] : 1;
+            D[BitReversedIndex[n]] = static_cast<i64>(LimitedCoefficient(coef[n], q)) * 16;
         }
     } else if (dct.dequantize == 0) {
         for (int n = 0; n < 64; ++n) D[dct.transposeInput != 0 ? BitReversedIndex[n] : n] = static_cast<i64>(coef[n]) * 16;

@@ -131,14 +131,11 @@ void ForwardRotation(const i16* s, I* F) {
 // stage of unclampedOutput 0. Input: the bit-reversed layout (SSE2; table in
 // the same layout) or natural order (scalar; natural-order table).
 void InverseFull(bool sse2, const i16* coef, const u16* table, u16* out) {
+    // The product saturated to 16 bits and limited to -1024..1023, times 16.
     I S[64];
     for (int i = 0; i < 64; ++i) {
-        if (sse2) {
-            const I c = Sat16(I{coef[i]} * static_cast<i16>(table[i]));
-            S[i] = (c < -1024 ? -1024 : (c > 1023 ? 1023 : c)) * 16;
-        } else {
-            S[BitRev6(i)] = W16(I{static_cast<u16>(coef[i])} * table[i]) * 16;
-        }
+        const I c = Sat16(I{coef[i]} * static_cast<i16>(table[i]));
+        S[sse2 ? i : BitRev6(i)] = (c < -1024 ? -1024 : (c > 1023 ? 1023 : c)) * 16;
     }
     for (int a = 0; a < 8; ++a)
         for (int b = 0; b < 8; ++b) {
@@ -202,14 +199,11 @@ void InverseFull(bool sse2, const i16* coef, const u16* table, u16* out) {
 // j (luma x = 0..3, chroma x = 0, 2, 4, 6). Coefficients and table in
 // natural order here; the caller hands each twin its own layout.
 void InverseReducedPasses(bool sse2, bool luma, const i16* natural, const u16* table, I Y[8][4]) {
+    // The product saturated to 16 bits and limited to -1024..1023, times 16.
     I d[64];
     for (int n = 0; n < 64; ++n) {
-        if (sse2) {
-            const I c = Sat16(I{natural[n]} * static_cast<i16>(table[n]));
-            d[n] = W16((c < -1024 ? -1024 : (c > 1023 ? 1023 : c)) * 16);
-        } else {
-            d[n] = W16(I{natural[n]} * table[n]) * 16;
-        }
+        const I c = Sat16(I{natural[n]} * static_cast<i16>(table[n]));
+        d[n] = (c < -1024 ? -1024 : (c > 1023 ? 1023 : c)) * 16;
     }
     const bool round = !sse2 && !luma;  // the scalar twin rounds chroma products
     // M: the high half of a x K. Every value is exact in both twins: where

@@ -185,12 +185,41 @@ inline std::vector<BeyondBlock> BlocksBeyondTheRange(u32 seed, int perKind) {
     return blocks;
 }
 
-// The dequantised coefficients of a block in natural order; the SSE2
-// classes saturate them to -1024..1023 first.
-inline void Dequantised(const BeyondBlock& b, bool saturateCoefficients, double* F) {
+// Blocks whose dequantised coefficients leave 16 bits (products beyond
+// -32768..32767, which the 8-bit inverse transforms limit to -1024..1023):
+// quantisers of 255 under a DC of +130 steps (33,150), of -130, and of +130
+// with -130 steps of the first horizontal frequency; then random blocks of a
+// few such coefficients (magnitudes a baseline stream carries, up to 1023,
+// quantisers 129 to 255) among small ones.
+inline std::vector<BeyondBlock> BlocksBeyondSixteenBits(u32 seed, int count) {
+    std::vector<BeyondBlock> blocks;
+    const i16 fixed[3][2] = {{130, 0}, {-130, 0}, {130, -130}};
+    for (const auto& f : fixed) {
+        BeyondBlock b{std::vector<i16>(64, 0), std::vector<u16>(64, 255)};
+        b.coef[0] = f[0];
+        b.coef[1] = f[1];
+        blocks.push_back(b);
+    }
+    Random rnd(seed);
+    for (int t = 0; t < count; ++t) {
+        BeyondBlock b{std::vector<i16>(64, 0), std::vector<u16>(64)};
+        for (u16& q : b.quant) q = static_cast<u16>(rnd.Int(129, 255));
+        for (int i = 0; i < 6; ++i) b.coef[rnd.Int(0, 63)] = static_cast<i16>(rnd.Int(-3, 3));
+        for (int i = 0, wide = rnd.Int(1, 8); i < wide; ++i) {
+            const int n = rnd.Int(0, 63), c = rnd.Int(32767 / b.quant[n] + 1, 1023);
+            b.coef[n] = static_cast<i16>(rnd.Int(0, 1) != 0 ? c : -c);
+        }
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
+// The dequantised coefficients of a block in natural order, limited to
+// -1024..1023 as the 8-bit inverse transforms limit them.
+inline void Dequantised(const BeyondBlock& b, double* F) {
     for (int n = 0; n < 64; ++n) {
         const int d = b.coef[n] * b.quant[n];
-        F[n] = saturateCoefficients ? std::min(std::max(d, -1024), 1023) : d;
+        F[n] = std::min(std::max(d, -1024), 1023);
     }
 }
 

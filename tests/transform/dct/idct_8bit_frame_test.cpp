@@ -5,14 +5,19 @@
 // twins, against libjpeg's decode of the same field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "dct_test_util.h"
 #include "jpeg/jpeg_decode_test_support.h"
 #include "platform/cpu_features.h"
 #include "transform/dct/libjpeg_coefficients.h"
 
 using namespace jpeg_decode_test;
+using dcttest::RefInverseAt;
+using dcttest::RefSample;
 
 namespace {
 
@@ -113,6 +118,121 @@ TEST(InverseDct8InFrame, SamplesBeyondTheRangeDecodeToTheEndTheyLieBeyond) {
             EXPECT_LE(MaxDifference(out.data(), pitch, both.ycc, kWidth, both.lines), 2)
                 << "processor " << mask << ", scan path " << int(path);
         }
+        ClearCpuFeatureOverride();
+        ResetProcessorFeaturesForTest();
+    }
+#endif
+}
+
+namespace {
+
+#if ORVU_TEST_HAVE_LIBJPEG
+
+// Luma blocks whose dequantised coefficients lie beyond 16 bits with
+// quantisers of 255, in MCU row 3 (both luma blocks of an MCU alike): a DC
+// of +130 steps (33,150) in MCU 5, of -130 in MCU 7, and in MCU 9 a DC of
+// +130 with -130 steps of the first horizontal frequency; every other
+// coefficient 0. Each kind's coefficients limited to -1024..1023 as the
+// inverse transforms take them.
+struct WideKind {
+    u32 mcu;
+    i16 dc, firstHorizontal;
+};
+constexpr WideKind kWideKinds[] = {{5, 130, 0}, {7, -130, 0}, {9, 130, -130}};
+constexpr u32 kWideRow = 3;
+
+std::vector<i16> WideCoefficients() {
+    std::vector<i16> coef(std::size_t(kWidth / 16) * (kLines / 8) * 256, 0);
+    for (const WideKind& k : kWideKinds)
+        for (int b = 0; b < 2; ++b) {
+            i16* block = coef.data() + (std::size_t(kWideRow) * (kWidth / 16) + k.mcu) * 256 + 64 * b;
+            block[0] = k.dc;
+            block[1] = k.firstHorizontal;
+        }
+    return coef;
+}
+
+// The limited coefficients of a kind, natural order.
+void Limited(const WideKind& k, double* F) {
+    for (int n = 0; n < 64; ++n) F[n] = 0;
+    F[0] = std::min(std::max(k.dc * 255, -1024), 1023);
+    F[1] = std::min(std::max(k.firstHorizontal * 255, -1024), 1023);
+}
+
+#endif
+
+}  // namespace
+
+// The same kind of frame with coefficients beyond 16 bits after
+// dequantisation, decoded at full, half and quarter size on both scan paths
+// by the SSE2 classes and by the scalar twins: the samples of those blocks
+// are the exact inverse of the limited coefficients (a DC of +130 steps
+// white, of -130 black), within a step at full size and two at half and
+// quarter size, where the reduced transforms keep fewer bits.
+TEST(InverseDct8InFrame, CoefficientsBeyondSixteenBitsAreLimitedAtEverySize) {
+#if !ORVU_TEST_HAVE_LIBJPEG
+    GTEST_SKIP() << "libjpeg is not available in this build";
+#else
+    u16 q255[64];
+    for (u16& q : q255) q = 255;
+    const std::vector<u8> field = Avi1Field(dcttest::BaselineStream422(kWidth, kLines, WideCoefficients(), q255, q255));
+    ASSERT_EQ(DecodeWithLibjpeg(field).width, kWidth);
+    const std::vector<u8> frame = JoinFields(field, field);
+    for (const u32 mask : {u32(CpuFeature_MMX | CpuFeature_SSE | CpuFeature_SSE2), 0u}) {
+        SetCpuFeatureOverride(mask);
+        ResetProcessorFeaturesForTest();
+        // The SSE2 output formatter limits samples to 1..254, its scalar twin
+        // to 0..255.
+        const int low = mask != 0 ? 1 : 0, high = mask != 0 ? 254 : 255;
+        for (const u32 resolution : {1u, 2u, 4u})
+            for (const u8 path : {u8(1), u8(2)}) {  // the fast and the general scan decoder
+                SCOPED_TRACE(testing::Message() << "processor " << mask << ", size 1/" << resolution << ", scan path "
+                                                << int(path));
+                const u32 width = kWidth / resolution, pitch = 2 * width;
+                // Full size: both fields, line 2y + 1 repeating field line y;
+                // half size one field, quarter size one field at half height.
+                const u32 lines = resolution == 1 ? 2 * kLines : resolution == 2 ? kLines : kLines / 2;
+                const u32 rows = resolution == 4 ? 4 : 8;  // lines of a block row
+                DecodeEngine d;
+                ASSERT_EQ(d.Setup(82, 2, resolution == 1 ? 2 : 512, resolution), 0);
+                d.e().SetOutputRowBytes(pitch);
+                d.e().SetOutputFieldOffset(0);
+                d.e().scanPathForTest = path;
+                GuardedOutput out(std::size_t(pitch) * lines, 0x11);
+                auto copy = std::make_unique<u8[]>(frame.size());
+                std::memcpy(copy.get(), frame.data(), frame.size());
+                ASSERT_EQ(d.e().DecodeFrame(copy.get(), static_cast<u32>(frame.size()), out.data(), out.size()), 0);
+                EXPECT_TRUE(out.GuardsIntact());
+                const u32 per = 8 / resolution;  // samples per block and line
+                bool off = false;  // one message per decode
+                for (const WideKind& k : kWideKinds) {
+                    double F[64];
+                    Limited(k, F);
+                    for (u32 b = 0; b < 2; ++b)
+                        for (u32 j = 0; j < per; ++j) {
+                            // The exact inverse at the sample's place (at reduced
+                            // size of the four lowest horizontal frequencies, midway
+                            // between two columns, at quarter size the mean of two);
+                            // the rows are alike.
+                            int ref = RefSample(RefInverseAt(F, j, 0));
+                            if (resolution == 2) ref = RefSample(RefInverseAt(F, 2 * j + 0.5, 0, 4));
+                            if (resolution == 4)
+                                ref = (RefSample(RefInverseAt(F, 4 * j + 0.5, 0, 4)) +
+                                       RefSample(RefInverseAt(F, 4 * j + 2.5, 0, 4)) + 1) / 2;
+                            ref = std::min(std::max(ref, low), high);
+                            const u32 x = k.mcu * 16 / resolution + b * per + j;
+                            for (u32 y = kWideRow * rows; y < (kWideRow + 1) * rows; ++y)
+                                for (u32 line : resolution == 1 ? std::vector<u32>{2 * y, 2 * y + 1} : std::vector<u32>{y}) {
+                                    const int got = out.data()[std::size_t(line) * pitch + 2 * x];
+                                    if (!off && std::abs(got - ref) > (resolution == 1 ? 1 : 2)) {
+                                        ADD_FAILURE() << "MCU " << k.mcu << " block " << b << " sample " << j << " line "
+                                                      << line << ": " << got << ", not " << ref;
+                                        off = true;
+                                    }
+                                }
+                        }
+                }
+            }
         ClearCpuFeatureOverride();
         ResetProcessorFeaturesForTest();
     }

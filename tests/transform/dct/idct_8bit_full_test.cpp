@@ -238,11 +238,11 @@ TEST(InverseDct8Full, Dequantisation) {
         o.quant1 = q10;
         const auto out = RunIdct(*Make(twin, o), Single(0, 10));
         for (int y = 0; y < 8; ++y) ASSERT_EQ(out[8 * y], (y % 2 == 0 ? 141 : 140) * 64);
-        // 256 x 256: the SSE2 class saturates (255 everywhere), the scalar
-        // class keeps the low 16 bits of the product (0: 128 everywhere).
+        // 256 x 256 (65,536, whose low 16 bits are 0): limited to 1023, 255
+        // everywhere.
         o.quant0 = q256;
         const auto big = RunIdct(*Make(twin, o), Single(0, 256));
-        for (int i = 0; i < 64; ++i) ASSERT_EQ(big[i], (twin == Twin::Opt ? 255 : 128) * 64);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(big[i], 255 * 64);
     }
 }
 
@@ -581,12 +581,12 @@ TEST(InverseDct8Full, Sse2EngineSetUpGivesTheSameBlocksAsEveryOtherWayOfAskingFo
 namespace {
 
 // The reference samples of a block: the inverse transform in doubles of the
-// dequantised coefficients (the SSE2 class saturates them to -1024..1023
-// first), level-shifted, rounded and clamped to the range. Also tells
-// whether any sample lies beyond the range before the clamp.
-std::vector<int> ClampedReference(const BeyondBlock& b, bool saturateCoefficients, bool* beyond) {
+// dequantised coefficients (limited to -1024..1023 as both classes limit
+// them), level-shifted, rounded and clamped to the range. Also tells whether
+// any sample lies beyond the range before the clamp.
+std::vector<int> ClampedReference(const BeyondBlock& b, bool* beyond) {
     double F[64];
-    Dequantised(b, saturateCoefficients, F);
+    Dequantised(b, F);
     std::vector<int> ref(64);
     *beyond = false;
     for (int y = 0; y < 8; ++y)
@@ -598,22 +598,18 @@ std::vector<int> ClampedReference(const BeyondBlock& b, bool saturateCoefficient
     return ref;
 }
 
-}  // namespace
-
-TEST(InverseDct8Full, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
-    // Both twins, the SSE2 class through the scan decoder's set-up (four
-    // blocks, bit-reversed coefficients and tables) and through the general
-    // path (natural order): every sample within a step of the clamped exact
-    // inverse (two for the scalar class), so a bright sample never comes out
-    // dark nor a dark one bright.
-    const auto blocks = BlocksBeyondTheRange(34, 60);
+// Both twins, the SSE2 class through the scan decoder's set-up (four
+// blocks, bit-reversed coefficients and tables) and through the general path
+// (natural order), on each block: every sample within a step of the clamped
+// exact inverse of the limited coefficients. `allBeyond`: each block has a
+// sample beyond the range.
+void ExpectTheClampedExactInverse(const std::vector<BeyondBlock>& blocks, bool allBeyond) {
     for (std::size_t j = 0; j < blocks.size(); ++j) {
         {
             const BeyondBlock& b = blocks[j];
             bool beyond = false;
-            const auto refOpt = ClampedReference(b, true, &beyond);
-            ASSERT_TRUE(beyond) << "block " << j;
-            const auto refBase = ClampedReference(b, false, &beyond);
+            const auto ref = ClampedReference(b, &beyond);
+            ASSERT_TRUE(beyond || !allBeyond) << "block " << j;
             const auto quantBitrev = ToBitReversed(reinterpret_cast<const i16*>(b.quant.data()));
             const u16* qr = reinterpret_cast<const u16*>(quantBitrev.data());
 
@@ -642,14 +638,24 @@ TEST(InverseDct8Full, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
 
             for (int s = 0; s < 64; ++s) {
                 for (int k = 0; k < 4; ++k)
-                    ASSERT_NEAR(viaEngine[64 * k + s] / 64, refOpt[s], 1) << "block " << j << " sample " << s;
-                ASSERT_NEAR(viaGeneral[s] / 64, refOpt[s], 1) << "block " << j << " sample " << s;
-                // The scalar class takes the coefficients unsaturated, up to 32
-                // times larger, and its fixed-point constants err by more.
-                ASSERT_NEAR(viaScalar[s] / 64, refBase[s], 2) << "block " << j << " sample " << s;
+                    ASSERT_NEAR(viaEngine[64 * k + s] / 64, ref[s], 1) << "block " << j << " sample " << s;
+                ASSERT_NEAR(viaGeneral[s] / 64, ref[s], 1) << "block " << j << " sample " << s;
+                ASSERT_NEAR(viaScalar[s] / 64, ref[s], 1) << "block " << j << " sample " << s;
                 ASSERT_EQ(viaEngine[s] % 64, 0);
                 ASSERT_EQ(viaScalar[s] % 64, 0);
             }
         }
     }
+}
+
+}  // namespace
+
+TEST(InverseDct8Full, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
+    // A bright sample never comes out dark nor a dark one bright.
+    ExpectTheClampedExactInverse(BlocksBeyondTheRange(34, 60), true);
+}
+
+TEST(InverseDct8Full, CoefficientsBeyondSixteenBitsAfterDequantisationAreLimited) {
+    // A DC of +130 steps of 255 is white (1023 after the limit), -130 black.
+    ExpectTheClampedExactInverse(BlocksBeyondSixteenBits(36, 200), false);
 }

@@ -588,19 +588,19 @@ TEST(InverseDct8Reduced, DirectModeReadsTheCodesOfItsOwnBlocksOnly) {
     }
 }
 
-TEST(InverseDct8Reduced, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
-    // Both twins, luma and chroma, half and quarter size, one field and two:
-    // every kept sample within two steps of the clamped exact inverse of
-    // the reduced block (four for the scalar class, which takes the
-    // coefficients unsaturated), so a bright sample never comes out dark nor
-    // a dark one bright.
-    const auto blocks = BlocksBeyondTheRange(35, 40);
-    int beyondSamples = 0;
+namespace {
+
+// Both twins, luma and chroma, at half size (one field and two) and at
+// quarter size (one field), as asked, on each block: every kept sample
+// within two steps of the clamped exact inverse of the reduced block of the
+// limited coefficients. Counts the samples beyond the range.
+void ExpectTheClampedExactInverse(const std::vector<BeyondBlock>& blocks, bool halfSize, bool quarterSize,
+                                  int* beyondSamples) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const BeyondBlock& b = blocks[i];
         for (Twin twin : {Twin::Base, Twin::Opt}) {
             double F[64];
-            Dequantised(b, twin == Twin::Opt, F);
+            Dequantised(b, F);
             std::vector<u16> quant = b.quant;
             std::vector<i16> coef = b.coef;
             if (twin == Twin::Opt) {
@@ -616,7 +616,7 @@ TEST(InverseDct8Reduced, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
                     *raw = v + 128.0;
                     return RefSample(v);
                 };
-                const int tolerance = twin == Twin::Opt ? 2 : 4;
+                const int tolerance = 2;
                 for (u32 single : {1u, 0u}) {
                     Options o;
                     o.singleField = single;
@@ -624,12 +624,12 @@ TEST(InverseDct8Reduced, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
                     // Half size: rows 0, 2, 4, 6 at words 0..15 (two fields: rows
                     // 1, 3, 5, 7 at words 16..31 as well).
                     const auto half = RunIdct(*Make(twin, o), coef, ids);
-                    for (int y = 0; y < 8; ++y) {
+                    for (int y = 0; y < 8 && halfSize; ++y) {
                         if (single != 0 && y % 2 != 0) continue;
                         for (int j = 0; j < 4; ++j) {
                             double raw = 0;
                             const int want = ref(j, y, &raw);
-                            beyondSamples += raw < -0.5 || raw > 255.5;
+                            *beyondSamples += raw < -0.5 || raw > 255.5;
                             const int word = single != 0 ? 4 * (y / 2) + j : (y % 2) * 16 + (y / 2) * 4 + j;
                             ASSERT_NEAR(half[word] / 64, want, tolerance)
                                 << "block " << i << (luma ? " luma" : " chroma") << " row " << y << " column " << j
@@ -638,7 +638,7 @@ TEST(InverseDct8Reduced, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
                     }
                     // Quarter size, one field: luma the mean of four half-size
                     // samples, chroma point samples of rows 0, 4 and columns 0, 4.
-                    if (single == 0) continue;
+                    if (single == 0 || !quarterSize) continue;
                     o.resolution = 4;
                     const auto quarter = RunIdct(*Make(twin, o), coef, ids);
                     for (int i2 = 0; i2 < 2; ++i2)
@@ -650,6 +650,7 @@ TEST(InverseDct8Reduced, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
                             } else {
                                 want = ref(2 * j, 4 * i2, &raw);
                             }
+                            *beyondSamples += raw < -0.5 || raw > 255.5;
                             ASSERT_NEAR(quarter[2 * i2 + j] / 64.0, want, tolerance)
                                 << "block " << i << (luma ? " luma" : " chroma") << " quarter " << i2 << ", " << j
                                 << (twin == Twin::Opt ? " SSE2" : " scalar");
@@ -658,5 +659,26 @@ TEST(InverseDct8Reduced, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
             }
         }
     }
-    EXPECT_GT(beyondSamples, 1000);
+}
+
+}  // namespace
+
+TEST(InverseDct8Reduced, SamplesBeyondTheRangeAreClampedToTheEndTheyLieBeyond) {
+    // A bright sample never comes out dark nor a dark one bright.
+    int beyond = 0;
+    ExpectTheClampedExactInverse(BlocksBeyondTheRange(35, 40), true, true, &beyond);
+    EXPECT_GT(beyond, 1000);
+}
+
+// A DC of +130 steps of 255 is white (1023 after the limit), -130 black.
+TEST(InverseDct8Reduced, CoefficientsBeyondSixteenBitsAfterDequantisationAreLimitedAtHalfSize) {
+    int beyond = 0;
+    ExpectTheClampedExactInverse(BlocksBeyondSixteenBits(37, 150), true, false, &beyond);
+    EXPECT_GT(beyond, 1000);
+}
+
+TEST(InverseDct8Reduced, CoefficientsBeyondSixteenBitsAfterDequantisationAreLimitedAtQuarterSize) {
+    int beyond = 0;
+    ExpectTheClampedExactInverse(BlocksBeyondSixteenBits(38, 150), false, true, &beyond);
+    EXPECT_GT(beyond, 100);
 }
