@@ -622,7 +622,7 @@ std::vector<u8> EightBitInWideLayout(const std::vector<u8>& eight, const Uncompr
 // The TQS-named 720-pixel one-field resolutions decoded at the frame codes
 // 64, 128 and 256, raster geometry 1 and 2, Rec. 601 and 709, into every
 // wider YCbCr layout the accepted formats take there (2.14 in both component
-// orders, V210; split planes in both orders at 64): the set-up answers 0 and the
+// orders, V210, split planes in both orders): the set-up answers 0 and the
 // picture is the 8-bit decode of the same frame, set-up and colour space,
 // converted to the layout, byte for byte, with nothing written after it.
 // Before, 2.14 and V210 answered 0 and each host row held the engine's
@@ -654,9 +654,6 @@ TEST_P(TqsNamedOneFieldFullWidthIntoWideYcbcr, IsTheEightBitDecodeConverted) {
                     ASSERT_EQ(ref.process, 0u);
                     for (const Layout& l : layouts) {
                         if (l.order != order) continue;
-                        // The split layout of the frame halves is that of
-                        // every two-block order, tested with them.
-                        if (l.type == 64 && fieldOrder != 64) continue;
                         Uncompressed u = eight;
                         u.componentType = l.type;
                         u.signalStandard = standard;
