@@ -708,11 +708,12 @@ private:
 // are no break). From a coder's first field on, its fields alternate first
 // and second. Where the chain breaks, fields were lost, and the fields carry
 // no mark of which of a frame's two they are. Where the bytes passed over
-// just before the break were one field (the field after them names a field
-// of their size, or a damaged field's header there names the field before
-// it and its size is the one named), that one field was lost, and its place
-// is the one after the last field taken. Otherwise the count of fields from
-// the break to the next coder's first field or the end of the file tells it
+// just before the break were one field (a damaged field's header there names
+// the field before it and has the size the field after them names; or, where
+// the fields cannot be counted, the field after them names a field of their
+// size), that one field was lost, and its place is the one after the last
+// field taken. Otherwise the count of fields from the break to the next
+// coder's first field or the end of the file tells it
 // (a coder's output ends with whole frames, so an odd count makes the field
 // after the break a second field). A frame whose second field is missing is
 // reported and left out, and so is a second field without its first: every
@@ -777,12 +778,15 @@ public:
                 frame->resize(before);
                 continue;
             }
-            // One field lost in the bytes passed over just before this one.
-            const bool oneLost =
-                breaks && gap.bytes != 0 &&
-                (gap.bytes == h.previousFieldBytes ||
-                 (gap.headed && gap.header.hasFormatId && !Foreign(gap.header) &&
-                  gap.header.previousFieldBytes == last_ && gap.header.fieldBytes == h.previousFieldBytes));
+            // One field lost in the bytes passed over just before this one:
+            // a damaged field whose header names the last field taken and has
+            // the size h names (certain), or bytes of the size h names (taken
+            // where the fields cannot be counted: a field lost whole just
+            // before them would not be seen).
+            bool oneLost = breaks && gap.bytes != 0 && gap.headed && gap.header.hasFormatId &&
+                           !Foreign(gap.header) && gap.header.previousFieldBytes == last_ &&
+                           gap.header.fieldBytes == h.previousFieldBytes;
+            const bool sizedGap = breaks && gap.bytes == h.previousFieldBytes;
             haveLast_ = true;
             last_ = h.fieldBytes;
             if (start) unchecked_ = false;
@@ -808,8 +812,9 @@ public:
                 unchecked_ = false;
             } else if (breaks || startsMid) {
                 count = CountFrom(h);
-                first = !count.known || count.fields % 2 == 0;
-                if (count.known) unchecked_ = false;
+                oneLost = !count.known && sizedGap;
+                first = oneLost ? haveFirst : !count.known || count.fields % 2 == 0;
+                if (count.known || oneLost) unchecked_ = false;
             }
             if (haveFirst && (start || breaks)) {
                 std::fprintf(stderr, "orvu-host decode: %s: frame %u: its second field is missing (the field "
