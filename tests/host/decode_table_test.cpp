@@ -79,14 +79,6 @@ bool LeftOut(const Record& rec, const Layout& l, const Combination& c) {
     const bool oneFieldOrder = c.fieldOrder == 16 || c.fieldOrder == 32 || c.fieldOrder == 512 || c.fieldOrder == 1024;
     const bool halvesOrder = c.fieldOrder == 128 || c.fieldOrder == 256;
     const bool yuv = !l.Rgb();
-    // 8-bit samples handed to 2.14 and V210 pictures of the one-field
-    // 720-pixel TQS-named ids at the frame orders.
-    if (oneField720 && yuv && (l.componentType == 8 || l.componentType == 1024) && c.fieldOrder >= 64 &&
-        c.fieldOrder <= 256 && c.geometry != 4)
-        return true;
-    // 2.14 RGB on the 8-bit-times-64 scale where the transmogrifier converts
-    // and in blank lines.
-    if (l.Rgb() && l.componentType == 8 && c.geometry != 4) return true;
     // Accepted at set-up, refused by Process: reduced-size pass-through of
     // the one-field records at the one-field orders; the one-picture ids into
     // the wider layouts at the two-field orders.
