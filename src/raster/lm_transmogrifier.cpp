@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "jpeg/jpeg_engine.h"
+
 namespace {
 
-i32 Clamp(i64 v, i64 lo, i64 hi) { return i32(v < lo ? lo : v > hi ? hi : v); }
+i32 ClampLines(i64 v, i64 lo, i64 hi) { return i32(v < lo ? lo : v > hi ? hi : v); }
 // Halving and quartering of signed line counts.
 i32 DivUp(i32 v, i32 d) { return v >= 0 ? (v + d - 1) / d : v / d; }
 i32 DivTowardZero(i32 v, i32 d) { return v / d; }
@@ -23,6 +25,36 @@ i32 CLMTransmogrifier::Top1() const {
 i32 CLMTransmogrifier::Top2() const {
     return i32(hostRaster.firstActiveLine2 + codecLineAdjust1 + codecLineAdjust2 -
                codecFirstStoredLine2);
+}
+
+bool CLMTransmogrifier::FrameOfCodedFields() const {
+    return codecFieldCount == 2 && hostRaster.fieldCount == 1 &&
+           (hostFieldOrder == 64 || hostFieldOrder == 128 || hostFieldOrder == 256);
+}
+
+i32 CLMTransmogrifier::FrameTop() const {
+    const RasterInfo_t* fields =
+        FrameOfCodedFields() ? FindRasterInfo(hostSignalStandard, hostResolution, 4) : nullptr;
+    if (fields == nullptr) return Top1() + Top2();
+    return i32(fields->firstActiveLine1 + codecLineAdjust1 - codecFirstStoredLine1) +
+           i32(fields->firstActiveLine2 + codecLineAdjust1 + codecLineAdjust2 - codecFirstStoredLine2);
+}
+
+i32 CLMTransmogrifier::FrameCodedLines() const {
+    return i32(codecBufferHeight) * i32(FrameOfCodedFields() ? codecFieldCount : hostRaster.fieldCount);
+}
+
+void CLMTransmogrifier::FrameHalvesTops(i32 tops[2]) const {
+    const RasterInfo_t* fields = FindRasterInfo(hostSignalStandard, hostResolution, 4);
+    const i32 top1 = i32(fields->firstActiveLine1 + codecLineAdjust1 - codecFirstStoredLine1);
+    const i32 top2 = i32(fields->firstActiveLine2 + codecLineAdjust1 + codecLineAdjust2 - codecFirstStoredLine2);
+    const u32 id = codecVcId & 0xFF;
+    const u32 code = operation == CodecOperation_Encode
+                         ? EncodeFieldOrderCode(hostFieldOrder, hostSignalStandard)
+                         : DecodeFieldOrderCode(hostFieldOrder, hostSignalStandard == 8 || IsDecodedWith625Mapping(id),
+                                                hostResolution);
+    tops[0] = code == 4 ? top1 : top2;
+    tops[1] = code == 4 ? top2 : top1;
 }
 
 i32 CLMTransmogrifier::ReducedFieldTop() const {
@@ -112,8 +144,8 @@ void CLMTransmogrifier::ToCodecBlock(const Run& host, const Run& coded, i32 top,
                                      i32 extra, i32 lines, i32 rows) {
     rows = std::max(rows, 0);
     const i32 skip = top < 0 ? -top : 0;
-    const i32 t = Clamp(top, 0, rows);
-    const i32 n = Clamp(std::min<i64>({i64(active), i64(rows) - t, i64(lines) - skip}), 0, rows);
+    const i32 t = ClampLines(top, 0, rows);
+    const i32 n = ClampLines(std::min<i64>({i64(active), i64(rows) - t, i64(lines) - skip}), 0, rows);
     const i32 bottom = rows - t - n;
     i32 carried = 0, blankTop = t;
     if (hostA6D702CF == tlkTrue && skip == 0 && t >= extra) {
@@ -141,9 +173,9 @@ void CLMTransmogrifier::FromCodecBlock(const Run& coded, const Run& host, i32 to
                                        i32 extra, i32 lines, i32 rows) {
     rows = std::max(rows, 0);
     lines = std::max(lines, 0);
-    const i32 skip = Clamp(top < 0 ? -top : 0, 0, lines);
-    const i32 t = Clamp(top, 0, rows);
-    const i32 n = Clamp(std::min<i64>({i64(active), i64(rows) - t, i64(lines) - skip}), 0, lines);
+    const i32 skip = ClampLines(top < 0 ? -top : 0, 0, lines);
+    const i32 t = ClampLines(top, 0, rows);
+    const i32 n = ClampLines(std::min<i64>({i64(active), i64(rows) - t, i64(lines) - skip}), 0, lines);
     const i32 below = lines - skip - n;
     const u32 Wr = hostRaster.width;
     // Each host line gets the coded line's picture; longer host rows keep
@@ -219,11 +251,11 @@ void CLMTransmogrifier::CopyFieldsFromCodec() {
 
 void CLMTransmogrifier::CopyInterleavedToCodec() {
     const i32 Fr = i32(hostRaster.fieldCount);
-    const i32 Hc = i32(codecBufferHeight) * Fr, Lf = i32(hostRaster.lines) * Fr;
+    const i32 Hc = FrameCodedLines(), Lf = i32(hostRaster.lines) * Fr;
     const i32 Ex = i32(hostExtraLines) * Fr;
     DescribeWorkBuffer(codecBufferWidth, u64(codecBufferHeight) * codecFieldCount);
     if (operation != CodecOperation_Encode) return;
-    const i32 top = Top1() + Top2();
+    const i32 top = FrameTop();
     const u32 P = HostPlaneRow();
     const Run host{hostData, hostData + u64(Ex + Lf) * P, hostRowBytes, P};
     const Run coded{workBuffer, workBuffer + u64(Hc) * P, codecRowBytes, P};
@@ -233,9 +265,9 @@ void CLMTransmogrifier::CopyInterleavedToCodec() {
 
 void CLMTransmogrifier::CopyInterleavedFromCodec() {
     const i32 Fr = i32(hostRaster.fieldCount);
-    const i32 Hc = i32(codecBufferHeight) * Fr, Lf = i32(hostRaster.lines) * Fr;
+    const i32 Hc = FrameCodedLines(), Lf = i32(hostRaster.lines) * Fr;
     const i32 Ex = i32(hostExtraLines) * Fr;
-    const i32 top = Top1() + Top2();
+    const i32 top = FrameTop();
     const u32 P = HostPlaneRow();
     const u32 CP = P != 0 ? codecBufferWidth / 2 : 0;
     const Run host{hostData, hostData + u64(Ex + Lf) * P, hostRowBytes, P};
@@ -267,11 +299,13 @@ FrameSplit SplitFrame(u32 fieldOrder, i32 topSum, i32 activeAll) {
 
 void CLMTransmogrifier::CopyFrameFieldsToCodec() {
     const i32 Fr = i32(hostRaster.fieldCount);
-    const i32 Hc = i32(codecBufferHeight) * Fr, Lf = i32(hostRaster.lines) * Fr;
+    const i32 Hc = FrameCodedLines(), Lf = i32(hostRaster.lines) * Fr;
     DescribeWorkBuffer(codecBufferWidth, u64(codecBufferHeight) * codecFieldCount);
     if (operation != CodecOperation_Encode) return;
-    const i32 topSum = Top1() + Top2();
-    const FrameSplit split = SplitFrame(hostFieldOrder, topSum, std::min(Hc - topSum, Lf));
+    const i32 topSum = FrameTop();
+    FrameSplit split = SplitFrame(hostFieldOrder, topSum, std::min(Hc - topSum, Lf));
+    if (FrameOfCodedFields() && FindRasterInfo(hostSignalStandard, hostResolution, 4) != nullptr)
+        FrameHalvesTops(split.top);
     const i32 Eh = i32(hostExtraLines) / 2, Hh = Hc / 2, Lh = Lf / 2;
     const u32 P = HostPlaneRow();
     const u32 R = hostRowBytes, CR = codecRowBytes;
@@ -289,9 +323,11 @@ void CLMTransmogrifier::CopyFrameFieldsToCodec() {
 
 void CLMTransmogrifier::CopyFrameFieldsFromCodec() {
     const i32 Fr = i32(hostRaster.fieldCount);
-    const i32 Hc = i32(codecBufferHeight) * Fr, Lf = i32(hostRaster.lines) * Fr;
-    const i32 topSum = Top1() + Top2();
-    const FrameSplit split = SplitFrame(hostFieldOrder, topSum, std::min(Hc - topSum, Lf));
+    const i32 Hc = FrameCodedLines(), Lf = i32(hostRaster.lines) * Fr;
+    const i32 topSum = FrameTop();
+    FrameSplit split = SplitFrame(hostFieldOrder, topSum, std::min(Hc - topSum, Lf));
+    if (FrameOfCodedFields() && FindRasterInfo(hostSignalStandard, hostResolution, 4) != nullptr)
+        FrameHalvesTops(split.top);
     const i32 Eh = i32(hostExtraLines) / 2, Hh = Hc / 2, Lh = Lf / 2;
     const u32 P = HostPlaneRow();
     const u32 CP = P != 0 ? codecBufferWidth / 2 : 0;
@@ -567,8 +603,8 @@ void CLMTransmogrifier::FillWindows() {
     const u8* coded = codecData;
     for (u32 b = 0; b < count; ++b) {
         const WindowBlock& k = blocks[b];
-        const i32 skip = Clamp(k.skip, 0, k.lines);
-        const i32 n = Clamp(std::min(k.window, k.lines - skip), 0, k.lines);
+        const i32 skip = ClampLines(k.skip, 0, k.lines);
+        const i32 n = ClampLines(std::min(k.window, k.lines - skip), 0, k.lines);
         u8* lines = k.start + u64(k.extra + k.lines) * P;
         if (P != 0) {
             // Split planes went through the work buffer: the window's lines come
@@ -602,8 +638,8 @@ void CLMTransmogrifier::MapSplitPlaneWindows() {
     for (u32 b = 0; b < count; ++b) {
         const WindowBlock& k = blocks[b];
         const i32 window = std::max(k.window, 0);
-        const i32 skip = Clamp(k.skip, 0, k.lines);
-        const i32 n = Clamp(std::min(window, k.lines - skip), 0, window);
+        const i32 skip = ClampLines(k.skip, 0, k.lines);
+        const i32 n = ClampLines(std::min(window, k.lines - skip), 0, window);
         const u8* lines = k.start + u64(k.extra + k.lines) * P;
         u8* codedLines = coded + u64(window) * P;
         CopyRows(k.start + u64(k.extra + skip) * P, P, coded, P, n, P);
@@ -634,7 +670,7 @@ void CLMTransmogrifier::MapHalfSizeLines() {
 void CLMTransmogrifier::FillHalfSizeMargins() {
     const OneWindow w = SingleWindow(hostFieldOrder, 2, Top1(), Top2(), i32(codecBufferHeight));
     const i32 E = i32(hostExtraLines), L = i32(hostRaster.lines);
-    const i32 skip = Clamp(w.skip, 0, L);
+    const i32 skip = ClampLines(w.skip, 0, L);
     const i32 window = std::min(w.lines, L - skip);
     BlankHostLines(hostData, E + skip);
     BlankHostLines(hostData + u64(E + skip + window) * hostRowBytes, L - skip - window);

@@ -73,6 +73,22 @@ protected:
     // The lines of the coded raster above the host's first active line.
     i32 Top1() const;
     i32 Top2() const;
+    // The frame codes (64, 128, 256) over a coded raster of two fields: the
+    // engine puts the two coded fields into the frame interleaved (64) or one
+    // after the other (128, 256), so the frame spans both fields' coded lines
+    // and its first active line is each field's first active line. The
+    // frame rasters number their lines in the frame and name no second
+    // field; the fields' tops come from the two-field raster of the same
+    // standard and size.
+    bool FrameOfCodedFields() const;
+    // The coded lines above the frame's first active line, and the coded
+    // lines the frame arrangement spans.
+    i32 FrameTop() const;
+    i32 FrameCodedLines() const;
+    // A frame in two halves (128, 256) of two coded fields: each half is one
+    // coded field, in the order the engine codes them for this direction,
+    // standard and id; each half's top lines are its own field's.
+    void FrameHalvesTops(i32 tops[2]) const;
     // A reduced-size decode gives one field of a two-coded-field raster
     // (field 1 for the codes 16 and 512, field 2 for 32 and 1024) and the
     // whole picture of a one-picture raster at reduced height, whichever
