@@ -92,7 +92,7 @@ bool CLMTransmogrifier::SingleFieldRaster() const {
            (codecBufferWidth == 720 && codecFieldCount == 1 && codecFrameLayout == DF_FrameLayout_SingleField);
 }
 
-const u8* CLMTransmogrifier::CodedLine(u64 row) const {
+u8* CLMTransmogrifier::CodedLine(u64 row) const {
     const u64 CR = codecRowBytes;
     if (hostComponentType != DF_ComponentType_10Bit_2_8) return codecData + row * CR;
     const u64 CP = (codecBufferWidth & ~1u) / 2, H = codecBufferHeight, F = codecFieldCount;
@@ -336,7 +336,7 @@ void CLMTransmogrifier::CopyFrameFieldsFromCodec() {
     for (int b = 0; b < 2; ++b) {
         u8* h = hostData + (b == 0 ? 0 : hostBlock + hostFieldOffset);
         // The coded 2-bit rows are not read back.
-        u8* c = const_cast<u8*>(CodedLine(b == 0 ? 0 : u64(Hh)));
+        u8* c = CodedLine(b == 0 ? 0 : u64(Hh));
         const Run host{h, h + u64(Eh + Lh) * P, R, P};
         const Run coded{nullptr, c, CR, CP};
         FromCodecBlock(coded, host, split.top[b], split.active[b], Eh, Lh, Hh);
@@ -387,7 +387,7 @@ void CLMTransmogrifier::CopySingleFieldFromCodec() {
     const u32 P = HostPlaneRow();
     const u32 CP = P != 0 ? codecBufferWidth / 2 : 0;
     const Run host{hostData, hostData + u64(E + L) * P, hostRowBytes, P};
-    const Run coded{nullptr, const_cast<u8*>(CodedLine(0)), codecRowBytes, CP};
+    const Run coded{nullptr, CodedLine(0), codecRowBytes, CP};
     FromCodecBlock(coded, host, f.top, f.rows - f.top, E, L, f.rows);
 }
 

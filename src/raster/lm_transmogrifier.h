@@ -115,7 +115,7 @@ protected:
     // before the block's lines: two blocks for the two-block field codes
     // (one per coded field, or the two halves of a one-field raster), one
     // block of the lines the decode gives otherwise.
-    const u8* CodedLine(u64 row) const;
+    u8* CodedLine(u64 row) const;
     // The bytes the host frame must hold for the installed line routines
     // (its raster as they address it); 0 when they address no host lines.
     u64 RequiredHostBytes() const;

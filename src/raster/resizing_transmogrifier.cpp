@@ -262,9 +262,8 @@ u32 CResizingTransmogrifier::SetDataFormats(const HostFormats_t& formats, CodecO
     // The same rasters are the only ones the engine codes from and decodes
     // into 8-bit samples whatever the host's type: for every other raster it
     // works in the host's own layout, which the routines then carry as it is.
-    // The copy routines of those rows carry no 2-bit plane to the coded
-    // raster: a split-plane picture is coded from them only through the
-    // converter.
+    // The copy routines of these rows carry no 2-bit plane onto the coded
+    // raster: for every other raster a split-plane encode is refused.
     if (row != nullptr && row->converter && mapped && !engineGivesYcbcr && type == DF_ComponentType_10Bit_2_8 &&
         operation == CodecOperation_Encode)
         return 16;
