@@ -69,9 +69,21 @@ inline i32 Sra(i32 v, int s) { return v >> s; }
 inline i64 Sra64(i64 v, int s) { return v >> s; }
 inline i32 Sat16(i64 v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : static_cast<i32>(v)); }
 inline i32 Clamp(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
-// A coefficient dequantised as the 8-bit inverse transforms take it: the
-// product of two signed 16-bit values (the quantiser read as the SSE2
-// multiply reads it), saturated to 16 bits and limited to -1024..1023.
-inline i32 LimitedCoefficient(i16 coef, u16 quant) {
-    return Clamp(Sat16(static_cast<i64>(coef) * static_cast<i16>(quant)), -1024, 1023);
+// The range of a dequantised coefficient that an inverse transform's SSE2
+// class keeps: the 8-bit classes limit the product to -1024..1023 (after
+// saturating it to 16 bits); the 10-bit full-size classes saturate the
+// product shifted right by 3 to 16 bits, which keeps -262144..262143 before
+// the shift; the 10-bit reduced classes saturate the product to 16 bits.
+struct CoefficientRange {
+    i32 lo, hi;
+};
+inline constexpr CoefficientRange kCoefficients8Bit{-1024, 1023};
+inline constexpr CoefficientRange kCoefficients10BitFull{-262144, 262143};
+inline constexpr CoefficientRange kCoefficients10BitReduced{-32768, 32767};
+// A dequantised coefficient as an inverse transform takes it: the product of
+// two signed 16-bit values (the quantiser read as the SSE2 multiply reads
+// it), limited to the transform's range.
+inline i32 LimitedCoefficient(i16 coef, u16 quant, CoefficientRange range) {
+    const i64 p = static_cast<i64>(coef) * static_cast<i16>(quant);
+    return p < range.lo ? range.lo : (p > range.hi ? range.hi : static_cast<i32>(p));
 }

@@ -13,9 +13,10 @@
 //
 // Input: with dequantize 1 the coefficients arrive in zigzag scan order; the
 // SSE2 class multiplies each by the quantiser at the same index (tables in
-// zigzag order), shifts the product right by 3 and saturates it, the scalar
-// class multiplies the coefficient of natural index i by quantiser i
-// (tables in natural order), keeps the low 16 bits and doubles it. With
+// zigzag order), shifts the product right by 3 and saturates it to 16 bits,
+// the scalar class multiplies the coefficient of natural index i by
+// quantiser i (tables in natural order), limits the product to the range
+// the SSE2 saturation keeps (-262144..262143) and doubles it. With
 // dequantize 0 the block is in the bit-reversed layout, or in natural order
 // with transposeInput (SSE2: 1, applied after the dequantisation too;
 // scalar: non-zero, dequantize 0 only). Other dequantize values transform a

@@ -61,15 +61,16 @@ LibraryResult_t CBaseIDCT_10Bit_FullRes_IEEE::Transform(const i16* in, u16* out,
         const u8 code = componentIds != nullptr ? componentIds[n] : 1;
         const u16* table = quantTable[code == 1 ? 0 : 1];
 
-        // Input stage into the bit-reversed layout, then the input scaling.
+        // Input stage into the bit-reversed layout (dequantised coefficients
+        // limited to the range the SSE2 class keeps), then the input scaling.
         i32 S[64] = {};
         i32 factor = 16;
         if (dequantize == 1) {
             factor = 2;
             for (int nat = 0; nat < 64; ++nat) {
-                const u32 q = table != nullptr ? table[nat] : 1u;
-                const u16 c = static_cast<u16>(coef[kNaturalToZigzag[nat]]);
-                S[BitReversedIndex[nat]] = Low16(static_cast<i64>(c) * q);
+                const u16 q = table != nullptr ? table[nat] : 1;
+                S[BitReversedIndex[nat]] =
+                    LimitedCoefficient(coef[kNaturalToZigzag[nat]], q, kCoefficients10BitFull);
             }
         } else if (dequantize == 0) {
             if (transposeInput != 0)

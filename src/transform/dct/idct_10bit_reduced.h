@@ -34,9 +34,9 @@
 // but the call does not ask for alternate lines. Direct mode writes the
 // clamped samples whatever unclampedOutput holds.
 //
-// dequantize 1: zigzag-ordered coefficients times their quantisers (SSE2:
-// tables in zigzag order, saturated products; scalar: natural-order tables,
-// low 16 bits). dequantize 0: the coefficients times 8 in the working
+// dequantize 1: zigzag-ordered coefficients times their quantisers, the
+// products saturated to 16 bits (SSE2: tables in zigzag order; scalar:
+// natural-order tables). dequantize 0: the coefficients times 8 in the working
 // layout (or, with transposeInput and alternateLines 0, in natural order).
 // Other dequantize values transform a block of zeros.
 //

@@ -371,9 +371,7 @@ void PrepareCoefficients(const CInverseDCT& dct, bool scalar, bool alternate, co
         for (int k = 0; k < 64; ++k) {
             const int n = kZigzagToNatural[k];
             const u16 q = table != nullptr ? table[scalar ? n : k] : 1;
-            const i64 product = static_cast<i64>(coef[k]) * static_cast<i16>(q);
-            const i64 unsignedProduct = static_cast<i64>(static_cast<u16>(coef[k])) * q;
-            w[BitReversedIndex[n]] = static_cast<i16>(scalar ? Low16(unsignedProduct) : Sat16(product));
+            w[BitReversedIndex[n]] = static_cast<i16>(LimitedCoefficient(coef[k], q, kCoefficients10BitReduced));
         }
     } else if (dct.dequantize == 0) {
         const bool natural = dct.transposeInput != 0 && !alternate;

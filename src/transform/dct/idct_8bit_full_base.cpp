@@ -132,7 +132,7 @@ LibraryResult_t CBaseIDCT_8Bit_FullRes_IEEE::Transform(const i16* in, u16* out, 
         if (dequantize == 1) {
             for (int n = 0; n < 64; ++n) {
                 const u16 q = table != nullptr ? table[n] : 1;
-                S[BitReversedIndex[n]] = LimitedCoefficient(coef[n], q);
+                S[BitReversedIndex[n]] = LimitedCoefficient(coef[n], q, kCoefficients8Bit);
             }
         } else if (dequantize == 0) {
             if (transposeInput != 0)

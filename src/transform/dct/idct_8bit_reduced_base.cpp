@@ -14,7 +14,7 @@ void Block(const CInverseDCT& dct, bool luma, const i16* coef, const u16* table,
     if (dct.dequantize == 1) {
         for (int n = 0; n < 64; ++n) {
             const u16 q = table != nullptr ? table[n] : 1;
-            D[BitReversedIndex[n]] = static_cast<i64>(LimitedCoefficient(coef[n], q)) * 16;
+            D[BitReversedIndex[n]] = static_cast<i64>(LimitedCoefficient(coef[n], q, kCoefficients8Bit)) * 16;
         }
     } else if (dct.dequantize == 0) {
         for (int n = 0; n < 64; ++n) D[dct.transposeInput != 0 ? BitReversedIndex[n] : n] = static_cast<i64>(coef[n]) * 16;

@@ -215,12 +215,57 @@ inline std::vector<BeyondBlock> BlocksBeyondSixteenBits(u32 seed, int count) {
 }
 
 // The dequantised coefficients of a block in natural order, limited to
-// -1024..1023 as the 8-bit inverse transforms limit them.
-inline void Dequantised(const BeyondBlock& b, double* F) {
+// lo..hi (by default -1024..1023, as the 8-bit inverse transforms limit
+// them) and divided by `divisor` (the 10-bit transforms take the product as
+// 8 times the coefficient).
+inline void Dequantised(const BeyondBlock& b, double* F, long long lo = -1024, long long hi = 1023,
+                        double divisor = 1) {
     for (int n = 0; n < 64; ++n) {
-        const int d = b.coef[n] * b.quant[n];
-        F[n] = std::min(std::max(d, -1024), 1023);
+        const long long d = static_cast<long long>(b.coef[n]) * static_cast<i16>(b.quant[n]);
+        F[n] = static_cast<double>(std::min(std::max(d, lo), hi)) / divisor;
     }
+}
+
+// Blocks of 10-bit data whose dequantised products leave 16 bits: a DC of
+// 100 steps of 400 (40,000) and of -100; a DC of +5,000 (the coefficient
+// as the transforms take it, the product / 8) under -5,000 of the first
+// horizontal frequency, which brings the left columns back into the range;
+// a DC product twice the largest product `most` the transform keeps under
+// a first horizontal frequency of 0.72 times `most`; a DC of -2,500 under
+// -5,000 of the first horizontal frequency (these five blocks:
+// kTenBitFixedBlocksOfFewFrequencies); the largest coefficient and quantiser
+// at several frequencies and both signs; then random blocks with one or two
+// such products (up to 1.5 times `most`) among small ones.
+constexpr std::size_t kTenBitFixedBlocksOfFewFrequencies = 5;
+inline std::vector<BeyondBlock> TenBitBlocksBeyondSixteenBits(u32 seed, int count, int most) {
+    std::vector<BeyondBlock> blocks;
+    auto block = [&](u16 q, std::vector<std::pair<int, int>> coefs) {
+        BeyondBlock b{std::vector<i16>(64, 0), std::vector<u16>(64, q)};
+        for (const auto& c : coefs) b.coef[c.first] = static_cast<i16>(c.second);
+        blocks.push_back(b);
+    };
+    const int large = static_cast<int>(most * 0.72) / 400;
+    block(400, {{0, 100}});
+    block(400, {{0, -100}});
+    block(400, {{0, 100}, {1, -100}});
+    block(400, {{0, 2 * most / 400 + 7}, {1, -large}});
+    block(400, {{0, -50}, {1, -100}});
+    block(32767, {{0, 32767}, {1, -32768}, {8, 32767}});
+    block(32767, {{0, -32768}, {9, 32767}});
+    Random rnd(seed);
+    for (int t = 0; t < count; ++t) {
+        BeyondBlock b{std::vector<i16>(64, 0), std::vector<u16>(64)};
+        for (u16& q : b.quant) q = static_cast<u16>(rnd.Int(1, 255));
+        for (int i = 0; i < 6; ++i) b.coef[rnd.Int(0, 63)] = static_cast<i16>(rnd.Int(-3, 3));
+        for (int i = 0, wide = rnd.Int(1, 2); i < wide; ++i) {
+            const int n = rnd.Int(0, 63);
+            b.quant[n] = static_cast<u16>(rnd.Int(129, 2047));
+            const int c = rnd.Int(32767 / b.quant[n] + 1, std::min(32767, 3 * most / 2 / b.quant[n]));
+            b.coef[n] = static_cast<i16>(rnd.Int(0, 1) != 0 ? c : -c);
+        }
+        blocks.push_back(b);
+    }
+    return blocks;
 }
 
 }  // namespace dcttest

@@ -165,7 +165,7 @@ TEST(InverseDct10Full, DequantisationDiffersByTwin) {
     const Case cases[] = {
         {100, q8.data(), 525, 524, 525, 524},
         {101, q1.data(), 514, 514, 514, 513},   // the SSE2 class drops 101's three low bits: DC 12
-        {100, q400.data(), 113, 113, 1023, 1023},  // 40000: low 16 bits -25536 / saturated 32767
+        {100, q400.data(), 1023, 1023, 1023, 1023},  // 40000, beyond 16 bits: 5000 in both twins
     };
     for (const Case& c : cases)
         for (Twin twin : kTwins) {
@@ -462,6 +462,49 @@ TEST(DirectModeBounds, RandomGeometryOfTheFullSizeClasses) {
             ASSERT_EQ(dct->Transform(coef.data(), planes.data(), 8, ids, &call), 0);
             ASSERT_TRUE(planes.GuardsIntact()) << "trial " << trial;
             ASSERT_EQ(planes[samples], 0xFFFF) << "trial " << trial;
+        }
+    }
+}
+
+TEST(InverseDct10Full, DequantisedProductsBeyondSixteenBitsAreLimitedAsTheSse2ClassKeepsThem) {
+    // Products beyond 16 bits, and beyond -262144..262143 (what the SSE2
+    // class's product shifted right by 3 and saturated keeps): each sample,
+    // luma and chroma blocks, within one ten-bit step of the
+    // double-precision inverse of the limited coefficients (product / 8).
+    // The scalar class on every block; the SSE2 class on the fixed blocks
+    // (its pass 1 saturates to 16 bits, so several large frequencies at once
+    // leave the exact inverse).
+    const auto blocks = TenBitBlocksBeyondSixteenBits(5106, 200, kCoefficients10BitFull.hi);
+    for (std::size_t bi = 0; bi < blocks.size(); ++bi) {
+        const BeyondBlock& b = blocks[bi];
+        double F[64];
+        Dequantised(b, F, kCoefficients10BitFull.lo, kCoefficients10BitFull.hi, 8);
+        int ref[64];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const double v = std::floor(RefInverseAt(F, x, y) + 512.0 + 0.5);
+                ref[8 * y + x] = v < 0 ? 0 : (v > 1023 ? 1023 : static_cast<int>(v));
+            }
+        // Four blocks (codes 1, 1, 2, 3) in zigzag order; the SSE2 class
+        // takes its quantisers in zigzag order, the scalar class in natural.
+        std::vector<i16> zigzag;
+        std::vector<u16> zigzagQuant(64);
+        for (int k = 0; k < 64; ++k) zigzagQuant[k] = b.quant[kZigzagToNatural[k]];
+        for (int n = 0; n < 4; ++n)
+            for (int k = 0; k < 64; ++k) zigzag.push_back(b.coef[kZigzagToNatural[k]]);
+        for (Twin twin : kTwins) {
+            if (twin == Twin::Opt && bi >= kTenBitFixedBlocksOfFewFrequencies) continue;
+            Options o;
+            o.dequantize = 1;
+            o.quant0 = o.quant1 = twin == Twin::Opt ? zigzagQuant.data() : b.quant.data();
+            auto dct = Make(twin, o);
+            const auto out = RunIdct(*dct, zigzag);
+            for (int i = 0; i < 4 * 64; ++i) {
+                ASSERT_EQ(out[i] % 16, 0);
+                ASSERT_NEAR(out[i] / 16, ref[i % 64], 1)
+                    << "block " << bi << (twin == Twin::Base ? ", scalar" : ", SSE2") << ", block " << i / 64
+                    << " sample " << i % 64;
+            }
         }
     }
 }

@@ -117,8 +117,8 @@ TEST(InverseDct10Reduced, DequantisedProductBeyondSixteenBits) {
     d.quant0 = q400.data();
     d.quant1 = q400.data();
     for (Twin twin : kTwins) {
-        const auto out = RunIdct(*Make(twin, d), Dc(100), kLuma);  // 40000
-        EXPECT_EQ(out[0], (twin == Twin::Opt ? 1023 : 113) * 16);
+        const auto out = RunIdct(*Make(twin, d), Dc(100), kLuma);  // 40000, saturated to 32767
+        EXPECT_EQ(out[0], 1023 * 16);
     }
 }
 
@@ -538,5 +538,43 @@ TEST(DirectModeBounds, RandomGeometryStaysInsideThePlanes) {
             ASSERT_TRUE(planes.GuardsIntact()) << "trial " << trial;
             ASSERT_EQ(planes[bytes], 0xEE) << "trial " << trial << " past the planes";
         }
+    }
+}
+
+TEST(InverseDct10Reduced, DequantisedProductsBeyondSixteenBitsAreSaturatedInBothTwins) {
+    // Products beyond 16 bits, which the SSE2 class saturates: each half-size
+    // sample of both twins, luma and chroma blocks, within the tolerance of
+    // the ordinary blocks (6 ten-bit steps luma, 4 chroma) of the reduced
+    // inverse in doubles of the saturated coefficients (product / 8).
+    const auto blocks = TenBitBlocksBeyondSixteenBits(5107, 200, kCoefficients10BitReduced.hi);
+    for (std::size_t bi = 0; bi < blocks.size(); ++bi) {
+        const BeyondBlock& b = blocks[bi];
+        double F[64];
+        Dequantised(b, F, kCoefficients10BitReduced.lo, kCoefficients10BitReduced.hi, 8);
+        std::vector<i16> zigzag(64);
+        std::vector<u16> zigzagQuant(64);
+        for (int k = 0; k < 64; ++k) {
+            zigzag[k] = b.coef[kZigzagToNatural[k]];
+            zigzagQuant[k] = b.quant[kZigzagToNatural[k]];
+        }
+        for (Twin twin : kTwins)
+            for (bool luma : {true, false}) {
+                Options d;
+                d.dequantize = 1;
+                d.quant0 = d.quant1 = twin == Twin::Opt ? zigzagQuant.data() : b.quant.data();
+                const auto out = RunIdct(*Make(twin, d), zigzag, luma ? kLuma : kChroma);
+                for (int y = 0; y < 8; ++y)
+                    for (int c = 0; c < 4; ++c) {
+                        const double v = luma ? RefInverseAt(F, 2 * c + 0.5, y, 4) : RefInverseAt(F, 2 * c, y);
+                        const double s = std::floor(v + 512.0 + 0.5);
+                        const double want = s < 0 ? 0 : (s > 1023 ? 1023 : s);
+                        const u16 got = out[(y % 2) * 16 + (y / 2) * 4 + c];
+                        ASSERT_EQ(got % 16, 0);
+                        ASSERT_LE(std::fabs(got / 16 - want), luma ? 6 : 4)
+                            << "block " << bi << (twin == Twin::Base ? ", scalar" : ", SSE2")
+                            << (luma ? ", luma" : ", chroma") << " line " << y << " column " << c;
+                    }
+                for (int w = 32; w < 64; ++w) ASSERT_EQ(out[w], kFill);
+            }
     }
 }
