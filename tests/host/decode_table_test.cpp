@@ -70,32 +70,6 @@ protected:
     std::unique_ptr<Runner> runner;
 };
 
-// Combinations not yet decoded as the table says, left out until mended.
-bool LeftOut(const Record& rec, const Layout& l, const Combination& c) {
-    const u32 id = rec.vcId;
-    const bool oneField720 = id == 56 || id == 57 || id == 58 || id == 59 || id == 70 || id == 73;
-    const bool onePicture = rec.OnePicture();
-    const bool oneFieldRecord = rec.OneField();
-    const bool oneFieldOrder = c.fieldOrder == 16 || c.fieldOrder == 32 || c.fieldOrder == 512 || c.fieldOrder == 1024;
-    const bool halvesOrder = c.fieldOrder == 128 || c.fieldOrder == 256;
-    const bool yuv = !l.Rgb();
-    // Accepted at set-up, refused by Process: reduced-size pass-through of
-    // the one-field records at the one-field orders; the one-picture ids into
-    // the wider layouts at the two-field orders.
-    if (oneFieldRecord && yuv && l.componentType == 1 && c.geometry == 4 && c.size != 1 && oneFieldOrder) return true;
-    if (onePicture && c.fieldOrder <= 8 && c.geometry != 4 &&
-        (l.componentType == 8 || l.componentType == 16 || l.componentType == 1024))
-        return true;
-    // The split ten-bit layout: the plane past one field of the coded
-    // raster, the halves of a two-field frame, the one-picture ids' fields.
-    if (l.componentType == 64) {
-        if (c.geometry == 4 && oneFieldOrder && !oneFieldRecord) return true;
-        if (halvesOrder && c.geometry != 4 && (rec.fieldCount == 2 || oneField720)) return true;
-        if (onePicture && (c.fieldOrder == 4 || c.fieldOrder == 8) && c.geometry != 4) return true;
-    }
-    return false;
-}
-
 // With the processor probe reporting no SIMD the scalar twins run: the 8-bit
 // YCbCr formatter writes a Rec. 709 picture without the colour conversion,
 // the V210 one converts, so their Rec. 709 pictures differ by it.
@@ -110,31 +84,22 @@ TEST_P(DecodeTable, EveryAcceptedSetUpDecodesTheEightBitPictureInItsLayout) {
     const TableCase& tc = GetParam();
     const int record = runner->Find(tc.vcId, tc.standard);
     ASSERT_GE(record, 0) << "no offered format " << tc.vcId << "/" << tc.standard;
-    const Record& rec = runner->Records()[u32(record)];
-    u32 accepted = 0, compared = 0, leftOut = 0;
+    u32 accepted = 0;
     std::vector<std::string> failures;
     for (const Combination& c : CombinationsOf(u32(record), AllLayouts())) {
         bool wanted = false;
         for (u32 order : tc.fieldOrders) wanted = wanted || c.fieldOrder == order;
         if (!wanted) continue;
-        if (LeftOut(rec, kLayouts[c.layout], c) || TwinsDiffer(kLayouts[c.layout])) {
-            ++leftOut;
-            continue;
-        }
+        if (TwinsDiffer(kLayouts[c.layout])) continue;
         const Result r = runner->Run(c);
         if (r.setUp != 0) continue;
         ++accepted;
-        if (r.outcome == Outcome::Agrees || r.outcome == Outcome::WithinRounding)
-            ++compared;
-        else
+        if (r.outcome != Outcome::Agrees && r.outcome != Outcome::WithinRounding)
             failures.push_back(runner->Label(c) + " -> " + r.Describe());
     }
     std::string listed;
     for (size_t i = 0; i < failures.size() && i < 24; ++i) listed += "\n  " + failures[i];
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << accepted << " accepted set-ups fail:" << listed;
-    RecordProperty("accepted", int(accepted));
-    RecordProperty("leftOut", int(leftOut));
-    (void)compared;
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, DecodeTable, testing::ValuesIn(Cases()), CaseName);
