@@ -8,7 +8,7 @@
 // the format names answers 0 and the picture is the 8-bit YCbCr decode
 // converted to the layout, exactly or within kRoundingLevels 8-bit levels
 // (the formulas and what "agrees" means per layout: bench/decode_table.h).
-// One case per record and pair of field orders, so that each stays well
+// One case per record and field order, so that each stays well
 // inside a test's time under the sanitizers; build/orvu-decode-table runs
 // the whole table.
 #include <gtest/gtest.h>
@@ -26,8 +26,7 @@ namespace {
 using namespace decode_table;
 
 struct TableCase {
-    u32 vcId, standard;
-    std::vector<u32> fieldOrders;
+    u32 vcId, standard, fieldOrder;
 };
 
 // Ids of every family of records.
@@ -38,21 +37,17 @@ constexpr u32 kIds[] = {
     56,  57,  58,  59,  70,  73,       // TQS-named one-field, 720 pixels
     44,  47,  55,  74,                 // TQS-named one-field, 352 pixels
 };
-const std::vector<std::vector<u32>> kOrderPairs = {{1, 2}, {4, 8}, {16, 32}, {64}, {128, 256}, {512, 1024}};
-
 std::vector<TableCase> Cases() {
     std::vector<TableCase> cases;
     for (u32 id : kIds)
         for (u32 standard : {2u, 8u})
-            for (const std::vector<u32>& orders : kOrderPairs) cases.push_back({id, standard, orders});
+            for (u32 order : kFieldOrders) cases.push_back({id, standard, order});
     return cases;
 }
 
 std::string CaseName(const testing::TestParamInfo<TableCase>& info) {
-    std::string name = "Id" + std::to_string(info.param.vcId) + (info.param.standard == 2 ? "_525" : "_625") + "_Order";
-    for (size_t i = 0; i < info.param.fieldOrders.size(); ++i)
-        name += (i ? "and" : "") + std::to_string(info.param.fieldOrders[i]);
-    return name;
+    return "Id" + std::to_string(info.param.vcId) + (info.param.standard == 2 ? "_525" : "_625") + "_Order" +
+           std::to_string(info.param.fieldOrder);
 }
 
 class DecodeTable : public codec_test::ComponentOnHost, public testing::WithParamInterface<TableCase> {
@@ -87,9 +82,7 @@ TEST_P(DecodeTable, EveryAcceptedSetUpDecodesTheEightBitPictureInItsLayout) {
     u32 accepted = 0;
     std::vector<std::string> failures;
     for (const Combination& c : CombinationsOf(u32(record), AllLayouts())) {
-        bool wanted = false;
-        for (u32 order : tc.fieldOrders) wanted = wanted || c.fieldOrder == order;
-        if (!wanted) continue;
+        if (c.fieldOrder != tc.fieldOrder) continue;
         if (TwinsDiffer(kLayouts[c.layout])) continue;
         const Result r = runner->Run(c);
         if (r.setUp != 0) continue;
