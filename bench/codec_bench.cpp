@@ -10,12 +10,13 @@
 // 352-wide id 78 ours resamples 720 -> 352 on encode and back on decode,
 // writing each decoded line into both fields of the host frame;
 // libjpeg-turbo's side scales the field's lines with libswscale (bicubic
-// down, about 8 source taps; Lanczos up, 6 taps; ours 7 taps both ways):
-// down from the 720-pixel UYVY lines straight into planes, up into planes,
-// which the same SSE2 interleave as the other rows packs (checked once to
-// give libswscale's own packed output byte for byte, and faster), and it
-// copies each line it writes into the other field. Without libswscale that
-// row compares unequal work and is printed apart.
+// down, about 8 source taps; Lanczos up, 6 taps; ours 7 taps both ways)
+// from planes to planes: the 720-pixel UYVY lines deinterleaved and the
+// 720-pixel planes interleaved by the same SSE2 loops as the other rows
+// (each checked once to give the bytes of libswscale reading or writing
+// UYVY itself, and faster), and it copies each line it writes into the
+// other field. Without libswscale that row compares unequal work and is
+// printed apart.
 //
 //   build/orvu-bench [--table=sse2|scalar|best]... [--rounds=N] [Google Benchmark options]
 //
@@ -561,15 +562,15 @@ constexpr SwsLevel kSwsLevels[] = {
     {"SSE2", kSwsSse2}, {"SSE4.2", kSwsSse42}, {"AVX", kSwsSse42 | AV_CPU_FLAG_AVX}, {"AVX2", -1}};
 bool g_swsForcedSse2 = false;
 
-// 720 -> coded width (bicubic) on encode, from UYVY to planes; back
-// (Lanczos) on decode, planes to planes (`packedUp`: to UYVY, the check of
-// the interleave); lines unchanged in number.
-SwsContext* Scaler(u32 hostWidth, u32 width, u32 lines, bool down, bool packedUp = false) {
-    return down ? sws_getContext(int(hostWidth), int(lines), AV_PIX_FMT_UYVY422, int(width), int(lines),
-                                 AV_PIX_FMT_YUV422P, SWS_BICUBIC, nullptr, nullptr, nullptr)
-                : sws_getContext(int(width), int(lines), AV_PIX_FMT_YUV422P, int(hostWidth), int(lines),
-                                 packedUp ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUV422P, SWS_LANCZOS, nullptr, nullptr,
-                                 nullptr);
+// 720 -> coded width (bicubic) on encode, back (Lanczos) on decode, planes
+// to planes (`packed`: UYVY on the 720-pixel side, the check of the
+// deinterleave and the interleave); lines unchanged in number.
+SwsContext* Scaler(u32 hostWidth, u32 width, u32 lines, bool down, bool packed = false) {
+    const AVPixelFormat wide = packed ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUV422P;
+    return down ? sws_getContext(int(hostWidth), int(lines), wide, int(width), int(lines), AV_PIX_FMT_YUV422P,
+                                 SWS_BICUBIC, nullptr, nullptr, nullptr)
+                : sws_getContext(int(width), int(lines), AV_PIX_FMT_YUV422P, int(hostWidth), int(lines), wide,
+                                 SWS_LANCZOS, nullptr, nullptr, nullptr);
 }
 
 // The context to time, at the fastest level; `scale` runs one field
@@ -667,9 +668,19 @@ public:
         cb_.resize(size_t(f.width / 2) * lines);
         cr_.resize(cb_.size());
 #ifdef ORVU_BENCH_SWSCALE
-        if (scales_)
-            scaler_ = FastestScaler(c.picture.width, f.width, c.scaledLines, true, [&](SwsContext* s) { Scale(s); },
-                                    &level);
+        if (scales_) {
+            const u32 w = c.picture.width;
+            wy_.assign(size_t(w) * c.scaledLines, 0);
+            wcb_.assign(size_t(w / 2) * c.scaledLines, 0);
+            wcr_.assign(wcb_.size(), 0);
+            scaler_ = FastestScaler(w, f.width, c.scaledLines, true, [&](SwsContext* s) { Scale(s); }, &level);
+            if (!DeinterleaveMatchesLibswscale()) {
+                std::fprintf(stderr, "orvu-bench: %s: libswscale's planes from the deinterleaved lines differ from "
+                                     "its planes from UYVY\n",
+                             c.format.c_str());
+                return;
+            }
+        }
 #endif
         ready = true;
     }
@@ -718,15 +729,36 @@ public:
 
 private:
 #ifdef ORVU_BENCH_SWSCALE
+    // The 720-pixel UYVY lines deinterleaved into planes, scaled into the
+    // field's planes.
     void Scale(SwsContext* s) {
         const Field& f = c_.fields[0];
+        const u32 w = c_.picture.width;
+        DeinterleaveSse2(c_.wide.data(), w, c_.scaledLines, wy_.data(), wcb_.data(), wcr_.data());
+        const u8* in[3] = {wy_.data(), wcb_.data(), wcr_.data()};
+        const int inStrides[3] = {int(w), int(w / 2), int(w / 2)};
+        u8* planes[3] = {y_.data(), cb_.data(), cr_.data()};
+        const int strides[3] = {int(f.width), int(f.width / 2), int(f.width / 2)};
+        sws_scale(s, in, inStrides, 0, int(c_.scaledLines), planes, strides);
+    }
+    // Deinterleaved and scaled, the field's planes hold the bytes that
+    // libswscale writes when it reads the UYVY lines itself, at the level
+    // chosen.
+    bool DeinterleaveMatchesLibswscale() {
+        const Field& f = c_.fields[0];
+        Scale(scaler_);
+        const std::vector<u8> y = y_, cb = cb_, cr = cr_;
+        SwsContext* reader = Scaler(c_.picture.width, f.width, c_.scaledLines, true, true);
         const u8* in[1] = {c_.wide.data()};
         const int inStride[1] = {int(c_.picture.width * 2)};
         u8* planes[3] = {y_.data(), cb_.data(), cr_.data()};
         const int strides[3] = {int(f.width), int(f.width / 2), int(f.width / 2)};
-        sws_scale(s, in, inStride, 0, int(c_.scaledLines), planes, strides);
+        sws_scale(reader, in, inStride, 0, int(c_.scaledLines), planes, strides);
+        sws_freeContext(reader);
+        return y == y_ && cb == cb_ && cr == cr_;
     }
     SwsContext* scaler_ = nullptr;
+    std::vector<u8> wy_, wcb_, wcr_;  // the 720-pixel lines' planes
 #endif
     Case& c_;
     const bool scales_;
@@ -1031,9 +1063,9 @@ void PrintRows(const std::vector<Row>& rows, const std::vector<std::string>& not
             apart += text;
     }
     if (kScales && resampled)
-        std::printf("  (78/525: libjpeg-turbo's side scales with libswscale, bicubic 720 -> 352, Lanczos 352 -> 720\n"
-                    "   into planes that the SSE2 interleave packs, and copies each decoded line into the other\n"
-                    "   field, as ours writes both)\n");
+        std::printf("  (78/525: libjpeg-turbo's side scales with libswscale, bicubic 720 -> 352 from planes that\n"
+                    "   the SSE2 deinterleave makes, Lanczos 352 -> 720 into planes that the SSE2 interleave packs,\n"
+                    "   and copies each decoded line into the other field, as ours writes both)\n");
     if (!apart.empty())
         std::printf("  unequal work (ours resamples 720 <-> 352, libjpeg-turbo's side does not; no libswscale):\n%s",
                     apart.c_str());
